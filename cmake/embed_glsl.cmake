@@ -1,0 +1,23 @@
+# Turns each GLSL file of GLSL_FILES (a ;-list) into a string constant glsl_<name>,
+# defined in OUTPUT_CPP and declared in OUTPUT_H, so the program reads no shader file
+# at run time while the sources stay editable as GLSL.
+set(cpp "// generated at build time from src/gpu/glsl\n#include \"glsl_sources.h\"\n")
+set(h "// generated at build time from src/gpu/glsl\n#pragma once\n")
+foreach(f ${GLSL_FILES})
+  get_filename_component(name ${f} NAME_WE)
+  file(READ ${f} body)
+  string(APPEND cpp "extern const char glsl_${name}[];\nconst char glsl_${name}[] = R\"GLSL(${body})GLSL\";\n")
+  string(APPEND h "extern const char glsl_${name}[];\n")
+endforeach()
+foreach(pair "OUTPUT_CPP;cpp" "OUTPUT_H;h")
+  list(GET pair 0 var)
+  list(GET pair 1 text)
+  set(path ${${var}})
+  set(old "")
+  if(EXISTS ${path})
+    file(READ ${path} old)
+  endif()
+  if(NOT old STREQUAL "${${text}}")
+    file(WRITE ${path} "${${text}}")
+  endif()
+endforeach()

@@ -1,0 +1,5 @@
+#include "app/log.h"
+int main(int argc, char **argv) {
+  log_target = stderr;
+  return 0;
+}

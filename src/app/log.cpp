@@ -1,0 +1,58 @@
+#include "app/log.h"
+
+#include <cassert>
+#include <cstdarg>
+#include <cstring>
+#include <gmp.h>
+#include <mpfr.h>
+
+static const char *const level_prefix[] = {"OOPS\t", "FATAL\t", "ERROR\t", "WARN\t",
+                                           "NOTICE\t", "INFO\t", "DEBUG\t"};
+static const char *const status_names[] = {"ok", "glitch", "parse", "deep"};
+static const char *const method_names[] = {"fp32", "fp64", "fpxx"};
+
+static void log_vwrite(const char *module, int line, unsigned level, const char *format,
+                       va_list args) {
+  if (!log_target) {
+    fprintf(stderr, "assertion failed: log_target (%s:%d)\n", module, line);
+    assert(log_target);
+    return;
+  }
+  if (level <= 6) fputs(level_prefix[level], log_target);
+  mpfr_vfprintf(log_target, format, args);
+}
+
+void log_write(const char *module, int line, unsigned level, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  log_vwrite(module, line, level, format, args);
+  va_end(args);
+}
+
+void log_raw(unsigned level, const char *text) {
+  if (log_level < level || !log_target) return;
+  fputs(text, log_target);
+}
+
+const char *method_name(unsigned method) { return method <= 2 ? method_names[method] : "?"; }
+const char *status_name(unsigned status) { return status <= 3 ? status_names[status] : "?"; }
+
+void benchmark_line(const char *filename, unsigned status, unsigned method, double r1,
+                    double r2, double r3, double r4, int passes) {
+  const char *name = "";
+  if (filename) {
+    const char *slash = strrchr(filename, '/');
+    name = slash ? slash + 1 : filename;
+  }
+  if (status == STATUS_PARSE || status == STATUS_DEEP) {
+    printf("%s,%s,,,,,,\n", name, status_names[status]);
+  } else if (status <= STATUS_GLITCH && method <= 1) {
+    printf("%s,%s,%s,%f,%f,%f,,\n", name, status_names[status], method_names[method], r1, r2, r3);
+  } else if (status <= STATUS_GLITCH && method == 2) {
+    printf("%s,%s,%s,%f,%f,%f,%f,%d\n", name, status_names[status], "fpxx", r1, r2, r3, r4,
+           passes);
+  } else {
+    return;
+  }
+  fflush(stdout);
+}

@@ -1,0 +1,15 @@
+// Process-wide values. Each is set once at start-up by the program entry and read
+// everywhere else; they are all defined together in process.cpp.
+//
+//   log_level, log_target  the log threshold and stream (see app/log.h)
+//   fp64_supported         the window has an OpenGL 4.1 context: double-precision
+//                          shaders exist and the fp64 and fpxx methods are available
+//   de_enabled             distance estimation (--de / --no-de): decides the DE define
+//                          of every shader, the point layouts and the buffer sizes
+#pragma once
+#include <cstdio>
+
+extern unsigned log_level;
+extern FILE *log_target;
+extern bool fp64_supported;
+extern bool de_enabled;

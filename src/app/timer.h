@@ -1,0 +1,20 @@
+// An accumulating stopwatch on the monotonic clock.
+// timer_new, then any of timer_start / timer_stop / timer_reset / timer_total, then
+// timer_delete. timer_stop adds the time since the last start to the total and does
+// not restart; a stop without a start measures from counter value 0.
+#pragma once
+#include <cstdint>
+
+struct timer {
+  int64_t start;
+  int64_t stop;
+  double total;      // seconds
+  int64_t frequency; // ticks per second
+};
+
+timer *timer_new();  // null only when memory runs out
+void timer_delete(timer *t);
+void timer_reset(timer *t);
+void timer_start(timer *t);
+void timer_stop(timer *t);
+double timer_total(const timer *t);

@@ -1,0 +1,50 @@
+#include "view/view.h"
+
+#include <cassert>
+#include <cmath>
+
+bool radius_is_valid(const mpfr_t radius) {
+  return mpfr_regular_p(radius) && mpfr_sgn(radius) > 0;
+}
+
+static double log2_radius(const mpfr_t radius) {
+  mpfr_t l;
+  mpfr_init2(l, 53);
+  mpfr_log2(l, radius, MPFR_RNDN);
+  double d = mpfr_get_d(l, MPFR_RNDN);
+  mpfr_clear(l);
+  return d;
+}
+
+int center_precision(const mpfr_t radius) {
+  assert(radius_is_valid(radius));
+  double bits = 16 - log2_radius(radius);
+  return (int)std::ceil(bits > 53 ? bits : 53);
+}
+
+int pixel_precision(const mpfr_t radius, double height) {
+  int f = (int)std::floor(log2_radius(radius));
+  int c = (int)std::ceil(std::log2(height));
+  return c + 2 - f;
+}
+
+void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height,
+                      const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
+                      double x, double y) {
+  mpfr_set_prec(out_re, mpfr_get_prec(center_re) + 8);
+  mpfr_set_prec(out_im, mpfr_get_prec(center_im) + 8);
+  double u = 2.0 * (x - width / 2.0) / height;
+  double v = 2.0 * (height / 2.0 - y) / height;
+  mpfr_mul_d(out_re, radius, u, MPFR_RNDN);
+  mpfr_add(out_re, out_re, center_re, MPFR_RNDN);
+  mpfr_mul_d(out_im, radius, v, MPFR_RNDN);
+  mpfr_add(out_im, out_im, center_im, MPFR_RNDN);
+}
+
+int max_int(int a, int b) { return a > b ? a : b; }
+
+int ceil_power_of_two(int n) {
+  int p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
