@@ -1,9 +1,11 @@
-# Turns each GLSL file of GLSL_FILES (a ;-list) into a string constant glsl_<name>,
+# Turns each GLSL file of GLSL_DIR into a string constant glsl_<name>,
 # defined in OUTPUT_CPP and declared in OUTPUT_H, so the program reads no shader file
 # at run time while the sources stay editable as GLSL.
 set(cpp "// generated at build time from src/gpu/glsl\n#include \"glsl_sources.h\"\n")
 set(h "// generated at build time from src/gpu/glsl\n#pragma once\n")
-foreach(f ${GLSL_FILES})
+file(GLOB glsl_files ${GLSL_DIR}/*.glsl)
+list(SORT glsl_files)
+foreach(f ${glsl_files})
   get_filename_component(name ${f} NAME_WE)
   file(READ ${f} body)
   string(APPEND cpp "extern const char glsl_${name}[];\nconst char glsl_${name}[] = R\"GLSL(${body})GLSL\";\n")

@@ -1,5 +1,97 @@
+// The program entry: start-up (command line, run mode, view, parameter file, window,
+// renderer), the main loop of the run, and shutdown. Exit status 0 after the usage,
+// the version, and every run that reached the main loop; 1 for failures at start-up.
+#include <cstdio>
+
 #include "app/log.h"
+#include "app/process.h"
+#include "app/run_loop.h"
+#include "app/startup.h"
+#include "app/window.h"
+#include "parse/parse.h"
+#include "render/render.h"
+
+// The view of the run: --view, or the default (-0.75 + 0i, radius 2).
+static void starting_view(const options *o, render_params *params) {
+  if (o->has_view) {
+    render_params_set_view(params, o->center_re, o->center_im, o->radius);
+    return;
+  }
+  params->method = 0;
+  mpfr_set_prec(params->center_re, 53);
+  mpfr_set_prec(params->center_im, 53);
+  mpfr_set_prec(params->radius, 53);
+  mpfr_set_d(params->center_re, -0.75, MPFR_RNDN);
+  mpfr_set_d(params->center_im, 0, MPFR_RNDN);
+  mpfr_set_d(params->radius, 2, MPFR_RNDN);
+}
+
+// A parameter file named on the command line replaces the view; false when it fails.
+static bool load_view_file(const char *filename, render_params *params) {
+  mpfr_t cx, cy, radius;
+  mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
+  bool ok = load_parameter_file(filename, cx, cy, radius);
+  if (ok) {
+    render_params_set_view(params, cx, cy, radius);
+  } else {
+    log_message(LOG_FATAL, "failed to load parameters: %s\n", filename);
+    benchmark_line(filename, STATUS_PARSE, 0, 0, 0, 0, 0, 0);
+  }
+  mpfr_clears(cx, cy, radius, (mpfr_ptr)nullptr);
+  return ok;
+}
+
 int main(int argc, char **argv) {
   log_target = stderr;
-  return 0;
+  options o;
+  options_init(&o);
+  if (!parse_command_line(&o, argc, argv)) {
+    log_message(LOG_FATAL, "couldn't parse command line\n");
+    options_clear(&o);
+    return 1;
+  }
+  if (!run_mode_rule(&o)) {
+    options_clear(&o);
+    return 1;
+  }
+  render_params params;
+  render_params_init(&params);
+  params.show_glitches = o.show_glitches;
+  params.weight = o.weight;
+  params.de = o.de;
+  params.max_glitch = o.max_glitch;
+  params.approx = o.approx;
+  params.sharpness = o.sharpness;
+  params.width = o.width;
+  params.height = o.height;
+  starting_view(&o, &params);
+  params.filename = o.filename;
+  de_enabled = o.de;
+  int status = 0;
+  if (o.version || o.help) {
+    log_target = stdout;
+    if (o.version)
+      print_version();
+    else
+      print_usage(argv[0]);
+  } else {
+    log_level = (unsigned)o.verbose;
+    print_banner();
+    status = 1;
+    GLFWwindow *window = nullptr;
+    if ((!o.filename || load_view_file(o.filename, &params)) &&
+        (window = window_open(o.width, o.height))) {
+      // The method was chosen before the window told whether fp64 exists.
+      params.method = render_method_for(params.radius, params.height);
+      render renderer = render();
+      render_init(&renderer);
+      run_loop(&o, &params, &renderer, window);
+      render_destroy(&renderer);
+      glfwTerminate();
+      status = 0;
+    }
+  }
+  render_params_clear(&params);
+  options_clear(&o);
+  return status;
 }

@@ -1,0 +1,202 @@
+#include "app/run_loop.h"
+
+#include <cassert>
+#include <cstdlib>
+
+#include "app/input.h"
+#include "app/log.h"
+#include "output/output_name.h"
+#include "output/record.h"
+#include "view/interact.h"
+#include "view/tiling.h"
+#include "view/zoom.h"
+
+// The state of one run besides the renderer.
+struct run_state {
+  const options *opt;
+  render_params *params;
+  render *renderer;
+  GLFWwindow *window;
+  start_time stamp;
+  record writer;
+  bool idle;
+  interact nav;
+  zoom frames;
+  tiling tiles;
+  bool tiling_active;  // tiles holds numbers that tiling_end must release
+  timer *tile_timer;
+  double tile_budget;
+};
+
+static void save(run_state *s, int frame, int column, int row) {
+  char *name = output_name(&s->stamp, "ppm", frame, column, row);
+  if (!name) {
+    log_message(LOG_ERROR, "couldn't make an output file name\n");
+    return;
+  }
+  const render_params *p = s->params;
+  record_write_ppm(&s->writer, name, p->width, p->height, p->center_re, p->center_im, p->radius);
+  free(name);
+}
+
+static void close_window(run_state *s) { glfwSetWindowShouldClose(s->window, GLFW_TRUE); }
+
+static void set_tile_view(run_state *s) {
+  render_params_set_view(s->params, s->tiles.tile_center_re, s->tiles.tile_center_im,
+                         s->tiles.tile_radius);
+}
+
+static void start_tiles(run_state *s) {
+  const render_params *p = s->params;
+  tiling_start(&s->tiles, s->opt->tile_columns, s->opt->tile_rows, p->width, p->height,
+               p->center_re, p->center_im, p->radius);
+  s->tiling_active = true;
+}
+
+static void mode_start(run_state *s) {
+  const options *o = s->opt;
+  if (o->interactive) {
+    log_message(LOG_INFO, "interactive begin\n");
+    input_install(s->window, &s->nav);
+    interact_start(&s->nav, s->params->width, s->params->height, s->params->center_re,
+                   s->params->center_im, s->params->radius, o->weight, o->show_glitches);
+    return;
+  }
+  if (o->one_shot) {
+    log_message(LOG_INFO, "one-shot begin\n");
+    return;
+  }
+  if (o->zoom) {
+    log_message(LOG_INFO, "zoom begin\n");
+    zoom_start(&s->frames, o->zoom_frames, s->params->center_re, s->params->center_im);
+    zoom_next(&s->frames);
+    render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
+  }
+  if (o->tile) {
+    log_message(LOG_INFO, "tile begin\n");
+    start_tiles(s);
+    if (tiling_next(&s->tiles))
+      set_tile_view(s);
+    else
+      close_window(s);
+    s->tile_timer = timer_new();
+    timer_reset(s->tile_timer);
+    timer_start(s->tile_timer);
+    s->tile_budget = 10.0;
+  }
+}
+
+static void mode_end(run_state *s) {
+  const options *o = s->opt;
+  if (o->interactive) interact_end(&s->nav);
+  if (o->tile) {
+    timer_delete(s->tile_timer);
+    if (s->tiling_active) tiling_end(&s->tiles);
+  }
+  if (o->zoom) zoom_end(&s->frames);
+}
+
+// A finished tile of a zoom frame: the next tile, or the first tile of the next frame.
+static void next_zoom_tile(run_state *s) {
+  save(s, s->frames.frame, s->tiles.column, s->tiles.row);
+  if (tiling_next(&s->tiles)) {
+    set_tile_view(s);
+    return;
+  }
+  tiling_end(&s->tiles);
+  s->tiling_active = false;
+  if (!zoom_next(&s->frames)) {
+    close_window(s);
+    return;
+  }
+  render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
+  start_tiles(s);
+  if (!tiling_next(&s->tiles)) assert(!"tiling_next() failed unexpectedly");
+  set_tile_view(s);
+}
+
+static void on_complete(run_state *s) {
+  const options *o = s->opt;
+  if (o->interactive) {
+    s->idle = true;
+  } else if (o->one_shot) {
+    save(s, 0, 0, 0);
+    close_window(s);
+  } else if (o->tile && o->zoom) {
+    next_zoom_tile(s);
+  } else if (o->tile) {
+    save(s, 0, s->tiles.column, s->tiles.row);
+    if (tiling_next(&s->tiles))
+      set_tile_view(s);
+    else
+      close_window(s);
+  } else {
+    save(s, s->frames.frame, 0, 0);
+    if (zoom_next(&s->frames))
+      render_params_set_view(s->params, s->frames.center_re, s->frames.center_im,
+                             s->frames.radius);
+    else
+      close_window(s);
+  }
+  if (o->tile) {
+    timer_stop(s->tile_timer);
+    double t = timer_total(s->tile_timer);
+    if (t > s->tile_budget) s->tile_budget = t;
+    timer_reset(s->tile_timer);
+    timer_start(s->tile_timer);
+  }
+}
+
+// Interactive requests of this turn; false when the user asked to quit.
+static bool take_navigation(run_state *s) {
+  s->params->weight = s->nav.weight;
+  s->params->show_glitches = s->nav.show_glitches;
+  if (s->nav.quit) {
+    close_window(s);
+    return false;
+  }
+  if (s->nav.changed) {
+    render_params_set_view(s->params, s->nav.center_re, s->nav.center_im, s->nav.radius);
+    s->idle = false;
+  }
+  return true;
+}
+
+void run_loop(const options *opt, render_params *params, render *renderer, GLFWwindow *window) {
+  run_state s = run_state();
+  s.opt = opt;
+  s.params = params;
+  s.renderer = renderer;
+  s.window = window;
+  mode_start(&s);
+  start_time_take(&s.stamp);
+  record_init(&s.writer);
+  s.idle = false;
+  double budget = opt->interactive ? 0.04 : 4.0;
+  while (!opt->overhead && !glfwWindowShouldClose(window)) {
+    if (opt->interactive) interact_clear_flags(&s.nav);
+    if (opt->interactive && s.idle)
+      glfwWaitEvents();
+    else
+      glfwPollEvents();
+    if (opt->interactive && !take_navigation(&s)) break;
+    if (glfwWindowShouldClose(window)) break;
+    bool more = render_update(renderer, params, budget);
+    if (glfwWindowShouldClose(window)) break;
+    more = render_display(renderer, params) || more;
+    if (opt->tile) {
+      timer_stop(s.tile_timer);
+      more = more && 1.1 * s.tile_budget > timer_total(s.tile_timer);
+      timer_start(s.tile_timer);
+    }
+    if (opt->interactive && s.nav.save) {
+      save(&s, s.nav.save_counter, 0, 0);
+      s.nav.save = false;
+      s.nav.save_counter += 1;
+    }
+    if (!more) on_complete(&s);
+    glfwSwapBuffers(window);
+  }
+  mode_end(&s);
+  record_free(&s.writer);
+}

@@ -1,0 +1,311 @@
+#include "app/startup.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/log.h"
+#include "view/view.h"
+
+void options_init(options *o) {
+  memset(o, 0, sizeof *o);
+  o->width = 1280;
+  o->height = 720;
+  o->max_glitch = 0.02;
+  o->sharpness = 0.01;
+  o->de = true;
+  o->approx = true;
+  o->verbose = LOG_NOTICE;
+}
+
+void options_clear(options *o) {
+  if (!o->has_view) return;
+  mpfr_clear(o->center_re);
+  mpfr_clear(o->center_im);
+  mpfr_clear(o->radius);
+  o->has_view = false;
+}
+
+// The leading decimal integer of s; text that is not a number reads as 0.
+static int read_int(const char *s) {
+  long v = strtol(s, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return (int)v;
+}
+
+// The leading real of s clamped to [lo, hi]; text that is not a number, and NaN, give 0.
+static double read_clamped(const char *s, double lo, double hi) {
+  double v = strtod(s, nullptr);
+  if (v != v) return 0;
+  return v < lo ? lo : v > hi ? hi : v;
+}
+
+// "WxH" as sscanf reads "%dx%d"; option names the option in the messages.
+static bool read_dimensions(const char *option, const char *value, int *w, int *h) {
+  if (sscanf(value, "%dx%d", w, h) != 2) {
+    log_message(LOG_FATAL, "%s: invalid dimensions: %s\n", option, value);
+    return false;
+  }
+  if (*w < 1 || *h < 1) {
+    log_message(LOG_FATAL, "%s: dimensions must be positive: %s\n", option, value);
+    return false;
+  }
+  return true;
+}
+
+// Each handler gets the option's values (as many as its table entry says) and reports
+// a bad one itself.
+typedef bool (*option_handler)(options *o, char **values);
+
+static bool set_de(options *o, char **) { o->de = true; return true; }
+static bool set_no_de(options *o, char **) { o->de = false; return true; }
+static bool set_no_approx(options *o, char **) { o->approx = false; return true; }
+static bool set_glitch(options *o, char **) { o->show_glitches = true; return true; }
+static bool set_no_glitch(options *o, char **) { o->show_glitches = false; return true; }
+static bool set_interactive(options *o, char **) { o->interactive = true; return true; }
+static bool set_one_shot(options *o, char **) { o->one_shot = true; return true; }
+static bool set_overhead(options *o, char **) { o->overhead = true; return true; }
+
+static bool set_view(options *o, char **values) {
+  const char *x = values[0], *y = values[1], *r = values[2];
+  // The radius is checked before the earlier view, if any, is replaced. The conversion
+  // results are not consulted: a numeric prefix counts, text without one reads as 0.
+  mpfr_t radius;
+  mpfr_init2(radius, 53);
+  (void)mpfr_set_str(radius, r, 10, MPFR_RNDN);
+  if (!radius_is_valid(radius)) {
+    mpfr_clear(radius);
+    log_message(LOG_FATAL, "--view: invalid radius: %s\n", r);
+    return false;
+  }
+  options_clear(o);
+  int precision = center_precision(radius);
+  mpfr_init2(o->radius, 53);
+  mpfr_set(o->radius, radius, MPFR_RNDN);
+  mpfr_clear(radius);
+  mpfr_init2(o->center_re, precision);
+  mpfr_init2(o->center_im, precision);
+  (void)mpfr_set_str(o->center_re, x, 10, MPFR_RNDN);
+  (void)mpfr_set_str(o->center_im, y, 10, MPFR_RNDN);
+  o->has_view = true;
+  return true;
+}
+
+static bool set_verbose(options *o, char **values) {
+  static const char *const words[] = {"fatal", "error", "warn", "notice", "info", "debug"};
+  for (int i = 0; i < 6; ++i) {
+    if (strcmp(values[0], words[i]) == 0) {
+      o->verbose = LOG_FATAL + i;
+      return true;
+    }
+  }
+  log_message(LOG_FATAL, "--verbose: invalid level: %s\n", values[0]);
+  log_message(LOG_NOTICE, "--verbose: valid levels: fatal error warn notice info debug\n");
+  return false;
+}
+
+static bool set_tile(options *o, char **values) {
+  const char *v = values[0];
+  int n, m;
+  if (strchr(v, 'x')) {
+    if (!read_dimensions("--tile", v, &n, &m)) return false;
+  } else {
+    n = m = read_int(v);
+    if (n < 1) {
+      log_message(LOG_FATAL, "--tile: dimension must be positive: %s\n", v);
+      return false;
+    }
+  }
+  o->tile = true;
+  o->tile_columns = n;
+  o->tile_rows = m;
+  return true;
+}
+
+static bool set_zoom(options *o, char **values) {
+  int frames = read_int(values[0]);
+  if (frames < 1) {
+    log_message(LOG_FATAL, "--zoom: frame count must be positive: %s\n", values[0]);
+    return false;
+  }
+  o->zoom = true;
+  o->zoom_frames = frames;
+  return true;
+}
+
+static bool set_size(options *o, char **values) {
+  int w, h;
+  if (!read_dimensions("--size", values[0], &w, &h)) return false;
+  o->width = w;
+  o->height = h;
+  return true;
+}
+
+static bool set_weight(options *o, char **values) {
+  o->weight = strtod(values[0], nullptr);
+  return true;
+}
+
+static bool set_max_glitch(options *o, char **values) {
+  o->max_glitch = read_clamped(values[0], 0, 100);
+  return true;
+}
+
+static bool set_sharpness(options *o, char **values) {
+  o->sharpness = read_clamped(values[0], 0, 1);
+  return true;
+}
+
+struct option_entry {
+  const char *name;
+  const char *replacement;  // non-null for a deprecated alias: the name to use instead
+  int values;               // arguments consumed after the option
+  option_handler handle;
+};
+
+// In the order the arguments are matched; help and version precede these (see below).
+static const option_entry option_table[] = {
+    {"--view", nullptr, 3, set_view},
+    {"--verbose", nullptr, 1, set_verbose},
+    {"--de", nullptr, 0, set_de},
+    {"-no-de", "--no-de", 0, set_no_de},
+    {"--no-de", nullptr, 0, set_no_de},
+    {"--no-approx", nullptr, 0, set_no_approx},
+    {"-glitch", "--glitch", 0, set_glitch},
+    {"--glitch", nullptr, 0, set_glitch},
+    {"--no-glitch", nullptr, 0, set_no_glitch},
+    {"--interactive", nullptr, 0, set_interactive},
+    {"-bench", "--one-shot", 0, set_one_shot},
+    {"--one-shot", nullptr, 0, set_one_shot},
+    {"-tile", "--tile", 1, set_tile},
+    {"--tile", nullptr, 1, set_tile},
+    {"-zoom", "--zoom", 1, set_zoom},
+    {"--zoom", nullptr, 1, set_zoom},
+    {"--overhead", nullptr, 0, set_overhead},
+    {"-size", "--size", 1, set_size},
+    {"--size", nullptr, 1, set_size},
+    {"-weight", "--weight", 1, set_weight},
+    {"--weight", nullptr, 1, set_weight},
+    {"--max-glitch", nullptr, 1, set_max_glitch},
+    {"--sharpness", nullptr, 1, set_sharpness},
+};
+
+static bool is_one_of(const char *arg, const char *const names[4]) {
+  for (int i = 0; i < 4; ++i)
+    if (strcmp(arg, names[i]) == 0) return true;
+  return false;
+}
+
+static const option_entry *find_option(const char *arg) {
+  for (const option_entry &e : option_table)
+    if (strcmp(arg, e.name) == 0) return &e;
+  return nullptr;
+}
+
+bool parse_command_line(options *o, int argc, char **argv) {
+  static const char *const help_names[4] = {"-h", "-?", "-help", "--help"};
+  static const char *const version_names[4] = {"-v", "-V", "-version", "--version"};
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    // Help and version end parsing at once: later arguments are not examined.
+    if (is_one_of(arg, help_names)) {
+      o->help = true;
+      return true;
+    }
+    if (is_one_of(arg, version_names)) {
+      o->version = true;
+      return true;
+    }
+    const option_entry *e = find_option(arg);
+    if (!e) {
+      // Anything unrecognised, even text starting with "-", names the parameter file.
+      if (o->filename) {
+        log_message(LOG_FATAL, "unexpected argument: %s\n", arg);
+        return false;
+      }
+      o->filename = arg;
+      continue;
+    }
+    if (e->replacement)
+      log_message(LOG_WARN, "deprecated: %s  use %s instead\n", arg, e->replacement);
+    if (argc - 1 - i < e->values) {
+      log_message(LOG_FATAL, "%s: argument expected\n", arg);
+      return false;
+    }
+    if (!e->handle(o, argv + i + 1)) return false;
+    i += e->values;
+  }
+  return true;
+}
+
+bool run_mode_rule(options *o) {
+  // Tile and zoom combine, so together they count as one mode.
+  int modes = o->one_shot + o->interactive + (o->tile ? 1 : o->zoom);
+  if (modes >= 2) {
+    log_message(LOG_FATAL, "incompatible argument combination\n");
+    log_message(LOG_FATAL, "at most one of --interactive --one-shot (--tile || -zoom) can be used\n");
+    return false;
+  }
+  if (modes == 0) o->interactive = true;
+  return true;
+}
+
+static const char usage_body[] =
+    "Arguments:\n"
+    "\n"
+    "    --help              show this usage message and exit\n"
+    "    --version           show the version string and exit\n"
+    "\n"
+    "    --view X Y R        set view coordinates to X + i Y @ R\n"
+    "\n"
+    "    --verbose level     set the log message verbosity\n"
+    "                        valid levels (from quiet to noisy) are:\n"
+    "                        fatal error warn notice info debug\n"
+    "    --size WxH          set window size\n"
+    "    --de                compute distance estimates (default)\n"
+    "    --no-de             don't compute distance estimates\n"
+    "    --no-approx         don't compute series approximation\n"
+    "                        sometimes that optimisation breaks glitch fixing\n"
+    "\n"
+    "    --weight W          how dark to make the boundary (default 0.0)\n"
+    "    --glitch            highlight glitches in ugly colours\n"
+    "    --no-glitch         try to mask glitches (default)\n"
+    "    --max-glitch G      percentage of glitches allowed (default 0.02)\n"
+    "                        lower value gives better image at higher cost\n"
+    "    --sharpness S       how sharp to make visible interior (default 0.01)\n"
+    "                        lower value gives better image at higher cost\n"
+    "\n"
+    "    --interactive       start in interactive mode (default)\n"
+    "    --one-shot          render one image and exit\n"
+    "    --tile N[xM]        render a large image as NxM tiles\n"
+    "                        M defaults to N if it isn't specified\n"
+    "                        final image size is (W*N)x(H*M)\n"
+    "    --zoom F            render a zoom-in sequence of F frames\n"
+    "                        can be combined with --tile\n"
+    "    --overhead          quit after startup without rendering anything\n"
+    "                        might be useful for benchmarking\n"
+    "\n"
+    "Only use at most one of: --interactive --oneshot (--tile --zoom)\n"
+    "\n"
+    "If a filename argument is given, it will be loaded to set the\n"
+    "viewing parameters.\n";
+
+void print_usage(const char *name) {
+  printf("%s [argument]* [filename]\n", name ? name : "fathomlens");
+  fputs(usage_body, stdout);
+  fflush(stdout);
+}
+
+void print_version() {
+  printf("%s\n", fathomlens_version);
+  fflush(stdout);
+}
+
+void print_banner() {
+  log_message(LOG_INFO, "fathomlens -- GPU-based Mandelbrot Set explorer\n");
+  log_message(LOG_INFO, "explore with mouse and keyboard, or render with --one-shot, --tile, --zoom\n");
+  log_message(LOG_INFO, "run with --help for the list of arguments\n");
+  log_message(LOG_INFO, "Version %s\n", fathomlens_version);
+}

@@ -1,0 +1,44 @@
+// The command line and the program's fixed texts.
+//
+// options_init, then parse_command_line once, then run_mode_rule; the program entry
+// reads the record and finally calls options_clear. parse_command_line reports the
+// first bad argument at FATAL and returns false; run_mode_rule reports a combination
+// of run modes that cannot be used together and otherwise makes interactive the
+// default. Neither decides what to do with help, version or the file name: that is
+// the program entry's business.
+//
+// print_usage and print_version write to standard output; print_banner logs at INFO.
+#pragma once
+#include <gmp.h>
+#include <mpfr.h>
+
+struct options {
+  int width, height;
+  double weight, max_glitch, sharpness;
+  bool de, approx, show_glitches;
+  int verbose;  // a log level, 1 (fatal) to 6 (debug)
+  bool version, help, interactive, one_shot, tile;
+  int tile_columns, tile_rows;
+  bool zoom;
+  int zoom_frames;
+  bool overhead;
+  const char *filename;  // points into argv; null when no file was named
+  bool has_view;  // center_re, center_im and radius are initialised only when set
+  mpfr_t center_re, center_im, radius;
+};
+
+// Zero, then the defaults (1280x720, max_glitch 0.02, sharpness 0.01, de and approx
+// on, verbose 4).
+void options_init(options *o);
+// Releases the view numbers when has_view.
+void options_clear(options *o);
+
+bool parse_command_line(options *o, int argc, char **argv);
+bool run_mode_rule(options *o);
+
+void print_usage(const char *name);
+void print_version();
+void print_banner();
+
+// The source revision, tag-N-gHASH; defined in the generated version.cpp.
+extern const char fathomlens_version[];

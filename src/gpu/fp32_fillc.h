@@ -1,0 +1,22 @@
+// The coordinate fill, shared by every method: one record (x, y, iters, error) per
+// pixel, in glReadPixels order, where (x, y) is the pixel centre in view units and
+// iters, error come from the pixel's ida texel before this pass. Pass 0 first clears
+// the ida texture to (-1, 0, 0, 0).
+// Call order: fp32_fillc_create once, fp32_fillc_do at the start of every pass,
+// fp32_fillc_destroy at the end.
+#pragma once
+#include "gpu/gl.h"
+
+struct fp32_fillc {
+  GLuint program;
+  GLint aspect;
+  GLint p;
+  GLuint vao;
+  GLuint vbo;
+};
+
+void fp32_fillc_create(fp32_fillc *s);
+void fp32_fillc_destroy(fp32_fillc *s);
+// Leaves framebuffer bound with the ida texture attached and the viewport (0, 0, w, h).
+void fp32_fillc_do(fp32_fillc *s, GLuint dst, GLuint framebuffer, GLuint ida_texture,
+                   GLuint fillc_texture, int w, int h, int texture_size, int pass);

@@ -1,0 +1,33 @@
+#include "gpu/fp32_init.h"
+
+#include "app/log.h"
+#include "glsl_sources.h"
+#include "gpu/shader.h"
+#include "gpu/stage.h"
+
+static const char *const varyings[] = {"cne", "zdz"};
+
+void fp32_init_create(fp32_init *s) {
+  s->program = shader_create_tf("fp32_init", glsl_fp32_init_vert, nullptr, nullptr, 2, varyings);
+  s->radius = glGetUniformLocation(s->program, "radius");
+  s->center = glGetUniformLocation(s->program, "center");
+  s->c = glGetAttribLocation(s->program, "c");
+  glGenVertexArrays(1, &s->vao);
+}
+
+void fp32_init_destroy(fp32_init *s) {
+  glDeleteProgram(s->program);
+  glDeleteVertexArrays(1, &s->vao);
+}
+
+void fp32_init_do(fp32_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
+                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius) {
+  *count = w * h;
+  stage_bind_coordinates(s->vao, buffers[1], s->c);
+  glUseProgram(s->program);
+  glUniform1f(s->radius, (float)mpfr_get_d(radius, MPFR_RNDN));
+  glUniform2f(s->center, (float)mpfr_get_d(center_re, MPFR_RNDN),
+              (float)mpfr_get_d(center_im, MPFR_RNDN));
+  *count = stage_capture(s->program, s->vao, *count, buffers[0], query, true);
+  log_message(LOG_DEBUG, "VBO init: %d -> %d\n", (int)buffers[1], (int)buffers[0]);
+}

@@ -1,0 +1,34 @@
+#include "gpu/fp32_step.h"
+
+#include "app/log.h"
+#include "glsl_sources.h"
+#include "gpu/shader.h"
+#include "gpu/stage.h"
+
+static const char *const varyings[] = {"cne", "zdz"};
+
+void fp32_step_create(fp32_step *s) {
+  s->program = shader_create_tf("fp32_step", glsl_fp32_step_vert, nullptr, nullptr, 2, varyings);
+  s->er2 = glGetUniformLocation(s->program, "er2");
+  s->cne0 = glGetAttribLocation(s->program, "cne0");
+  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
+  glGenVertexArrays(1, &s->vao);
+}
+
+void fp32_step_destroy(fp32_step *s) {
+  glDeleteProgram(s->program);
+  glDeleteVertexArrays(1, &s->vao);
+}
+
+void fp32_step_start(fp32_step *s, GLuint src, double er2) {
+  glUseProgram(s->program);
+  glUniform1f(s->er2, (float)er2);
+  glUseProgram(0);
+  stage_bind_points(s->vao, src, POINTS_FP32, s->cne0, s->zdz0, -1);
+  log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
+}
+
+void fp32_step_do(fp32_step *s, int *count, GLuint dst, GLuint query) {
+  *count = stage_capture(s->program, s->vao, *count, dst, query, true);
+  log_message(LOG_DEBUG, "VBO step: ? -> %d\n", (int)dst);
+}

@@ -1,0 +1,22 @@
+// The fp64 escaped stage: draws each escaped point's results (iters, de, angle, 0)
+// into its texel of the ida texture.
+// Call order: fp64_escaped_create; per pass fp64_escaped_start; during steps
+// fp64_escaped_do with the render's framebuffer bound; fp64_escaped_destroy.
+#pragma once
+#include <mpfr.h>
+
+#include "gpu/gl.h"
+
+struct fp64_escaped {
+  GLuint program;
+  GLint center, radius, aspect, loger2, pxs;
+  GLint cne0, zdz0;
+  GLuint vao;
+};
+
+void fp64_escaped_create(fp64_escaped *s);
+void fp64_escaped_destroy(fp64_escaped *s);
+void fp64_escaped_start(fp64_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
+                        double er2, int w, int h, const mpfr_t center_re,
+                        const mpfr_t center_im, const mpfr_t radius);
+void fp64_escaped_do(fp64_escaped *s, int count);

@@ -1,0 +1,34 @@
+#include "gpu/fp64_step.h"
+
+#include "app/log.h"
+#include "glsl_sources.h"
+#include "gpu/shader.h"
+#include "gpu/stage.h"
+
+static const char *const varyings[] = {"cne", "zdz"};
+
+void fp64_step_create(fp64_step *s) {
+  s->program = shader_create_tf("fp64_step", glsl_fp64_step_vert, nullptr, nullptr, 2, varyings);
+  s->er2 = glGetUniformLocation(s->program, "er2");
+  s->cne0 = glGetAttribLocation(s->program, "cne0");
+  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
+  glGenVertexArrays(1, &s->vao);
+}
+
+void fp64_step_destroy(fp64_step *s) {
+  glDeleteProgram(s->program);
+  glDeleteVertexArrays(1, &s->vao);
+}
+
+void fp64_step_start(fp64_step *s, GLuint src, double er2) {
+  glUseProgram(s->program);
+  glUniform1d(s->er2, er2);
+  glUseProgram(0);
+  stage_bind_points(s->vao, src, POINTS_FP64, s->cne0, s->zdz0, -1);
+  log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
+}
+
+void fp64_step_do(fp64_step *s, int *count, GLuint dst, GLuint query) {
+  *count = stage_capture(s->program, s->vao, *count, dst, query, true);
+  log_message(LOG_DEBUG, "VBO step: ? -> %d\n", (int)dst);
+}

@@ -1,0 +1,65 @@
+// Turns the raw per-pixel results into the picture: distance-estimate shading (or a
+// neighbour substitute without DE), and glitched pixels highlighted or masked.
+uniform sampler2D ida0;
+uniform ivec2 dims;
+uniform bool errs;
+uniform float thickness;
+in vec2 t;
+layout(location = 0, index = 0) out vec4 colour_out;
+
+bool inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, dims)); }
+
+vec3 colour(ivec2 it) {
+  vec4 me = texelFetch(ida0, it, 0);
+  bool escaped = me.x > 0.0;
+  bool glitched = me.w != 0.0;
+  vec3 rgb = vec3(1.0);
+  float shade = 1.0;
+  if (!escaped) rgb = vec3(1.0, 0.7, 0.0);
+#ifdef DE
+  if (escaped) shade = tanh(clamp(me.y * thickness / 2.0, 0.0, 4.0));
+#else
+  if (escaped) {
+    for (int j = -1; j <= 1; ++j) {
+      for (int i = -1; i <= 1; ++i) {
+        if (i == 0 && j == 0) continue;
+        ivec2 q = it + ivec2(i, j);
+        if (!inside(q)) continue;
+        float delta = me.x - texelFetch(ida0, q, 0).x;
+        float k = 3.0 * thickness / sqrt(float(i * i + j * j));
+        float dist = k / sqrt(delta * delta + k * k);
+        shade = min(shade, dist);
+      }
+    }
+  }
+#endif
+  if (errs) {
+    rgb = mix(rgb, vec3(1.0, 0.0, 0.0), tanh(clamp(me.w / 16.0, 0.0, 4.0)));
+    rgb = mix(rgb, vec3(1.0, 0.0, 1.0), tanh(clamp(-me.w / 16.0, 0.0, 4.0)));
+  }
+  if (escaped) rgb *= (errs && glitched) ? 0.9 * shade + 0.1 : shade;
+  return rgb;
+}
+
+void main() {
+  ivec2 it = ivec2(floor(t * vec2(textureSize(ida0, 0))));
+  vec4 me = texelFetch(ida0, it, 0);
+  vec3 rgb;
+  if (me.w == 0.0 || errs) {
+    rgb = colour(it);
+  } else {
+    // Mask a glitched pixel by the mean colour of its clean neighbours.
+    vec3 sum = vec3(0.0);
+    int n = 0;
+    for (int j = -1; j <= 1; ++j) {
+      for (int i = -1; i <= 1; ++i) {
+        ivec2 q = it + ivec2(i, j);
+        if (!inside(q) || texelFetch(ida0, q, 0).w != 0.0) continue;
+        sum += colour(q);
+        ++n;
+      }
+    }
+    rgb = n > 0 ? sum / float(n) : colour(it);
+  }
+  colour_out = vec4(rgb, 1.0);
+}

@@ -1,0 +1,22 @@
+// Keeps the points still running. Escaped points, and points proved interior (n < 0),
+// leave the stream; interior pixels keep the unescaped value they were cleared to.
+layout(points) in;
+layout(points, max_vertices = 1) out;
+in vec4 cne1[];
+out vec4 cne;
+#ifdef DE
+in vec4 zdz1[];
+out vec4 zdz;
+#else
+in vec2 zdz1[];
+out vec2 zdz;
+#endif
+void main() {
+  if (cne1[0].w <= 0.0 && cne1[0].z >= 0.0) {
+    cne = cne1[0];
+    zdz = zdz1[0];
+    gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+    EmitVertex();
+    EndPrimitive();
+  }
+}

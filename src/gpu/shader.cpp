@@ -1,0 +1,76 @@
+#include "gpu/shader.h"
+
+#include <cstdlib>
+
+#include "app/log.h"
+#include "app/process.h"
+#include "glsl_sources.h"
+
+static const char header_330[] = "#version 330 core\nprecision highp float;\n";
+static const char header_410[] = "#version 410 core\nprecision highp float;\n";
+static const char step_defines[] =
+    "#define FP32_STEP_ITERS 512\n#define FP64_STEP_ITERS 1024\n#define FPXX_STEP_ITERS 256\n";
+static const char de_define[] = "#define DE 1\n";
+
+int shader_pieces(const char *body, const char *pieces[6]) {
+  int n = 0;
+  pieces[n++] = fp64_supported ? header_410 : header_330;
+  pieces[n++] = step_defines;
+  pieces[n++] = de_enabled ? de_define : "";
+  pieces[n++] = glsl_complex32;
+  if (fp64_supported) pieces[n++] = glsl_complex64;
+  pieces[n++] = body;
+  return n;
+}
+
+void shader_attach(GLuint program, GLenum type, const char *body) {
+  const char *pieces[6];
+  int n = shader_pieces(body, pieces);
+  GLuint shader = glCreateShader(type);
+  glShaderSource(shader, n, pieces, nullptr);
+  glCompileShader(shader);
+  glAttachShader(program, shader);
+  glDeleteShader(shader);
+}
+
+void shader_check(GLuint program, const char *name) {
+  if (program == 0) {
+    log_message(LOG_ERROR, "%s: OpenGL program creation failed\n", name);
+    return;
+  }
+  GLint status = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &status);
+  if (status != GL_TRUE) log_message(LOG_ERROR, "%s: OpenGL shader program link failed\n", name);
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  if (length < 0) length = 0;
+  char *info = (char *)malloc((size_t)length + 1);
+  if (!info) return;
+  if (length > 0) glGetProgramInfoLog(program, length, nullptr, info);
+  info[length] = 0;
+  if (info[0]) {
+    log_message(LOG_WARN, "%s: shader compile log\n", name);
+    log_raw(LOG_WARN, info);
+    log_raw(LOG_WARN, "\n");
+  }
+  free(info);
+}
+
+GLuint shader_create_tf(const char *name, const char *vertex, const char *geometry,
+                        const char *fragment, int count, const char *const *varyings) {
+  GLuint program = glCreateProgram();
+  if (program) {
+    if (vertex) shader_attach(program, GL_VERTEX_SHADER, vertex);
+    if (geometry) shader_attach(program, GL_GEOMETRY_SHADER, geometry);
+    if (fragment) shader_attach(program, GL_FRAGMENT_SHADER, fragment);
+    if (count) glTransformFeedbackVaryings(program, count, varyings, GL_INTERLEAVED_ATTRIBS);
+    glLinkProgram(program);
+  }
+  shader_check(program, name);
+  return program;
+}
+
+GLuint shader_create(const char *name, const char *vertex, const char *geometry,
+                     const char *fragment) {
+  return shader_create_tf(name, vertex, geometry, fragment, 0, nullptr);
+}

@@ -1,0 +1,74 @@
+#include "gpu/stage.h"
+
+#include <cstdint>
+
+#include "app/process.h"
+
+point_layout point_layout_of(point_kind kind) {
+  point_layout l;
+  l.doubles = kind != POINTS_FP32;
+  int scalar = l.doubles ? 8 : 4;
+  l.zdz_size = de_enabled ? 4 : 2;
+  l.zdz_offset = 4 * scalar;
+  int end = l.zdz_offset + l.zdz_size * scalar;
+  l.err_offset = kind == POINTS_FPXX ? end : -1;
+  l.stride = kind == POINTS_FPXX ? end + 8 : end;
+  return l;
+}
+
+static void attrib(GLint location, int size, const point_layout &l, int offset) {
+  if (location < 0) return;
+  const void *at = (const void *)(uintptr_t)offset;
+  if (l.doubles)
+    glVertexAttribLPointer(location, size, GL_DOUBLE, l.stride, at);
+  else
+    glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, l.stride, at);
+  glEnableVertexAttribArray(location);
+}
+
+void stage_bind_points(GLuint vao, GLuint src, point_kind kind, GLint cne, GLint zdz, GLint err) {
+  point_layout l = point_layout_of(kind);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, src);
+  attrib(cne, 4, l, 0);
+  attrib(zdz, l.zdz_size, l, l.zdz_offset);
+  if (l.err_offset >= 0) attrib(err, 1, l, l.err_offset);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+}
+
+int stage_capture(GLuint program, GLuint vao, int count, GLuint dst, GLuint query, bool discard) {
+  if (discard) glEnable(GL_RASTERIZER_DISCARD);
+  glUseProgram(program);
+  glBindVertexArray(vao);
+  glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, dst);
+  glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, query);
+  glBeginTransformFeedback(GL_POINTS);
+  glDrawArrays(GL_POINTS, 0, count);
+  glEndTransformFeedback();
+  glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+  GLuint written = 0;
+  glGetQueryObjectuiv(query, GL_QUERY_RESULT, &written);
+  glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  if (discard) glDisable(GL_RASTERIZER_DISCARD);
+  return (int)written;
+}
+
+void stage_attach_ida(GLuint framebuffer, GLuint ida_texture) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ida_texture, 0);
+  GLenum buffer = GL_COLOR_ATTACHMENT0;
+  glDrawBuffers(1, &buffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void stage_bind_coordinates(GLuint vao, GLuint src, GLint c) {
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, src);
+  glVertexAttribPointer(c, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glEnableVertexAttribArray(c);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+}

@@ -1,0 +1,216 @@
+#include "parse/parse.h"
+
+#include <cassert>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/log.h"
+#include "parse/parse_gif.h"
+#include "parse/parse_kfr.h"
+#include "parse/parse_mdz_center.h"
+#include "parse/parse_mdz_corners.h"
+#include "parse/parse_png.h"
+#include "parse/parse_ppar_center.h"
+#include "parse/parse_ppar_corners.h"
+#include "parse/parse_ppm.h"
+#include "parse/parse_sft.h"
+#include "parse/parse_view_listing.h"
+#include "view/view.h"
+
+typedef bool parser_fn(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+
+// The order decides between formats that a file could satisfy at once: a Fractint entry
+// with both forms is read from its corners, an mdz file with both from its corners.
+static parser_fn *const parsers[] = {
+    parse_ppm,  parse_png, parse_gif, parse_view_listing, parse_ppar,
+    parse_ppar1, parse_kfr, parse_sft, parse_mdz_corners,  parse_mdz_center,
+};
+
+char *read_whole_file(const char *filename, size_t *length) {
+  FILE *file = fopen(filename, "rb");
+  if (!file) return nullptr;
+  char *buffer = nullptr;
+  long end = -1;
+  if (fseek(file, 0, SEEK_END) == 0) end = ftell(file);
+  if (end >= 0 && fseek(file, 0, SEEK_SET) == 0) {
+    size_t size = (size_t)end;
+    buffer = (char *)malloc(size + 1);
+    // One block of the whole size: an empty file reads no block and fails too.
+    if (buffer && fread(buffer, size, 1, file) == 1) {
+      buffer[size] = 0;
+      *length = size;
+    } else {
+      free(buffer);
+      buffer = nullptr;
+    }
+  }
+  fclose(file);
+  return buffer;
+}
+
+bool parse_parameters(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  for (parser_fn *parse : parsers)
+    if (parse(buffer, length, cx, cy, radius)) return true;
+  return false;
+}
+
+bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  assert(filename);
+  size_t length = 0;
+  char *buffer = read_whole_file(filename, &length);
+  if (!buffer) {
+    log_message(LOG_ERROR, "failed to load file: %s\n", filename);
+    return false;
+  }
+  bool ok = parse_parameters(buffer, length, cx, cy, radius);
+  if (ok)
+    log_message(LOG_NOTICE, "loaded parameter file: %s\n", filename);
+  else
+    log_message(LOG_ERROR, "failed to parse file: %s\n", filename);
+  free(buffer);
+  return ok;
+}
+
+char *next_line(char **cursor) {
+  char *line = *cursor;
+  if (!line) return nullptr;
+  char *feed = strchr(line, '\n');
+  if (feed) {
+    *feed = 0;
+    *cursor = feed + 1;
+  } else {
+    *cursor = nullptr;
+  }
+  char *cr = strrchr(line, '\r');
+  if (cr) *cr = 0;
+  if ((unsigned char)line[0] == 0xEF && (unsigned char)line[1] == 0xBB &&
+      (unsigned char)line[2] == 0xBF)
+    line += 3;
+  return line;
+}
+
+char *split_at(char **cursor, char c) {
+  char *field = *cursor;
+  if (!field) return nullptr;
+  char *at = strchr(field, c);
+  if (at) {
+    *at = 0;
+    *cursor = at + 1;
+  } else {
+    *cursor = nullptr;
+  }
+  return field;
+}
+
+bool parse_text(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius,
+                parse_text_fn *parse) {
+  size_t n = strnlen(buffer, length);
+  char *text = (char *)malloc(n + 1);
+  if (!text) return false;
+  memcpy(text, buffer, n);
+  text[n] = 0;
+  bool ok = parse(text, cx, cy, radius);
+  free(text);
+  return ok;
+}
+
+static bool begins_with(const char *line, const char *key) {
+  return strncmp(line, key, strlen(key)) == 0;
+}
+
+bool parse_keys(char *text, parse_key *keys, int count) {
+  for (int k = 0; k < count; ++k) keys[k].value = nullptr;
+  char *cursor = text;
+  while (cursor) {
+    char *line = next_line(&cursor);
+    for (int k = 0; k < count; ++k)
+      if (begins_with(line, keys[k].key)) keys[k].value = line + strlen(keys[k].key);
+  }
+  for (int k = 0; k < count; ++k)
+    if (!keys[k].value) return false;
+  return true;
+}
+
+char *parse_first_key(char *text, const char *key) {
+  char *cursor = text;
+  while (cursor) {
+    char *line = next_line(&cursor);
+    if (begins_with(line, key)) return line + strlen(key);
+  }
+  return nullptr;
+}
+
+static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }
+
+static char *skip_blanks(char *s) {
+  while (is_blank(*s)) ++s;
+  return s;
+}
+
+bool parse_match_three(char *text, const char *pattern, char **item1, char **item2,
+                       char **item3) {
+  char *items[3];
+  char *ends[3];
+  int found = 0;
+  char *s = text;
+  for (const char *p = pattern; *p && found < 3; ++p) {
+    if (is_blank(*p)) {
+      s = skip_blanks(s);
+    } else if (p[0] == '%' && p[1] == 's') {
+      ++p;
+      s = skip_blanks(s);
+      if (!*s) return false;
+      items[found] = s;
+      while (*s && !is_blank(*s)) ++s;
+      ends[found++] = s;
+    } else if (*s == *p) {
+      ++s;
+    } else {
+      return false;
+    }
+  }
+  if (found < 3) return false;
+  // Every item ends at a blank or at the end of the text, so cutting there is safe now
+  // that the whole pattern has been read.
+  for (int i = 0; i < 3; ++i) *ends[i] = 0;
+  *item1 = items[0];
+  *item2 = items[1];
+  *item3 = items[2];
+  return true;
+}
+
+void parse_number(mpfr_t x, mpfr_prec_t prec, const char *text) {
+  mpfr_set_prec(x, prec);
+  mpfr_set_str(x, text, 10, MPFR_RNDN);
+}
+
+double parse_double(const char *text) { return strtod(text, nullptr); }
+
+long parse_long(const char *text) { return strtol(text, nullptr, 10); }
+
+bool parse_center_precision(const mpfr_t radius, mpfr_prec_t *precision) {
+  if (!radius_is_valid(radius)) return false;
+  // A radius in [2^(e-1), 2^e) needs at most 18 - e bits; test the exponent first so
+  // that center_precision never sees a radius too deep for its integer result.
+  if (mpfr_get_exp(radius) < 18 - (mpfr_exp_t)PARSE_PRECISION_MAX) return false;
+  int p = center_precision(radius);
+  if (p > PARSE_PRECISION_MAX) return false;
+  *precision = p;
+  return true;
+}
+
+bool parse_center(mpfr_t cx, mpfr_t cy, const mpfr_t radius, const char *re, const char *im) {
+  mpfr_prec_t p;
+  if (!parse_center_precision(radius, &p)) return false;
+  parse_number(cx, p, re);
+  parse_number(cy, p, im);
+  return true;
+}
+
+bool parse_view(mpfr_t cx, mpfr_t cy, mpfr_t radius, const char *re, const char *im,
+                const char *radius_text) {
+  parse_number(radius, 53, radius_text);
+  return parse_center(cx, cy, radius, re, im);
+}

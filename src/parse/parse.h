@@ -1,0 +1,90 @@
+// Parameter files: reading a view (centre real, centre imaginary, radius) from a file.
+//
+// load_parameter_file() reads the whole file and hands it to parse_parameters(), which
+// offers it to the format parsers in a fixed order (own PPM, PNG text, Fractint GIF, view
+// listing, Fractint corners, Fractint centre-magnification, kfr, sft, mdz corners, mdz
+// centre) and takes the view from the first that accepts it. On success the radius has 53
+// bits and the centre the precision of the format; on failure the three outputs hold
+// undefined values. Nothing here touches GL or any other subsystem, and the file is never
+// written.
+//
+// The second half of this header is the toolkit the format parsers share: line and field
+// readers, key matching, the "%s + %s i @ %s" matcher and the common ending that converts
+// the radius first and then the centre. Every text parser works on its own copy of the
+// buffer up to the first zero byte (parse_text), so no parser sees another's edits.
+#pragma once
+#include <cstddef>
+#include <gmp.h>
+#include <mpfr.h>
+
+// Reads filename and parses it; logs ERROR "failed to load file" / "failed to parse file"
+// or NOTICE "loaded parameter file". filename must not be null (asserted).
+bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+
+// The file's bytes plus a zero byte, malloc'd (free it); *length gets the file size. Null
+// when the file cannot be opened, is empty or cannot be read in one piece.
+char *read_whole_file(const char *filename, size_t *length);
+
+// Tries the ten parsers in order; true as soon as one has set the view.
+bool parse_parameters(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+
+// The line at *cursor, cut at its line feed (the cursor moves past it, or becomes null at
+// the last line), at its last carriage return, and without a leading UTF-8 byte-order
+// mark. Null when *cursor is null.
+char *next_line(char **cursor);
+
+// The field at *cursor up to the first c (cut there, the cursor moves past it, or becomes
+// null when there is no c). Null when *cursor is null.
+char *split_at(char **cursor, char c);
+
+// ---- Shared by the format parsers ----
+
+// Deepest view a file may name: centre precisions above this many bits are refused, so
+// that a hostile file cannot ask for gigabytes per number.
+enum { PARSE_PRECISION_MAX = 1000000 };
+
+// Runs parse on a malloc'd, zero-terminated copy of the buffer up to its first zero byte
+// (or its length), and frees the copy. False when the copy cannot be made.
+typedef bool parse_text_fn(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+bool parse_text(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius,
+                parse_text_fn *parse);
+
+// A key includes its separator ("Re: ", "r=", "cx "); value points into the text after it.
+struct parse_key {
+  const char *key;
+  char *value;
+};
+
+// Sets each key's value from the last line of text that begins with it (values start
+// null); true when every key was found. Consumes the text (lines are cut in place).
+bool parse_keys(char *text, parse_key *keys, int count);
+
+// The value of the first line of text that begins with key, or null.
+char *parse_first_key(char *text, const char *key);
+
+// Formatted-input match of text against a pattern holding three "%s": a blank matches any
+// run of white space (also none), "%s" skips white space and takes a non-empty run of
+// other characters, anything else must appear literally. On a match the three items are
+// cut in place and returned; text after the third item is ignored.
+bool parse_match_three(char *text, const char *pattern, char **item1, char **item2,
+                       char **item3);
+
+// x gets precision prec and the value of the decimal text (base 10, to nearest; a text
+// that is not a number gives +0, an empty one leaves NaN).
+void parse_number(mpfr_t x, mpfr_prec_t prec, const char *text);
+
+// The longest leading decimal number of text (leading blanks skipped), 0 when none.
+double parse_double(const char *text);
+long parse_long(const char *text);
+
+// center_precision() of a valid radius, or false when the radius is not valid or the
+// centre would need more than PARSE_PRECISION_MAX bits.
+bool parse_center_precision(const mpfr_t radius, mpfr_prec_t *precision);
+
+// The common ending once the radius is set: false unless the radius passes
+// parse_center_precision(); then both centre numbers get that precision and the texts.
+bool parse_center(mpfr_t cx, mpfr_t cy, const mpfr_t radius, const char *re, const char *im);
+
+// Radius as written (53 bits) then parse_center().
+bool parse_view(mpfr_t cx, mpfr_t cy, mpfr_t radius, const char *re, const char *im,
+                const char *radius_text);

@@ -1,0 +1,12 @@
+// mdz settings files, centre form: keys "cx ", "cy ", "size " and "aspect " (the last
+// line of each wins); the radius is |size / (2 aspect)|.
+//
+// parse_mdz_center(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
+// in turn: true when it has set the view, false when the file is not of this form or its
+// view is not usable.
+#pragma once
+#include <cstddef>
+#include <gmp.h>
+#include <mpfr.h>
+
+bool parse_mdz_center(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);

@@ -1,0 +1,38 @@
+#include "parse/parse_ppar_center.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "parse/parse.h"
+
+static bool ppar1_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  char *value = parse_first_key(text, "center-mag=");
+  if (!value) return false;
+  log_message(LOG_DEBUG, "parse_ppar1: center-mag = %s\n", value);
+  char *cursor = value;
+  char *sx = split_at(&cursor, '/');
+  char *sy = split_at(&cursor, '/');
+  char *sz = cursor;
+  if (!sz) return false;
+  log_message(LOG_DEBUG, "parse_ppar1: sx = %s\n", sx);
+  log_message(LOG_DEBUG, "parse_ppar1: sy = %s\n", sy);
+  log_message(LOG_DEBUG, "parse_ppar1: sz = %s\n", sz);
+  // Fractint's x-magnification, rotation and skew have no place in a view.
+  char *extra = strchr(sz, '/');
+  if (extra) {
+    log_message(LOG_DEBUG, "parse_ppar1: warning unsupported extra fields in center-mag: %s\n",
+                extra);
+    *extra = 0;
+  }
+  parse_number(radius, 53, sz);
+  mpfr_ui_div(radius, 1, radius, MPFR_RNDN);
+  if (!parse_center(cx, cy, radius, sx, sy)) return false;
+  log_message(LOG_DEBUG, "parse_ppar1: cx = %Re\n", cx);
+  log_message(LOG_DEBUG, "parse_ppar1: cy = %Re\n", cy);
+  log_message(LOG_DEBUG, "parse_ppar1: cz = %Re\n", radius);
+  return true;
+}
+
+bool parse_ppar1(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  return parse_text(buffer, length, cx, cy, radius, ppar1_text);
+}

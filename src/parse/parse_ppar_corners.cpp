@@ -1,0 +1,56 @@
+#include "parse/parse_ppar_corners.h"
+
+#include "app/log.h"
+#include "parse/parse.h"
+
+static bool ppar_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  char *value = parse_first_key(text, "corners=");
+  if (!value) return false;
+  log_message(LOG_DEBUG, "parse_ppar: corners = %s\n", value);
+  // Runs of "/" separate like one and empty fields do not count; fields after the fourth
+  // (the third corner of a rotated box) play no part.
+  const char *fields[4] = {"", "", "", ""};
+  int count = 0;
+  char *cursor = value;
+  while (cursor && count < 4) {
+    char *field = split_at(&cursor, '/');
+    if (*field) fields[count++] = field;
+  }
+  log_message(LOG_DEBUG, "parse_ppar: sxmin = %s ; sxmax = %s ; symin = %s ; symax = %s\n",
+              fields[0], fields[1], fields[2], fields[3]);
+  mpfr_t xmin, xmax, ymin, ymax, dx, dy;
+  mpfr_inits2(256, xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr)nullptr);
+  mpfr_set_str(xmin, fields[0], 10, MPFR_RNDN);
+  mpfr_set_str(xmax, fields[1], 10, MPFR_RNDN);
+  mpfr_set_str(ymin, fields[2], 10, MPFR_RNDN);
+  mpfr_set_str(ymax, fields[3], 10, MPFR_RNDN);
+  log_message(LOG_DEBUG, "parse_ppar: xmin = %Re\n", xmin);
+  log_message(LOG_DEBUG, "parse_ppar: xmax = %Re\n", xmax);
+  log_message(LOG_DEBUG, "parse_ppar: ymin = %Re\n", ymin);
+  log_message(LOG_DEBUG, "parse_ppar: ymax = %Re\n", ymax);
+  mpfr_sub(dx, xmax, xmin, MPFR_RNDN);
+  mpfr_sub(dy, ymax, ymin, MPFR_RNDN);
+  log_message(LOG_DEBUG, "parse_ppar: dx = %Re\n", dx);
+  log_message(LOG_DEBUG, "parse_ppar: dy = %Re\n", dy);
+  mpfr_div_2ui(dx, dx, 1, MPFR_RNDN);
+  mpfr_div_2ui(dy, dy, 1, MPFR_RNDN);
+  mpfr_set_prec(radius, 53);
+  mpfr_abs(radius, dy, MPFR_RNDN);
+  log_message(LOG_DEBUG, "parse_ppar: radius = cz = %Re\n", radius);
+  mpfr_prec_t p;
+  bool ok = parse_center_precision(radius, &p);
+  if (ok) {
+    mpfr_set_prec(cy, p);
+    mpfr_add(cy, ymin, dy, MPFR_RNDN);
+    log_message(LOG_DEBUG, "parse_ppar: cy = %Re\n", cy);
+    mpfr_set_prec(cx, p);
+    mpfr_add(cx, xmin, dx, MPFR_RNDN);
+    log_message(LOG_DEBUG, "parse_ppar: cx = %Re\n", cx);
+  }
+  mpfr_clears(xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr)nullptr);
+  return ok;
+}
+
+bool parse_ppar(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  return parse_text(buffer, length, cx, cy, radius, ppar_text);
+}

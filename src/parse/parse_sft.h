@@ -1,0 +1,12 @@
+// sft location files: keys "r=", "i=" (centre) and "s=" (radius), the last line of each
+// wins.
+//
+// parse_sft(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
+// in turn: true when it has set the view, false when the file is not of this form or its
+// view is not usable.
+#pragma once
+#include <cstddef>
+#include <gmp.h>
+#include <mpfr.h>
+
+bool parse_sft(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);

@@ -1,0 +1,27 @@
+#include "parse/parse_view_listing.h"
+
+#include <cstring>
+
+#include "parse/parse.h"
+
+static bool view_listing_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  const char *re = nullptr, *im = nullptr, *r = nullptr;
+  char *cursor = text;
+  while (cursor) {
+    char *line = next_line(&cursor);
+    size_t n = strlen(line);
+    if (n < 3 || line[n - 2] != ' ') continue;
+    char marker = line[n - 1];
+    line[n - 2] = 0;
+    if (marker == '+') re = line;
+    else if (marker == 'i') im = line;
+    else if (marker == '@') r = line;
+  }
+  if (!re || !im || !r) return false;
+  return parse_view(cx, cy, radius, re, im, r);
+}
+
+bool parse_view_listing(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy,
+                        mpfr_t radius) {
+  return parse_text(buffer, length, cx, cy, radius, view_listing_text);
+}

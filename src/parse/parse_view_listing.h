@@ -1,0 +1,12 @@
+// The three-line view listing the renderer logs: lines "<re> +", "<im> i" and
+// "<radius> @" in any order among other lines (the last of each kind wins).
+//
+// parse_view_listing(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
+// in turn: true when it has set the view, false when the file is not of this form or its
+// view is not usable.
+#pragma once
+#include <cstddef>
+#include <gmp.h>
+#include <mpfr.h>
+
+bool parse_view_listing(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);

@@ -1,0 +1,45 @@
+#include "perturb/find_ref.h"
+
+#include <cstdlib>
+
+#include "perturb/glitch.h"
+
+float *read_ida_channel(int texture_size, int width, int height, GLenum channel) {
+  // Core profiles have no GL_ALPHA read-back format: read RGBA and take the channel.
+  size_t side = (size_t)texture_size;
+  int component = channel == GL_ALPHA ? 3 : 0;
+  float *texels = (float *)malloc(side * side * 4 * sizeof(float));
+  float *result = (float *)malloc((size_t)width * height * sizeof(float));
+  if (!texels || !result) {
+    free(texels);
+    free(result);
+    return nullptr;
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels);
+  for (int i = 0; i < height; ++i) {
+    const float *row = texels + 4 * (size_t)(height - 1 - i) * side;
+    for (int j = 0; j < width; ++j) result[(size_t)i * width + j] = row[4 * j + component];
+  }
+  free(texels);
+  return result;
+}
+
+int find_ref(int texture_size, ref_set *set, int width, int height, const mpfr_t center_re,
+             const mpfr_t center_im, const mpfr_t radius, double max_glitch) {
+  float *errors = read_ida_channel(texture_size, width, height, GL_ALPHA);
+  float *iters = read_ida_channel(texture_size, width, height, GL_RED);
+  if (!errors || !iters) {
+    free(errors);
+    free(iters);
+    return -1;
+  }
+  int count = 0;
+  glitch_candidate *list = glitch_candidates(errors, iters, width, height, &count);
+  free(errors);
+  free(iters);
+  int result = glitch_choose_ref(list, count, set, width, height, center_re, center_im, radius,
+                                 max_glitch);
+  free(list);
+  return result;
+}

@@ -1,0 +1,17 @@
+// The glitch search after a finished perturbation pass: reads the error counts and
+// iteration values back from the ida texture (bound on unit 0) and lets the glitch
+// module decide whether the image is finished or which pixel becomes the next reference.
+#pragma once
+#include <mpfr.h>
+
+#include "gpu/gl.h"
+#include "perturb/ref_set.h"
+
+// One channel (GL_ALPHA: error counts, GL_RED: iteration values) of the used
+// width x height texels, row 0 at the top; malloc'd, null when memory runs out.
+float *read_ida_channel(int texture_size, int width, int height, GLenum channel);
+
+// 1: a new reference was inserted (another pass is needed); 0: the glitched share is
+// within max_glitch; -1: too many glitched pixels but all of them served already.
+int find_ref(int texture_size, ref_set *set, int width, int height, const mpfr_t center_re,
+             const mpfr_t center_im, const mpfr_t radius, double max_glitch);

@@ -1,0 +1,146 @@
+#include "perturb/fpxx_approx.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/log.h"
+#include "app/process.h"
+#include "glsl_sources.h"
+#include "gpu/shader.h"
+#include "gpu/stage.h"
+#include "view/view.h"
+
+static const char *const varyings[] = {"cne", "zdz", "err"};
+
+void fpxx_approx_create(fpxx_approx *s) {
+  s->program = shader_create_tf("fpxx_approx", glsl_fpxx_approx_vert, nullptr, nullptr, 3,
+                                varyings);
+  s->iters = glGetUniformLocation(s->program, "iters");
+  s->abcuvw = glGetUniformLocation(s->program, "abcuvw");
+  s->c0 = glGetAttribLocation(s->program, "c0");
+  glGenVertexArrays(1, &s->vao);
+  series_create(&s->sr);
+  s->delta_zero = false;
+}
+
+void fpxx_approx_destroy(fpxx_approx *s) {
+  glDeleteVertexArrays(1, &s->vao);
+  glDeleteProgram(s->program);
+  series_destroy(&s->sr);
+}
+
+static void gpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int n) {
+  log_message(LOG_DEBUG, "approx GPU\n");
+  point_layout l = point_layout_of(POINTS_FPXX);
+  glBindVertexArray(s->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+  glVertexAttribLPointer(s->c0, 2, GL_DOUBLE, l.stride, nullptr);
+  glEnableVertexAttribArray(s->c0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+  glUseProgram(s->program);
+  glUniform2dv(s->abcuvw, de_enabled ? 6 : 3, s->coefficients);
+  glUniform1i(s->iters, n);
+  int before = *count;
+  *count = stage_capture(s->program, s->vao, before, buffers[0], query, true);
+  log_message(LOG_DEBUG, "approx active_count: %d -> %d\n", before, *count);
+  glBindVertexArray(s->vao);
+  glDisableVertexAttribArray(s->c0);
+  glBindVertexArray(0);
+  log_message(LOG_DEBUG, "VBO approx: %d -> %d\n", (int)buffers[1], (int)buffers[0]);
+}
+
+// Selected pixels: every pixel on pass 0, later those that fpxx_init kept, which is
+// what the fill's coordinate records (still in buffers[0]) say: escaped with a glitch.
+static float *read_coordinates(GLuint buffer, int w, int h) {
+  size_t bytes = (size_t)w * h * 16;
+  float *records = (float *)malloc(bytes);
+  if (!records) return nullptr;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, records);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return records;
+}
+
+static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n, int pass, int w,
+                     int h, const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
+                     const mpfr_t ref_re, const mpfr_t ref_im) {
+  log_message(LOG_DEBUG, "approx CPU (overflow risk)\n");
+  point_layout l = point_layout_of(POINTS_FPXX);
+  int doubles = l.stride / 8;
+  double *out = (double *)calloc((size_t)w * h, (size_t)l.stride);
+  float *coords = pass == 0 ? nullptr : read_coordinates(buffers[0], w, h);
+  if (!out || (pass != 0 && !coords)) {
+    log_message(LOG_ERROR, "approx: out of memory for %d pixels\n", w * h);
+    free(out);
+    free(coords);
+    *count = 0;
+    return;
+  }
+  mpfr_t dre, dim;
+  mpfr_init2(dre, 53);
+  mpfr_init2(dim, 53);
+  int records = 0;
+  for (int i = 0; i < h; ++i) {
+    for (int j = 0; j < w; ++j) {
+      if (coords) {
+        const float *c = coords + 4 * ((size_t)(h - 1 - i) * w + j);
+        if (!(c[2] > 0 && !(c[3] == 0))) continue;
+      }
+      pixel_to_complex(dre, dim, w, h, center_re, center_im, radius, j + 0.5, i + 0.5);
+      mpfr_sub(dre, dre, ref_re, MPFR_RNDN);
+      mpfr_sub(dim, dim, ref_im, MPFR_RNDN);
+      double v[6];
+      series_eval(&s->sr, dre, dim, de_enabled, v);
+      double *rec = out + (size_t)records * doubles;
+      rec[0] = v[0];
+      rec[1] = v[1];
+      rec[2] = n;
+      rec[3] = 0;
+      rec[4] = v[2];
+      rec[5] = v[3];
+      if (de_enabled) {
+        rec[6] = v[4];
+        rec[7] = v[5];
+      }
+      rec[doubles - 1] = 0;
+      ++records;
+    }
+  }
+  mpfr_clear(dre);
+  mpfr_clear(dim);
+  if (records == 0) {
+    *count = 0;
+  } else {
+    if (pass == 0 && out[0] == 0 && out[1] == 0) {
+      log_message(LOG_WARN, "approx delta(z)_0 == 0, rendering will probably fail\n");
+      s->delta_zero = true;
+    }
+    if (de_enabled)
+      log_message(LOG_DEBUG, "approx data: c %e %e z %e %e dz %e %e\n", out[0], out[1], out[4],
+                  out[5], out[6], out[7]);
+    else
+      log_message(LOG_DEBUG, "approx data: c %e %e z %e %e\n", out[0], out[1], out[4], out[5]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)records * l.stride, out);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    *count = records;
+  }
+  free(out);
+  free(coords);
+  log_message(LOG_DEBUG, "VBO approx: ? -> %d\n", (int)buffers[0]);
+}
+
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query,
+                    mpfr_t z_re, mpfr_t z_im, mpfr_t dz_re, mpfr_t dz_im, int pass,
+                    int texture_size, int w, int h, const mpfr_t center_re,
+                    const mpfr_t center_im, const mpfr_t radius, const mpfr_t ref_re,
+                    const mpfr_t ref_im, bool approx) {
+  s->delta_zero = false;
+  int n = series_run(&s->sr, ref_re, ref_im, radius, approx, de_enabled, s->coefficients);
+  series_hand_over(&s->sr, z_re, z_im, dz_re, dz_im);
+  if (series_gpu_path_ok(s->coefficients, de_enabled))
+    gpu_path(s, count, buffers, query, n);
+  else
+    cpu_path(s, count, buffers, n, pass, w, h, center_re, center_im, radius, ref_re, ref_im);
+}

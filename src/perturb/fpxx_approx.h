@@ -1,0 +1,33 @@
+// The fpxx series-approximation stage, between fpxx_init and the first step of every
+// perturbation pass: runs the coefficient loop against the pass's reference and starts
+// every kept pixel at the iteration it reached, evaluating the series on the GPU when
+// the coefficients fit doubles and pixel by pixel in MPFR otherwise. Hands the
+// reference's z and dz at that iteration on to the step stage.
+// Call order: fpxx_approx_create; fpxx_approx_do per pass; read delta_zero at the end
+// of the render; fpxx_approx_destroy.
+#pragma once
+#include <mpfr.h>
+
+#include "gpu/gl.h"
+#include "perturb/series.h"
+
+struct fpxx_approx {
+  GLuint program;
+  GLint iters, abcuvw;
+  GLint c0;
+  GLuint vao;
+  double coefficients[12];
+  series sr;
+  bool delta_zero;  // the CPU path found the first pixel exactly on the reference
+};
+
+void fpxx_approx_create(fpxx_approx *s);
+void fpxx_approx_destroy(fpxx_approx *s);
+// buffers[1] holds the count points of fpxx_init and buffers[0] still the fill's
+// coordinate records; on return buffers[0] holds the starting points and count their
+// number.
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query,
+                    mpfr_t z_re, mpfr_t z_im, mpfr_t dz_re, mpfr_t dz_im, int pass,
+                    int texture_size, int w, int h, const mpfr_t center_re,
+                    const mpfr_t center_im, const mpfr_t radius, const mpfr_t ref_re,
+                    const mpfr_t ref_im, bool approx);

@@ -1,0 +1,56 @@
+#include "perturb/fpxx_escaped.h"
+
+#include <cmath>
+
+#include "app/log.h"
+#include "glsl_sources.h"
+#include "gpu/shader.h"
+#include "gpu/stage.h"
+#include "perturb/fpxx_init.h"
+
+void fpxx_escaped_create(fpxx_escaped *s) {
+  s->program = shader_create("fpxx_escaped", glsl_fpxx_pass_vert, glsl_fpxx_escaped_geom,
+                             glsl_fpxx_escaped_frag);
+  s->center = glGetUniformLocation(s->program, "center");
+  s->radius = glGetUniformLocation(s->program, "radius");
+  s->aspect = glGetUniformLocation(s->program, "aspect");
+  s->loger2 = glGetUniformLocation(s->program, "loger2");
+  s->pxs = glGetUniformLocation(s->program, "pxs");
+  s->cne0 = glGetAttribLocation(s->program, "cne0");
+  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
+  s->err0 = glGetAttribLocation(s->program, "err0");
+  glGenVertexArrays(1, &s->vao);
+}
+
+void fpxx_escaped_destroy(fpxx_escaped *s) {
+  glDeleteProgram(s->program);
+  glDeleteVertexArrays(1, &s->vao);
+}
+
+void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
+                        double er2, int w, int h, const mpfr_t center_re, const mpfr_t center_im,
+                        const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im) {
+  stage_attach_ida(framebuffer, ida_texture);
+  double offset[2];
+  fpxx_offset("escaped", center_re, center_im, ref_re, ref_im, offset);
+  double r = mpfr_get_d(radius, MPFR_RNDN);
+  glUseProgram(s->program);
+  glUniform2d(s->center, offset[0], offset[1]);
+  glUniform1d(s->radius, r);
+  glUniform1d(s->aspect, (double)h / (double)w);
+  glUniform1d(s->loger2, std::log(er2));
+  glUniform1d(s->pxs, h / (r * 1.4142135623730951));
+  glUseProgram(0);
+  stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
+  log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
+}
+
+void fpxx_escaped_do(fpxx_escaped *s, int count) {
+  log_message(LOG_DEBUG, "escaped active_count: %d\n", count);
+  glUseProgram(s->program);
+  glBindVertexArray(s->vao);
+  glDrawArrays(GL_POINTS, 0, count);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  log_message(LOG_DEBUG, "VBO escaped: ? -> frag\n");
+}

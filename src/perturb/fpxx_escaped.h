@@ -1,0 +1,22 @@
+// The fpxx escaped stage: draws each escaped pixel's results (iters, de, angle, glitch
+// count) into its texel of the ida texture.
+// Call order: fpxx_escaped_create; per pass fpxx_escaped_start; during steps
+// fpxx_escaped_do with the render's framebuffer bound; fpxx_escaped_destroy.
+#pragma once
+#include <mpfr.h>
+
+#include "gpu/gl.h"
+
+struct fpxx_escaped {
+  GLuint program;
+  GLint center, radius, aspect, loger2, pxs;
+  GLint cne0, zdz0, err0;
+  GLuint vao;
+};
+
+void fpxx_escaped_create(fpxx_escaped *s);
+void fpxx_escaped_destroy(fpxx_escaped *s);
+void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
+                        double er2, int w, int h, const mpfr_t center_re, const mpfr_t center_im,
+                        const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im);
+void fpxx_escaped_do(fpxx_escaped *s, int count);

@@ -1,0 +1,28 @@
+// The fpxx init stage, run at the start of every perturbation pass: turns the fill's
+// coordinate records (B0) into fpxx points (B1) holding each pixel's offset from the
+// reference. Pass 0 keeps every pixel; later passes only the pixels that escaped with a
+// glitch count, whose texels are reset to unescaped until they escape again.
+// Call order: fpxx_init_create; fpxx_init_do per pass, with the render's framebuffer
+// bound (ida texture attached); fpxx_init_destroy.
+#pragma once
+#include <mpfr.h>
+
+#include "gpu/gl.h"
+
+struct fpxx_init {
+  GLuint program;
+  GLint radius, center, aspect, pass;
+  GLint c;
+  GLuint vao;
+};
+
+void fpxx_init_create(fpxx_init *s);
+void fpxx_init_destroy(fpxx_init *s);
+void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
+                  int w, int h, const mpfr_t center_re, const mpfr_t center_im,
+                  const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im);
+
+// centre - reference, at the reference's precision, as two doubles; logs them with
+// prefix ("init", "escaped").
+void fpxx_offset(const char *prefix, const mpfr_t center_re, const mpfr_t center_im,
+                 const mpfr_t ref_re, const mpfr_t ref_im, double offset[2]);

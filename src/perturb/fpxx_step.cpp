@@ -1,0 +1,64 @@
+#include "perturb/fpxx_step.h"
+
+#include "app/log.h"
+#include "app/process.h"
+#include "glsl_sources.h"
+#include "gpu/shader.h"
+#include "gpu/stage.h"
+
+static const char *const varyings[] = {"cne", "zdz", "err"};
+
+static int orbit_rows() { return de_enabled ? 2 : 1; }
+
+void fpxx_step_create(fpxx_step *s) {
+  s->program = shader_create_tf("fpxx_step", glsl_fpxx_step_vert, nullptr, nullptr, 3, varyings);
+  s->er2 = glGetUniformLocation(s->program, "er2");
+  s->zdz0s = glGetUniformLocation(s->program, "zdz0s");
+  s->cne0 = glGetAttribLocation(s->program, "cne0");
+  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
+  s->err0 = glGetAttribLocation(s->program, "err0");
+  glGenVertexArrays(1, &s->vao);
+  glActiveTexture(GL_TEXTURE2);
+  glGenTextures(1, &s->texture);
+  glBindTexture(GL_TEXTURE_2D, s->texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, REFERENCE_ITERS, orbit_rows(), 0, GL_RGBA_INTEGER,
+               GL_UNSIGNED_INT, nullptr);
+  glActiveTexture(GL_TEXTURE0);
+  reference_create(&s->ref);
+}
+
+void fpxx_step_destroy(fpxx_step *s) {
+  glDeleteProgram(s->program);
+  glDeleteVertexArrays(1, &s->vao);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &s->texture);
+  glActiveTexture(GL_TEXTURE0);
+  reference_destroy(&s->ref);
+}
+
+void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const mpfr_t z_re, const mpfr_t z_im,
+                     const mpfr_t dz_re, const mpfr_t dz_im, const mpfr_t ref_re,
+                     const mpfr_t ref_im) {
+  reference_start(&s->ref, ref_re, ref_im, z_re, z_im, dz_re, dz_im);
+  glUseProgram(s->program);
+  glUniform1d(s->er2, er2);
+  glUniform1i(s->zdz0s, 2);
+  glUseProgram(0);
+  stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
+  log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
+}
+
+void fpxx_step_do(fpxx_step *s, int *count, GLuint dst, GLuint query) {
+  reference_advance(&s->ref, de_enabled, s->staging);
+  glActiveTexture(GL_TEXTURE2);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, REFERENCE_ITERS, orbit_rows(), GL_RGBA_INTEGER,
+                  GL_UNSIGNED_INT, s->staging);
+  glActiveTexture(GL_TEXTURE0);
+  int before = *count;
+  *count = stage_capture(s->program, s->vao, before, dst, query, true);
+  log_message(LOG_DEBUG, "step active_count: %d -> %d\n", before, *count);
+  log_message(LOG_DEBUG, "VBO step: ? -> %d\n", (int)dst);
+}

@@ -1,0 +1,75 @@
+#include "perturb/reference.h"
+
+#include <cstring>
+
+void double_split(double d, uint32_t *lo, uint32_t *hi) {
+  uint64_t bits;
+  memcpy(&bits, &d, sizeof bits);
+  *lo = (uint32_t)(bits & 0xffffffffu);
+  *hi = (uint32_t)(bits >> 32);
+}
+
+double double_join(uint32_t lo, uint32_t hi) {
+  uint64_t bits = ((uint64_t)hi << 32) | lo;
+  double d;
+  memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+static mpfr_ptr reference_number(reference *r, int i) {
+  mpfr_ptr all[] = {r->c_re, r->c_im, r->z_re, r->z_im, r->dz_re, r->dz_im,
+                    r->t[0], r->t[1], r->t[2], r->t[3]};
+  return i < (int)(sizeof all / sizeof all[0]) ? all[i] : nullptr;
+}
+
+void reference_create(reference *r) {
+  for (int i = 0; mpfr_ptr x = reference_number(r, i); ++i) mpfr_init2(x, 53);
+}
+
+void reference_destroy(reference *r) {
+  for (int i = 0; mpfr_ptr x = reference_number(r, i); ++i) mpfr_clear(x);
+}
+
+void reference_start(reference *r, const mpfr_t c_re, const mpfr_t c_im, const mpfr_t z_re,
+                     const mpfr_t z_im, const mpfr_t dz_re, const mpfr_t dz_im) {
+  mpfr_prec_t prec = mpfr_get_prec(c_re);
+  for (int i = 0; mpfr_ptr x = reference_number(r, i); ++i) mpfr_set_prec(x, prec);
+  mpfr_set(r->c_re, c_re, MPFR_RNDN);
+  mpfr_set(r->c_im, c_im, MPFR_RNDN);
+  mpfr_set(r->z_re, z_re, MPFR_RNDN);
+  mpfr_set(r->z_im, z_im, MPFR_RNDN);
+  mpfr_set(r->dz_re, dz_re, MPFR_RNDN);
+  mpfr_set(r->dz_im, dz_im, MPFR_RNDN);
+}
+
+static void reference_store(uint32_t *texel, const mpfr_t re, const mpfr_t im) {
+  double_split(mpfr_get_d(re, MPFR_RNDN), &texel[0], &texel[1]);
+  double_split(mpfr_get_d(im, MPFR_RNDN), &texel[2], &texel[3]);
+}
+
+void reference_advance(reference *r, bool de, uint32_t staging[REFERENCE_STAGING_WORDS]) {
+  for (int i = 0; i < REFERENCE_ITERS; ++i) {
+    reference_store(&staging[4 * i], r->z_re, r->z_im);
+    if (de) {
+      reference_store(&staging[REFERENCE_ROW_WORDS + 4 * i], r->dz_re, r->dz_im);
+      // dz <- 2 z dz + 1
+      mpfr_mul(r->t[0], r->z_re, r->dz_re, MPFR_RNDN);
+      mpfr_mul(r->t[1], r->z_im, r->dz_im, MPFR_RNDN);
+      mpfr_mul(r->t[2], r->z_re, r->dz_im, MPFR_RNDN);
+      mpfr_mul(r->t[3], r->z_im, r->dz_re, MPFR_RNDN);
+      mpfr_sub(r->dz_re, r->t[0], r->t[1], MPFR_RNDN);
+      mpfr_mul_2ui(r->dz_re, r->dz_re, 1, MPFR_RNDN);
+      mpfr_add_ui(r->dz_re, r->dz_re, 1, MPFR_RNDN);
+      mpfr_add(r->dz_im, r->t[2], r->t[3], MPFR_RNDN);
+      mpfr_mul_2ui(r->dz_im, r->dz_im, 1, MPFR_RNDN);
+    }
+    // z <- z^2 + c
+    mpfr_sqr(r->t[0], r->z_re, MPFR_RNDN);
+    mpfr_sqr(r->t[1], r->z_im, MPFR_RNDN);
+    mpfr_mul(r->t[2], r->z_re, r->z_im, MPFR_RNDN);
+    mpfr_sub(r->z_re, r->t[0], r->t[1], MPFR_RNDN);
+    mpfr_add(r->z_re, r->z_re, r->c_re, MPFR_RNDN);
+    mpfr_mul_2ui(r->z_im, r->t[2], 1, MPFR_RNDN);
+    mpfr_add(r->z_im, r->z_im, r->c_im, MPFR_RNDN);
+  }
+}

@@ -1,0 +1,23 @@
+// Progress tracking: decides when further work stops paying off. Fed after each unit
+// of work with the points still active and the points that finished, it checks after
+// 1, 2, 4, 8, ... units whether recent progress fell to threshold times what remains;
+// two low checks in a row (or no active point) mean done.
+// Call order: completion_start (or completion_reset, which keeps the check interval),
+// then completion_update per unit of work, completion_done to read the verdict.
+#pragma once
+
+struct completion {
+  bool almost;
+  bool done;
+  int steps;
+  int next_check;
+  int active;
+  int progress_total;
+  int progress_recent;
+};
+
+void completion_start(completion *c, int active);
+void completion_reset(completion *c, int active);
+// Returns true when a check took place or the work ended.
+bool completion_update(completion *c, int active, int progress, int steps, double threshold);
+bool completion_done(const completion *c);

@@ -1,0 +1,52 @@
+#include "render/render_params.h"
+
+#include "app/process.h"
+#include "view/view.h"
+
+void render_params_init(render_params *p) {
+  *p = render_params();
+  mpfr_init2(p->center_re, 53);
+  mpfr_init2(p->center_im, 53);
+  mpfr_init2(p->radius, 53);
+}
+
+void render_params_clear(render_params *p) {
+  mpfr_clear(p->center_re);
+  mpfr_clear(p->center_im);
+  mpfr_clear(p->radius);
+}
+
+int render_method_for(const mpfr_t radius, int height) {
+  int bits = pixel_precision(radius, (double)height);
+  int method = bits <= 23 ? METHOD_FP32 : bits <= 52 ? METHOD_FP64 : METHOD_FPXX;
+  return fp64_supported ? method : METHOD_FP32;
+}
+
+static void copy_number(mpfr_t dst, const mpfr_t src) {
+  mpfr_set_prec(dst, mpfr_get_prec(src));
+  mpfr_set(dst, src, MPFR_RNDN);
+}
+
+void render_params_set_view(render_params *p, const mpfr_t re, const mpfr_t im,
+                            const mpfr_t radius) {
+  p->method = render_method_for(radius, p->height);
+  copy_number(p->center_re, re);
+  copy_number(p->center_im, im);
+  copy_number(p->radius, radius);
+}
+
+void render_params_copy(render_params *dst, const render_params *src) {
+  dst->method = src->method;
+  dst->de = src->de;
+  dst->approx = src->approx;
+  copy_number(dst->center_re, src->center_re);
+  copy_number(dst->center_im, src->center_im);
+  copy_number(dst->radius, src->radius);
+  dst->weight = src->weight;
+  dst->max_glitch = src->max_glitch;
+  dst->sharpness = src->sharpness;
+  dst->show_glitches = src->show_glitches;
+  dst->width = src->width;
+  dst->height = src->height;
+  dst->filename = src->filename;
+}

@@ -1,0 +1,298 @@
+#include "render/render.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/log.h"
+#include "app/process.h"
+#include "view/view.h"
+
+static int buffer_bytes(int w, int h) { return (de_enabled ? 9 : 7) * 8 * w * h; }
+
+static void create_texture(GLuint *texture) {
+  glGenTextures(1, texture);
+  glBindTexture(GL_TEXTURE_2D, *texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void render_init(render *r) {
+  if (r->initialised) return;
+  *r = render();
+  render_params_init(&r->params);
+  r->total_timer = timer_new();
+  r->slice_timer = timer_new();
+  timer_reset(r->total_timer);
+  timer_start(r->total_timer);
+  timer_reset(r->slice_timer);
+  timer_start(r->slice_timer);
+  r->refs = nullptr;
+  r->texture_size = -1;
+  r->er2 = 524288.0 * std::log(2.0);
+  r->count = 0;
+  // Raw results must not be clamped to [0, 1] anywhere on their way.
+  glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
+  glGetError();
+  glClampColor(GL_CLAMP_READ_COLOR, GL_FALSE);
+  glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+  glGetError();
+  create_texture(&r->ida_texture);
+  create_texture(&r->fillc_texture);
+  glGenFramebuffers(1, &r->framebuffer);
+  glGenQueries(1, &r->query);
+  glGenBuffers(2, r->buffers);
+  fp32_fillc_create(&r->fillc);
+  fp32_colour_create(&r->colour);
+  fp32_init_create(&r->fp32_init);
+  fp32_step_create(&r->fp32_step);
+  fp32_unescaped_create(&r->fp32_unescaped);
+  fp32_escaped_create(&r->fp32_escaped);
+  if (fp64_supported) {
+    fp64_init_create(&r->fp64_init);
+    fp64_step_create(&r->fp64_step);
+    fp64_unescaped_create(&r->fp64_unescaped);
+    fp64_escaped_create(&r->fp64_escaped);
+    fpxx_init_create(&r->fpxx_init);
+    fpxx_approx_create(&r->fpxx_approx);
+    fpxx_step_create(&r->fpxx_step);
+    fpxx_unescaped_create(&r->fpxx_unescaped);
+    fpxx_escaped_create(&r->fpxx_escaped);
+  }
+  r->callback = nullptr;
+  r->initialised = true;
+}
+
+void render_destroy(render *r) {
+  if (!r->initialised) return;
+  render_drop_refs(r);
+  render_params_clear(&r->params);
+  timer_delete(r->total_timer);
+  timer_delete(r->slice_timer);
+  glDeleteTextures(1, &r->ida_texture);
+  glDeleteTextures(1, &r->fillc_texture);
+  glDeleteFramebuffers(1, &r->framebuffer);
+  glDeleteQueries(1, &r->query);
+  glDeleteBuffers(2, r->buffers);
+  fp32_fillc_destroy(&r->fillc);
+  fp32_colour_destroy(&r->colour);
+  fp32_init_destroy(&r->fp32_init);
+  fp32_step_destroy(&r->fp32_step);
+  fp32_unescaped_destroy(&r->fp32_unescaped);
+  fp32_escaped_destroy(&r->fp32_escaped);
+  if (fp64_supported) {
+    fp64_init_destroy(&r->fp64_init);
+    fp64_step_destroy(&r->fp64_step);
+    fp64_unescaped_destroy(&r->fp64_unescaped);
+    fp64_escaped_destroy(&r->fp64_escaped);
+    fpxx_init_destroy(&r->fpxx_init);
+    fpxx_approx_destroy(&r->fpxx_approx);
+    fpxx_step_destroy(&r->fpxx_step);
+    fpxx_unescaped_destroy(&r->fpxx_unescaped);
+    fpxx_escaped_destroy(&r->fpxx_escaped);
+  }
+  r->initialised = false;
+}
+
+static void allocate_buffers(render *r, int w, int h) {
+  size_t bytes = (size_t)buffer_bytes(w, h);
+  void *zeros = calloc(1, bytes);
+  for (int i = 0; i < 2; ++i) {
+    glBindBuffer(GL_ARRAY_BUFFER, r->buffers[i]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, zeros, GL_DYNAMIC_COPY);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  free(zeros);
+}
+
+static void allocate_textures(render *r, int size) {
+  void *zeros = calloc((size_t)size * size, 16);
+  GLuint textures[2] = {r->ida_texture, r->fillc_texture};
+  for (GLuint t : textures) {
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  free(zeros);
+}
+
+static bool view_differs(const render_params *a, const render_params *b) {
+  return !mpfr_equal_p(a->center_re, b->center_re) || !mpfr_equal_p(a->center_im, b->center_im) ||
+         !mpfr_equal_p(a->radius, b->radius);
+}
+
+bool render_update(render *r, const render_params *request, double budget) {
+  glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
+  bool resized = request->width != r->params.width || request->height != r->params.height;
+  bool restart = resized || request->method != r->params.method || view_differs(request, &r->params);
+  if (resized) allocate_buffers(r, request->width, request->height);
+  int size = ceil_power_of_two(max_int(request->width, request->height));
+  bool retextured = size != r->texture_size;
+  if (retextured) {
+    r->texture_size = size;
+    allocate_textures(r, size);
+  }
+  if (resized || retextured) fp32_colour_resize(&r->colour, size, request->width, request->height);
+  render_params_copy(&r->params, request);
+  if (restart) {
+    render_drop_refs(r);
+    render_start(r, request);
+  }
+  for (;;) {
+    timer_stop(r->slice_timer);
+    double t = timer_total(r->slice_timer);
+    timer_start(r->slice_timer);
+    if (!r->callback) {
+      r->work_time += t;
+      return false;
+    }
+    if (!(t >= 0) || t >= budget) {
+      r->work_time += t;
+      return true;
+    }
+    r->callback(r);
+  }
+}
+
+void render_start(render *r, const render_params *request) {
+  render_params_copy(&r->params, request);
+  timer_reset(r->total_timer);
+  timer_start(r->total_timer);
+  r->pass = 0;
+  r->done = false;
+  r->callback = render_pass_begin;
+  r->work_time = 0;
+  r->timing = 0;
+  log_message(LOG_DEBUG, "render_start()\n");
+  log_message(LOG_INFO, "pass: %d\n", r->pass + 1);
+}
+
+void render_cont(render *r) {
+  if (r->params.method == METHOD_FPXX && r->done) {
+    r->callback = nullptr;
+    return;
+  }
+  r->pass += 1;
+  r->work_time = 0;
+  r->callback = render_pass_begin;
+  log_message(LOG_DEBUG, "render_cont()\n");
+  log_message(LOG_INFO, "pass: %d\n", r->pass + 1);
+}
+
+void render_pass_begin(render *r) {
+  const render_params *p = &r->params;
+  bool fpxx = p->method == METHOD_FPXX;
+  fp32_fillc_do(&r->fillc, r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
+                r->fillc_texture, p->width, p->height, r->texture_size, r->pass);
+  if (p->method == METHOD_FP32)
+    render_fp32_begin(r);
+  else if (p->method == METHOD_FP64)
+    render_fp64_begin(r);
+  else
+    render_fpxx_begin(r);
+  glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
+}
+
+void render_log_view(render *r, const char *name) {
+  log_message(LOG_NOTICE, "%Re +\n", r->params.center_re);
+  log_message(LOG_NOTICE, "%Re i\n", r->params.center_im);
+  log_message(LOG_NOTICE, "%Re @\n", r->params.radius);
+  log_message(LOG_NOTICE, "%s rendering\n", name);
+  if (r->params.method == METHOD_FPXX) render_log_reference(r);
+}
+
+void render_step_with(render *r, const render_step_ops *ops) {
+  if (r->count == 0) {
+    r->callback = nullptr;
+    return;
+  }
+  ops->step(r);
+  int running = 0;
+  ops->unescaped(r, &running);
+  if (running != r->count) ops->escaped(r);
+  if (completion_update(&r->step_progress, running, r->count - running, 1, r->params.sharpness) &&
+      completion_done(&r->step_progress))
+    r->callback = nullptr;
+  r->count = running;
+}
+
+void render_fp32_begin(render *r) {
+  const render_params *p = &r->params;
+  render_log_view(r, "fp32");
+  fp32_init_do(&r->fp32_init, &r->count, r->buffers, r->query, p->width, p->height, p->center_re,
+               p->center_im, p->radius);
+  completion_start(&r->step_progress, r->count);
+  fp32_step_start(&r->fp32_step, r->buffers[0], r->er2);
+  fp32_escaped_start(&r->fp32_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
+                     p->width, p->height, p->center_re, p->center_im, p->radius);
+  fp32_unescaped_start(&r->fp32_unescaped, r->buffers[1]);
+  r->callback = render_fp32_step;
+}
+
+static void fp32_step_op(render *r) {
+  fp32_step_do(&r->fp32_step, &r->count, r->buffers[1], r->query);
+}
+static void fp32_unescaped_op(render *r, int *running) {
+  fp32_unescaped_do(&r->fp32_unescaped, running, r->count, r->buffers[0], r->query);
+}
+static void fp32_escaped_op(render *r) { fp32_escaped_do(&r->fp32_escaped, r->count); }
+
+void render_fp32_step(render *r) {
+  static const render_step_ops ops = {fp32_step_op, fp32_unescaped_op, fp32_escaped_op};
+  render_step_with(r, &ops);
+}
+
+image_stats render_image_stats(int texture_size, int w, int h) {
+  image_stats s = {0, 0, 0, 0, 0};
+  size_t texels = (size_t)texture_size * texture_size;
+  float *data = (float *)malloc(texels * 16);
+  if (!data) return s;
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, data);
+  float largest = 0;
+  double escaped = 0, unescaped = 0, glitched = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float *t = data + 4 * ((size_t)y * texture_size + x);
+      float a = std::fabs(t[0]);
+      if (a > largest) largest = a;
+      if (t[0] > 0) escaped += 1;
+      if (t[0] <= 0) unescaped += 1;
+      if (t[3] != 0) glitched += 1;
+    }
+  }
+  free(data);
+  double scale = 100.0 / ((double)w * h);
+  s.largest_iters = largest;
+  s.escaped = escaped * scale;
+  s.unescaped = unescaped * scale;
+  s.glitched = glitched * scale;
+  s.status = s.glitched >= 0.02 ? 1 : 0;
+  return s;
+}
+
+void render_finish(render *r, const render_params *request, int status, int passes) {
+  image_stats s = render_image_stats(r->texture_size, request->width, request->height);
+  benchmark_line(request->filename, status < 0 ? s.status : status, request->method,
+                 s.largest_iters, s.escaped, s.unescaped, s.glitched, passes);
+  log_message(LOG_INFO, "done in %f seconds\n", r->timing);
+  r->done = true;
+}
+
+bool render_display(render *r, const render_params *request) {
+  log_message(LOG_DEBUG, "render_display() %p\n", (void *)r->callback);
+  fp32_colour_do(&r->colour, r->ida_texture, request->show_glitches,
+                 (float)std::pow(0.5, request->weight));
+  timer_stop(r->slice_timer);
+  timer_reset(r->slice_timer);
+  timer_start(r->slice_timer);
+  if (r->callback || !(r->work_time > 0)) return false;
+  timer_stop(r->total_timer);
+  r->timing = timer_total(r->total_timer);
+  timer_start(r->total_timer);
+  r->work_time = -1;
+  log_message(LOG_DEBUG, "render method: %d\n", request->method);
+  if (request->method == METHOD_FPXX) return render_fpxx_judge(r, request);
+  if (r->done) return false;
+  render_finish(r, request, -1, 0);
+  return false;
+}

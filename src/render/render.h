@@ -1,0 +1,119 @@
+// The render driver: one record for the whole run that owns every GL object of the
+// renderer (two textures, a framebuffer, a query, the two point buffers, the stage
+// records), the pass loop's timers and trackers, and the references of an fpxx render.
+//
+// A render is a sequence of passes, a pass a sequence of GPU steps. render_update runs
+// whole steps until the time budget since the last display is spent, restarting when
+// the method, size or view of the request changed; render_display draws the picture
+// and, once a pass has finished, judges the render (one pass for fp32 and fp64; fpxx
+// may ask for further passes against new references) and prints its report line.
+//
+// Call order: render_init once the GL context is current; render_update and
+// render_display on every turn; render_destroy before the window closes.
+#pragma once
+#include "app/timer.h"
+#include "gpu/fp32_colour.h"
+#include "gpu/fp32_escaped.h"
+#include "gpu/fp32_fillc.h"
+#include "gpu/fp32_init.h"
+#include "gpu/fp32_step.h"
+#include "gpu/fp32_unescaped.h"
+#include "gpu/fp64_escaped.h"
+#include "gpu/fp64_init.h"
+#include "gpu/fp64_step.h"
+#include "gpu/fp64_unescaped.h"
+#include "perturb/fpxx_approx.h"
+#include "perturb/fpxx_escaped.h"
+#include "perturb/fpxx_init.h"
+#include "perturb/fpxx_step.h"
+#include "perturb/fpxx_unescaped.h"
+#include "render/completion.h"
+#include "render/render_params.h"
+
+struct ref_set;
+struct render;
+typedef void (*render_step)(render *r);
+
+struct render {
+  bool initialised;
+  render_params params;
+  render_step callback;
+  double er2;
+  int texture_size;
+  GLuint ida_texture;
+  GLuint fillc_texture;
+  GLuint framebuffer;
+  GLuint query;
+  GLuint buffers[2];
+  timer *total_timer;
+  timer *slice_timer;
+  double work_time;
+  double timing;
+  int count;
+  fp32_fillc fillc;
+  fp32_colour colour;
+  struct fp32_init fp32_init;
+  struct fp32_step fp32_step;
+  struct fp32_unescaped fp32_unescaped;
+  struct fp32_escaped fp32_escaped;
+  struct fp64_init fp64_init;
+  struct fp64_step fp64_step;
+  struct fp64_unescaped fp64_unescaped;
+  struct fp64_escaped fp64_escaped;
+  struct fpxx_init fpxx_init;
+  struct fpxx_approx fpxx_approx;
+  struct fpxx_step fpxx_step;
+  struct fpxx_unescaped fpxx_unescaped;
+  struct fpxx_escaped fpxx_escaped;
+  int pass;
+  ref_set *refs;
+  completion step_progress;
+  completion pass_progress;
+  int previous_count;
+  bool done;
+};
+
+// The figures of a finished image, read from the ida texture bound on unit 0.
+struct image_stats {
+  double largest_iters;
+  double escaped;    // percent
+  double unescaped;  // percent
+  double glitched;   // percent
+  int status;        // 0 ok, 1 glitch (glitched >= 0.02 %)
+};
+
+void render_init(render *r);
+void render_destroy(render *r);
+bool render_update(render *r, const render_params *request, double budget);
+bool render_display(render *r, const render_params *request);
+
+// The pieces of the pass loop, shared with the fp64 and fpxx passes.
+void render_start(render *r, const render_params *request);
+void render_cont(render *r);
+void render_pass_begin(render *r);
+void render_fp32_begin(render *r);
+void render_fp32_step(render *r);
+void render_fp64_begin(render *r);
+void render_fp64_step(render *r);
+void render_fpxx_begin(render *r);
+void render_fpxx_step(render *r);
+void render_log_view(render *r, const char *name);
+// The two lines of the newest reference that follow the view log of an fpxx render.
+void render_log_reference(render *r);
+image_stats render_image_stats(int texture_size, int w, int h);
+// Releases the references of the current fpxx render, if any.
+void render_drop_refs(render *r);
+// Judges a finished fpxx pass; returns true when it started another pass.
+bool render_fpxx_judge(render *r, const render_params *request);
+// The statistics, report line and closing steps of a judged render; status -1 takes
+// the status from the statistics.
+void render_finish(render *r, const render_params *request, int status, int passes);
+
+// One GPU step of any method: step, keep the running points, draw the escaped ones,
+// update the step tracker.
+struct render_step_ops {
+  void (*step)(render *r);                    // B0 -> B1, count unchanged
+  void (*unescaped)(render *r, int *running);  // B1 -> B0
+  void (*escaped)(render *r);                 // draws the count points of B1
+};
+void render_step_with(render *r, const render_step_ops *ops);

@@ -1,0 +1,122 @@
+// The perturbation passes: the first pass of a render puts its reference on a nucleus
+// near the centre; every pass runs the perturbed stages against the newest reference;
+// a finished pass is judged by the glitch search, which may add a reference and ask
+// for another pass over the glitched pixels.
+#include "app/log.h"
+#include "perturb/find_ref.h"
+#include "perturb/nucleus.h"
+#include "perturb/ref_set.h"
+#include "render/render.h"
+#include "view/view.h"
+
+enum { BOX_PERIOD_LIMIT = 100000, PASS_LIMIT = 1000 };
+
+void render_drop_refs(render *r) {
+  if (!r->refs) return;
+  ref_set_delete(r->refs);
+  r->refs = nullptr;
+}
+
+void render_log_reference(render *r) {
+  mpfr_srcptr x, y;
+  if (!r->refs || !ref_set_head(r->refs, &x, &y)) return;
+  log_message(LOG_INFO, "%Re +R\n", x);
+  log_message(LOG_INFO, "%Re iR\n", y);
+}
+
+static void centre_pixel(const render_params *p, mpfr_t cx, mpfr_t cy) {
+  pixel_to_complex(cx, cy, p->width, p->height, p->center_re, p->center_im, p->radius,
+                   0.5 * p->width + 0.5, 0.5 * p->height + 0.5);
+}
+
+static void choose_first_reference(render *r) {
+  const render_params *p = &r->params;
+  r->refs = ref_set_new();
+  mpfr_t cx, cy, size;
+  mpfr_inits2(53, cx, cy, size, (mpfr_ptr)nullptr);
+  centre_pixel(p, cx, cy);
+  mpfr_set(size, p->radius, MPFR_RNDN);
+  unsigned period = box_period(cx, cy, size, BOX_PERIOD_LIMIT);
+  if (period != 0) {
+    nucleus_refine(period, cx, cy, size);
+    if (!mpfr_number_p(cx) || !mpfr_number_p(cy)) centre_pixel(p, cx, cy);
+  }
+  if (!ref_set_contains(r->refs, cx, cy)) ref_set_insert(r->refs, cx, cy);
+  render_log_view(r, "fpxx");
+  mpfr_clears(cx, cy, size, (mpfr_ptr)nullptr);
+}
+
+void render_fpxx_begin(render *r) {
+  const render_params *p = &r->params;
+  if (r->pass == 0) r->done = false;
+  if (!r->refs) choose_first_reference(r);
+  mpfr_srcptr ref_re, ref_im;
+  ref_set_head(r->refs, &ref_re, &ref_im);
+  glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
+  fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, p->width, p->height,
+               p->center_re, p->center_im, p->radius, ref_re, ref_im);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (r->pass == 0) {
+    completion_start(&r->step_progress, r->count);
+    completion_start(&r->pass_progress, r->count);
+    r->pass_progress.next_check = 4;
+  } else {
+    completion_reset(&r->step_progress, r->count);
+    if (completion_update(&r->pass_progress, r->count, r->previous_count - r->count, 1, 0.0) &&
+        completion_done(&r->pass_progress))
+      r->done = true;
+  }
+  r->previous_count = r->count;
+  mpfr_t z_re, z_im, dz_re, dz_im;
+  mpfr_inits2(53, z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
+  fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, z_re, z_im, dz_re, dz_im,
+                 r->pass, r->texture_size, p->width, p->height, p->center_re, p->center_im,
+                 p->radius, ref_re, ref_im, p->approx);
+  fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, z_re, z_im, dz_re, dz_im, ref_re, ref_im);
+  mpfr_clears(z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
+  fpxx_escaped_start(&r->fpxx_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
+                     p->width, p->height, p->center_re, p->center_im, p->radius, ref_re, ref_im);
+  fpxx_unescaped_start(&r->fpxx_unescaped, r->buffers[1]);
+  r->callback = render_fpxx_step;
+}
+
+static void step_op(render *r) { fpxx_step_do(&r->fpxx_step, &r->count, r->buffers[1], r->query); }
+static void unescaped_op(render *r, int *running) {
+  fpxx_unescaped_do(&r->fpxx_unescaped, running, r->count, r->buffers[0], r->query);
+}
+static void escaped_op(render *r) { fpxx_escaped_do(&r->fpxx_escaped, r->count); }
+
+void render_fpxx_step(render *r) {
+  static const render_step_ops ops = {step_op, unescaped_op, escaped_op};
+  render_step_with(r, &ops);
+}
+
+bool render_fpxx_judge(render *r, const render_params *request) {
+  log_message(LOG_DEBUG, "timing: %f\n", r->timing);
+  if (r->pass >= PASS_LIMIT) {
+    if (r->done) return false;
+    log_message(LOG_INFO, "too many passes: %d\n", r->pass);
+    render_finish(r, request, -1, r->pass);
+    return false;
+  }
+  int found = find_ref(r->texture_size, r->refs, request->width, request->height,
+                       request->center_re, request->center_im, request->radius,
+                       request->max_glitch);
+  if (found == 1) {
+    log_message(LOG_DEBUG, "found another reference\n");
+    render_cont(r);
+    return true;
+  }
+  if (r->done) return false;
+  if (found == -1) {
+    log_message(LOG_INFO, "failed to find reference, after passes: %d\n", r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1);
+  } else if (r->fpxx_approx.delta_zero) {
+    log_message(LOG_INFO, "possibly errors in image, took passes: %d\n", r->pass + 1);
+    render_finish(r, request, STATUS_DEEP, r->pass + 1);
+  } else {
+    log_message(LOG_INFO, "no more errors in image, took passes: %d\n", r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1);
+  }
+  return false;
+}

@@ -1,0 +1,33 @@
+// What one render is asked to produce, and the rule that picks the numeric method from
+// the depth of the view: fp32 up to 23 bits per pixel step, fp64 from 24 to 52, fpxx
+// (perturbation) from 53; without a 4.1 context always fp32.
+// Call order: render_params_init; render_params_set_view whenever the view changes;
+// render_params_copy into another initialised record; render_params_clear at the end.
+#pragma once
+#include <mpfr.h>
+
+enum render_method { METHOD_FP32 = 0, METHOD_FP64 = 1, METHOD_FPXX = 2 };
+
+struct render_params {
+  int method;
+  bool de;
+  bool approx;
+  mpfr_t center_re;
+  mpfr_t center_im;
+  mpfr_t radius;
+  double weight;
+  double max_glitch;
+  double sharpness;
+  bool show_glitches;
+  int width;
+  int height;
+  const char *filename;  // the parameter file the view came from, or null
+};
+
+void render_params_init(render_params *p);
+void render_params_clear(render_params *p);
+// The method for a view of this radius at the record's height.
+int render_method_for(const mpfr_t radius, int height);
+void render_params_set_view(render_params *p, const mpfr_t re, const mpfr_t im,
+                            const mpfr_t radius);
+void render_params_copy(render_params *dst, const render_params *src);

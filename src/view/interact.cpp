@@ -1,0 +1,174 @@
+#include "view/interact.h"
+
+#include <cmath>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>  // key and button codes only
+
+#include "app/log.h"
+#include "view/view.h"
+
+static void copy_number(mpfr_t out, const mpfr_t in) {
+  mpfr_init2(out, mpfr_get_prec(in));
+  mpfr_set(out, in, MPFR_RNDN);
+}
+
+void interact_start(interact *s, int width, int height, const mpfr_t center_re,
+                    const mpfr_t center_im, const mpfr_t radius, double weight,
+                    bool show_glitches) {
+  copy_number(s->center_re, center_re);
+  copy_number(s->center_im, center_im);
+  copy_number(s->radius, radius);
+  s->weight = weight;
+  s->show_glitches = show_glitches;
+  s->save = s->quit = s->changed = false;
+  s->width = width;
+  s->height = height;
+  s->cursor_x = s->cursor_y = 0;
+  s->save_counter = 0;
+}
+
+void interact_end(interact *s) {
+  mpfr_clear(s->center_re);
+  mpfr_clear(s->center_im);
+  mpfr_clear(s->radius);
+}
+
+void interact_clear_flags(interact *s) { s->quit = s->save = s->changed = false; }
+
+int interact_step(bool shift, bool ctrl) {
+  if (shift && ctrl) return 50;
+  if (ctrl) return 10;
+  if (shift) return 5;
+  return 1;
+}
+
+// Bits the centre needs at the current radius so that neighbouring pixels differ.
+static mpfr_prec_t needed_precision(const interact *s) {
+  int p = pixel_precision(s->radius, s->height);
+  return p > 53 ? p : 53;
+}
+
+// Sets one centre coordinate to p + a (c - p), rounded once into q bits. The offset
+// c - p is worked out with 64 bits to spare, so only the final rounding matters;
+// blending a c + (1 - a) p instead would round 1 - a in double (off by an ulp of
+// double for a < 1/2) and multiply the roundings of both products by a when zooming
+// out far.
+static void blend_toward(mpfr_t c, const mpfr_t p, double a, mpfr_prec_t q) {
+  mpfr_prec_t wide = mpfr_get_prec(c) > mpfr_get_prec(p) ? mpfr_get_prec(c) : mpfr_get_prec(p);
+  mpfr_t t;
+  mpfr_init2(t, wide + 64);
+  mpfr_sub(t, c, p, MPFR_RNDN);
+  mpfr_mul_d(t, t, a, MPFR_RNDN);
+  mpfr_set_prec(c, q);
+  mpfr_add(c, p, t, MPFR_RNDN);
+  mpfr_clear(t);
+}
+
+// Scales the radius by a = sqrt(1/2)^e, keeping the point p where it is on screen, and
+// resizes the centre to what the new radius needs. p may be the centre itself.
+static void zoom_about(interact *s, const mpfr_t p_re, const mpfr_t p_im, int e) {
+  double a = std::pow(0.7071067811865476, e);
+  mpfr_mul_d(s->radius, s->radius, a, MPFR_RNDN);
+  mpfr_prec_t q = needed_precision(s);
+  if (p_re == s->center_re) {  // about the centre: it stays, at the new precision
+    mpfr_prec_round(s->center_re, q, MPFR_RNDN);
+    mpfr_prec_round(s->center_im, q, MPFR_RNDN);
+  } else {
+    blend_toward(s->center_re, p_re, a, q);
+    blend_toward(s->center_im, p_im, a, q);
+  }
+  s->changed = true;
+}
+
+static void recenter(interact *s, const mpfr_t p_re, const mpfr_t p_im) {
+  mpfr_prec_t q = needed_precision(s);
+  mpfr_set_prec(s->center_re, q);
+  mpfr_set(s->center_re, p_re, MPFR_RNDN);
+  mpfr_set_prec(s->center_im, q);
+  mpfr_set(s->center_im, p_im, MPFR_RNDN);
+  s->changed = true;
+}
+
+// Performs a zoom about or a re-centring on the point at window position (x, y).
+static void act_at(interact *s, int exponent, bool center, double x, double y) {
+  mpfr_t p_re, p_im;
+  mpfr_init2(p_re, 53);
+  mpfr_init2(p_im, 53);
+  pixel_to_complex(p_re, p_im, s->width, s->height, s->center_re, s->center_im, s->radius, x,
+                   y);
+  if (center)
+    recenter(s, p_re, p_im);
+  else
+    zoom_about(s, p_re, p_im, exponent);
+  mpfr_clear(p_re);
+  mpfr_clear(p_im);
+}
+
+void interact_key(interact *s, int action, bool shift, bool ctrl) {
+  int d = interact_step(shift, ctrl);
+  double mx = s->width / 2.0, my = s->height / 2.0;
+  if (action >= INTERACT_WEIGHT_MINUS_4 && action <= INTERACT_WEIGHT_PLUS_5) {
+    s->weight = action - INTERACT_WEIGHT_0;
+    return;
+  }
+  switch (action) {
+    case INTERACT_QUIT: s->quit = true; break;
+    case INTERACT_TOGGLE_GLITCHES:
+      s->show_glitches = !s->show_glitches;
+      log_message(LOG_NOTICE, "show glitches: %s\n", s->show_glitches ? "yes" : "no");
+      break;
+    case INTERACT_ZOOM_IN: zoom_about(s, s->center_re, s->center_im, d); break;
+    case INTERACT_ZOOM_OUT: zoom_about(s, s->center_re, s->center_im, -d); break;
+    case INTERACT_SAVE: s->save = true; break;
+    case INTERACT_MOVE_LEFT: act_at(s, 0, true, mx - 10 * d, my); break;
+    case INTERACT_MOVE_RIGHT: act_at(s, 0, true, mx + 10 * d, my); break;
+    case INTERACT_MOVE_UP: act_at(s, 0, true, mx, my - 10 * d); break;
+    case INTERACT_MOVE_DOWN: act_at(s, 0, true, mx, my + 10 * d); break;
+    default: break;
+  }
+}
+
+void interact_mouse(interact *s, int action, double x, double y, bool shift, bool ctrl) {
+  int d = interact_step(shift, ctrl);
+  switch (action) {
+    case INTERACT_ZOOM_IN_AT: act_at(s, d, false, x, y); break;
+    case INTERACT_ZOOM_OUT_AT: act_at(s, -d, false, x, y); break;
+    case INTERACT_CENTER_AT: act_at(s, 0, true, x, y); break;
+    default: break;
+  }
+}
+
+int interact_key_action(int glfw_key) {
+  if (glfw_key >= GLFW_KEY_1 && glfw_key <= GLFW_KEY_9)
+    return INTERACT_WEIGHT_MINUS_4 + (glfw_key - GLFW_KEY_1);
+  switch (glfw_key) {
+    case GLFW_KEY_0: return INTERACT_WEIGHT_PLUS_5;
+    case GLFW_KEY_Q:
+    case GLFW_KEY_ESCAPE: return INTERACT_QUIT;
+    case GLFW_KEY_E: return INTERACT_TOGGLE_GLITCHES;
+    case GLFW_KEY_S: return INTERACT_SAVE;
+    case GLFW_KEY_PAGE_UP: return INTERACT_ZOOM_IN;
+    case GLFW_KEY_PAGE_DOWN: return INTERACT_ZOOM_OUT;
+    case GLFW_KEY_LEFT: return INTERACT_MOVE_LEFT;
+    case GLFW_KEY_RIGHT: return INTERACT_MOVE_RIGHT;
+    case GLFW_KEY_UP: return INTERACT_MOVE_UP;
+    case GLFW_KEY_DOWN: return INTERACT_MOVE_DOWN;
+    default: return INTERACT_NONE;
+  }
+}
+
+int interact_button_action(int glfw_button) {
+  switch (glfw_button) {
+    case GLFW_MOUSE_BUTTON_LEFT: return INTERACT_ZOOM_IN_AT;
+    case GLFW_MOUSE_BUTTON_RIGHT: return INTERACT_ZOOM_OUT_AT;
+    case GLFW_MOUSE_BUTTON_MIDDLE: return INTERACT_CENTER_AT;
+    default: return INTERACT_NONE;
+  }
+}
+
+int interact_scroll_action(double yoffset) {
+  if (yoffset > 0) return INTERACT_ZOOM_IN_AT;
+  if (yoffset < 0) return INTERACT_ZOOM_OUT_AT;
+  return INTERACT_NONE;  // zero, and NaN
+}

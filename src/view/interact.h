@@ -1,0 +1,83 @@
+// Interactive navigation: the view the user moves through with keyboard and mouse, and
+// the arithmetic of each action (zoom about a point, re-centre, move by whole pixels,
+// weight presets, glitch highlighting, save and quit requests).
+//
+// No window system here: the input callbacks of the program map GLFW key codes, mouse
+// buttons and wheel offsets to actions with interact_key_action, interact_button_action
+// and interact_scroll_action, store the cursor position in cursor_x / cursor_y, and call
+// interact_key or interact_mouse. Every change of the view resizes the centre to the
+// larger of 53 bits and pixel_precision of the new radius.
+//
+// Call order: interact_start; then per turn interact_clear_flags, any number of
+// interact_key / interact_mouse, reading the fields; finally interact_end.
+#pragma once
+#include <gmp.h>
+#include <mpfr.h>
+
+struct interact {
+  mpfr_t center_re;
+  mpfr_t center_im;
+  mpfr_t radius;
+  double weight;
+  bool show_glitches;
+  bool save;     // requested in this turn
+  bool quit;     // requested in this turn
+  bool changed;  // the view changed in this turn
+  int width;
+  int height;
+  double cursor_x;  // last cursor position, window coordinates (y downward)
+  double cursor_y;
+  int save_counter;  // frame number of the next saved image
+};
+
+enum interact_action {
+  INTERACT_NONE = 0,
+  // keyboard actions (interact_key)
+  INTERACT_QUIT,
+  INTERACT_TOGGLE_GLITCHES,
+  INTERACT_ZOOM_IN,   // about the centre
+  INTERACT_ZOOM_OUT,  // about the centre
+  INTERACT_SAVE,
+  INTERACT_MOVE_LEFT,
+  INTERACT_MOVE_RIGHT,
+  INTERACT_MOVE_UP,
+  INTERACT_MOVE_DOWN,
+  // weight presets, consecutive: the weight is the action minus INTERACT_WEIGHT_0
+  INTERACT_WEIGHT_MINUS_4,
+  INTERACT_WEIGHT_MINUS_3,
+  INTERACT_WEIGHT_MINUS_2,
+  INTERACT_WEIGHT_MINUS_1,
+  INTERACT_WEIGHT_0,
+  INTERACT_WEIGHT_PLUS_1,
+  INTERACT_WEIGHT_PLUS_2,
+  INTERACT_WEIGHT_PLUS_3,
+  INTERACT_WEIGHT_PLUS_4,
+  INTERACT_WEIGHT_PLUS_5,
+  // mouse actions (interact_mouse), at a window position
+  INTERACT_ZOOM_IN_AT,
+  INTERACT_ZOOM_OUT_AT,
+  INTERACT_CENTER_AT,
+};
+
+// Copies the view (each number keeps the given one's precision), size, weight and flag;
+// clears the request flags, the cursor position and the save counter.
+void interact_start(interact *s, int width, int height, const mpfr_t center_re,
+                    const mpfr_t center_im, const mpfr_t radius, double weight,
+                    bool show_glitches);
+void interact_end(interact *s);
+// quit = save = changed = false; called at the start of every turn.
+void interact_clear_flags(interact *s);
+
+// Step of zooms and moves: 1, 5 with shift, 10 with ctrl, 50 with both.
+int interact_step(bool shift, bool ctrl);
+
+// A keyboard action; mouse actions and INTERACT_NONE do nothing.
+void interact_key(interact *s, int action, bool shift, bool ctrl);
+// A mouse action at window position (x, y); other actions do nothing.
+void interact_mouse(interact *s, int action, double x, double y, bool shift, bool ctrl);
+
+// GLFW codes to actions (INTERACT_NONE for anything unmapped). Only the sign of the
+// wheel's vertical offset counts; zero does nothing.
+int interact_key_action(int glfw_key);
+int interact_button_action(int glfw_button);
+int interact_scroll_action(double yoffset);

@@ -1,0 +1,46 @@
+#include "view/tiling.h"
+
+#include "app/log.h"
+#include "view/view.h"
+
+static void copy_number(mpfr_t out, const mpfr_t in) {
+  mpfr_set_prec(out, mpfr_get_prec(in));
+  mpfr_set(out, in, MPFR_RNDN);
+}
+
+void tiling_start(tiling *t, int columns, int rows, int width, int height,
+                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius) {
+  mpfr_inits2(53, t->tile_center_re, t->tile_center_im, t->tile_radius, t->center_re,
+              t->center_im, t->radius, (mpfr_ptr)0);
+  t->width = width;
+  t->height = height;
+  t->column = -1;
+  t->row = 0;
+  t->columns = columns;
+  t->rows = rows;
+  copy_number(t->center_re, center_re);
+  copy_number(t->center_im, center_im);
+  copy_number(t->radius, radius);
+}
+
+bool tiling_next(tiling *t) {
+  if (t->row >= t->rows) return false;  // finished; stays so until started again
+  t->column += 1;
+  if (t->column >= t->columns) {
+    t->column = 0;
+    t->row += 1;
+    if (t->row >= t->rows) return false;
+  }
+  pixel_to_complex(t->tile_center_re, t->tile_center_im, t->width * t->columns,
+                   t->height * t->rows, t->center_re, t->center_im, t->radius,
+                   (t->column + 0.5) * t->width, (t->row + 0.5) * t->height);
+  mpfr_div_si(t->tile_radius, t->radius, t->rows, MPFR_RNDN);
+  log_message(LOG_INFO, "tile %4d/%d\n", t->columns * t->row + t->column + 1,
+              t->columns * t->rows);
+  return true;
+}
+
+void tiling_end(tiling *t) {
+  mpfr_clears(t->tile_center_re, t->tile_center_im, t->tile_radius, t->center_re,
+              t->center_im, t->radius, (mpfr_ptr)0);
+}

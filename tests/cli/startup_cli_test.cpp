@@ -1,0 +1,127 @@
+// The start-up of the real program: usage, version, command-line errors and the
+// run-mode rule, as seen from outside (standard output, standard error, exit status).
+// None of these cases opens a window.
+#include <gtest/gtest.h>
+#include <regex.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "support/capture.h"
+#include "support/run.h"
+
+namespace {
+
+run_result run(std::vector<std::string> args) {
+  args.insert(args.begin(), FL_BINARY);
+  return run_command(args);
+}
+
+std::string describe(const std::vector<std::string> &args) {
+  std::string s;
+  for (const std::string &a : args) s += "'" + a + "' ";
+  return s;
+}
+
+// The usage text for the program as these tests invoke it (the unit tests pin its
+// bytes).
+std::string expected_usage() {
+  return capture_stdout([] { print_usage(FL_BINARY); });
+}
+
+bool version_shape(const std::string &line) {
+  regex_t re;
+  if (regcomp(&re, "^v?[0-9A-Za-z._]+-[0-9]+-g[0-9a-f]+\n$", REG_EXTENDED | REG_NOSUB) != 0)
+    return false;
+  bool ok = regexec(&re, line.c_str(), 0, nullptr, 0) == 0;
+  regfree(&re);
+  return ok;
+}
+
+const char *const parse_failed = "FATAL\tcouldn't parse command line\n";
+const char *const mode_conflict =
+    "FATAL\tincompatible argument combination\n"
+    "FATAL\tat most one of --interactive --one-shot (--tile || -zoom) can be used\n";
+
+}  // namespace
+
+TEST(startup_cli, help_and_its_aliases_print_the_usage) {
+  const std::string usage = expected_usage();
+  ASSERT_NE(usage.find(" [argument]* [filename]\n"), std::string::npos);
+  const std::vector<std::string> cases[] = {
+      {"--help"}, {"-h"}, {"-?"}, {"-help"},
+      {"--verbose", "info", "--help"},   // no banner: help exits first
+      {"--help", "--size", "0x0", "x"},  // nothing after help is examined
+      {"--size", "640x480", "--help"},
+  };
+  for (const std::vector<std::string> &args : cases) {
+    run_result r = run(args);
+    EXPECT_EQ(r.status, 0) << describe(args);
+    EXPECT_EQ(r.out, usage) << describe(args);
+    EXPECT_EQ(r.err, "") << describe(args);
+  }
+}
+
+TEST(startup_cli, version_and_its_aliases_print_one_line) {
+  const std::vector<std::string> cases[] = {
+      {"--version"}, {"-v"}, {"-V"}, {"-version"},
+      {"--version", "--help"},  // the first of the two wins
+      {"--verbose", "debug", "-V"},
+  };
+  for (const std::vector<std::string> &args : cases) {
+    run_result r = run(args);
+    EXPECT_EQ(r.status, 0) << describe(args);
+    EXPECT_TRUE(version_shape(r.out)) << describe(args) << ": " << r.out;
+    EXPECT_EQ(r.out, std::string(fathomlens_version) + "\n") << describe(args);
+    EXPECT_EQ(r.err, "") << describe(args);
+  }
+  run_result r = run({"-h", "--version"});
+  EXPECT_EQ(r.out, expected_usage());
+}
+
+TEST(startup_cli, deprecated_alias_warns_on_stderr_whatever_the_level) {
+  run_result r = run({"--verbose", "fatal", "-weight", "2", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "WARN\tdeprecated: -weight  use --weight instead\n");
+  EXPECT_EQ(r.out, expected_usage());
+}
+
+TEST(startup_cli, malformed_arguments_exit_1) {
+  struct row {
+    std::vector<std::string> args;
+    std::string err;  // before the closing "couldn't parse" line
+  } rows[] = {
+      {{"--size", "0x480", "--help"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
+      {{"--size", "640"}, "FATAL\t--size: invalid dimensions: 640\n"},
+      {{"--view", "0", "0"}, "FATAL\t--view: argument expected\n"},
+      {{"--view", "0", "0", "inf"}, "FATAL\t--view: invalid radius: inf\n"},
+      {{"--verbose", "loud"},
+       "FATAL\t--verbose: invalid level: loud\n"
+       "NOTICE\t--verbose: valid levels: fatal error warn notice info debug\n"},
+      {{"--tile", "abc"}, "FATAL\t--tile: dimension must be positive: abc\n"},
+      {{"--zoom", "0", "--version"}, "FATAL\t--zoom: frame count must be positive: 0\n"},
+      {{"a.kfr", "b.kfr"}, "FATAL\tunexpected argument: b.kfr\n"},
+  };
+  for (const row &w : rows) {
+    run_result r = run(w.args);
+    EXPECT_EQ(r.status, 1) << describe(w.args);
+    EXPECT_EQ(r.err, w.err + parse_failed) << describe(w.args);
+    EXPECT_EQ(r.out, "") << describe(w.args);
+  }
+}
+
+TEST(startup_cli, run_mode_conflict_exits_1) {
+  const std::vector<std::string> cases[] = {
+      {"--interactive", "--one-shot"},
+      {"--interactive", "--one-shot", "--help"},  // the rule precedes help
+      {"--one-shot", "--zoom", "5", "--version"},
+      {"--interactive", "--tile", "2", "--zoom", "3"},
+  };
+  for (const std::vector<std::string> &args : cases) {
+    run_result r = run(args);
+    EXPECT_EQ(r.status, 1) << describe(args);
+    EXPECT_EQ(r.err, mode_conflict) << describe(args);
+    EXPECT_EQ(r.out, "") << describe(args);
+  }
+}

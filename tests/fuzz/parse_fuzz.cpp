@@ -1,0 +1,35 @@
+// libFuzzer target for the parameter-file dispatcher: every input is handed to
+// parse_parameters() the way the loader hands over a file (its bytes plus a zero byte).
+// An accepted input must come with a usable radius.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/log.h"
+#include "parse/parse.h"
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  // Every DEBUG line of the parsers is formatted, into nowhere.
+  log_target = fopen("/dev/null", "w");
+  if (!log_target) abort();
+  log_level = LOG_DEBUG;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  char *buffer = (char *)malloc(size + 1);
+  if (!buffer) return 0;
+  if (size) memcpy(buffer, data, size);
+  buffer[size] = 0;
+  mpfr_t cx, cy, radius;
+  mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
+  if (parse_parameters(buffer, size, cx, cy, radius)) {
+    // A loaded view always has a finite, positive radius at 53 bits.
+    if (!mpfr_regular_p(radius) || mpfr_sgn(radius) <= 0 || mpfr_get_prec(radius) != 53)
+      abort();
+  }
+  mpfr_clears(cx, cy, radius, (mpfr_ptr)nullptr);
+  free(buffer);
+  return 0;
+}

@@ -1,0 +1,164 @@
+#include "perturb/nucleus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+struct period_case {
+  const char *cx, *cy, *r;
+  unsigned limit;
+  unsigned period;
+};
+
+// Sets x to a decimal string at prec bits.
+static void set_str(mpfr_t x, const char *s, mpfr_prec_t prec) {
+  mpfr_set_prec(x, prec);
+  mpfr_set_str(x, s, 10, MPFR_RNDN);
+}
+
+TEST(nucleus, box_period_finds_lowest_period) {
+  const period_case cases[] = {
+      {"0", "0", "0.1", 100000, 1},                 // the box holds the origin
+      {"2", "2", "0.1", 100000, 0},                 // outside the set: escapes
+      {"0", "0", "0.1", 0, 0},                      // no period tried
+      {"-1", "0", "0.01", 100000, 2},               // period-2 bulb
+      {"-0.12256", "0.74486", "0.001", 100000, 3},  // upper period-3 bulb
+      {"-0.12256", "0.74486", "0.001", 2, 0},       // period above the limit
+      {"-0.12256", "0.74486", "0.001", 3, 3},       // period at the limit
+      {"-1.7548776662466927", "0", "1e-9", 100000, 3},  // the real period-3 nucleus
+  };
+  mpfr_t cx, cy, r;
+  mpfr_inits2(53, cx, cy, r, (mpfr_ptr)0);
+  for (const period_case &c : cases) {
+    set_str(cx, c.cx, 100);
+    set_str(cy, c.cy, 100);
+    set_str(r, c.r, 53);
+    EXPECT_EQ(box_period(cx, cy, r, c.limit), c.period) << c.cx << " " << c.cy << " " << c.r;
+    EXPECT_EQ(mpfr_cmp_d(r, std::atof(c.r)), 0) << "arguments unchanged";
+  }
+  mpfr_clears(cx, cy, r, (mpfr_ptr)0);
+}
+
+struct edge_case {
+  double ax, ay, bx, by;
+  bool crosses;
+};
+
+TEST(nucleus, box_edge_crosses_only_positive_real_axis) {
+  const edge_case cases[] = {
+      {1, -1, 1, 1, true},     // upward at x = 1
+      {1, 1, 1, -1, true},     // downward at x = 1
+      {-1, -1, -1, 1, false},  // left of the origin
+      {-1, -1, 1, 1, false},   // through the origin: none
+      {1, 1, -1, -1, false},   // the same, reversed
+      {0, -1, 4, 1, true},     // crossing at x = 2
+      {4, -1, -8, 2, false},   // crossing at x = 0 exactly
+      {4, -1, -7, 2, true},    // crossing at x = 1/3
+      {3, 0, 3, 2, true},      // starting on the positive axis
+  };
+  mpfr_t ax, ay, bx, by;
+  mpfr_inits2(53, ax, ay, bx, by, (mpfr_ptr)0);
+  for (const edge_case &c : cases) {
+    mpfr_set_d(ax, c.ax, MPFR_RNDN);
+    mpfr_set_d(ay, c.ay, MPFR_RNDN);
+    mpfr_set_d(bx, c.bx, MPFR_RNDN);
+    mpfr_set_d(by, c.by, MPFR_RNDN);
+    EXPECT_EQ(box_edge_crosses(ax, ay, bx, by), c.crosses)
+        << c.ax << "," << c.ay << " -> " << c.bx << "," << c.by;
+  }
+  mpfr_clears(ax, ay, bx, by, (mpfr_ptr)0);
+}
+
+struct refine_case {
+  unsigned period;
+  double start_re, start_im;
+  double nucleus_re, nucleus_im, tolerance;
+  double size, size_tolerance;
+};
+
+TEST(nucleus, refine_reaches_nucleus_and_size) {
+  const refine_case cases[] = {
+      {2, -1, 0, -1, 0, 0, 0.25, 1e-15},
+      {3, -0.12, 0.74, -0.12256116687665, 0.74486176661974, 1e-13, 0.0934, 5e-4},
+      {1, -0.1, 0.1, 0, 0, 1e-30, 0.75, 1e-15},
+      {3, -1.75, 0, -1.7548776662466927, 0, 1e-15, 0, 0},
+  };
+  for (const refine_case &c : cases) {
+    mpfr_t cx, cy, size;
+    mpfr_inits2(53, cx, cy, size, (mpfr_ptr)0);
+    mpfr_set_d(cx, c.start_re, MPFR_RNDN);
+    mpfr_set_d(cy, c.start_im, MPFR_RNDN);
+    EXPECT_TRUE(nucleus_refine(c.period, cx, cy, size)) << "period " << c.period;
+    EXPECT_NEAR(mpfr_get_d(cx, MPFR_RNDN), c.nucleus_re, c.tolerance) << "period " << c.period;
+    EXPECT_NEAR(mpfr_get_d(cy, MPFR_RNDN), c.nucleus_im, c.tolerance) << "period " << c.period;
+    EXPECT_EQ(mpfr_get_prec(size), 53);
+    if (c.size_tolerance > 0) {
+      EXPECT_NEAR(mpfr_get_d(size, MPFR_RNDN), c.size, c.size_tolerance) << "period " << c.period;
+    }
+    // Resolved: at least twice the start and enough bits for the component's size.
+    ASSERT_TRUE(mpfr_regular_p(size));
+    EXPECT_GE(mpfr_get_prec(cx), 2 * 53);
+    EXPECT_GE(mpfr_get_prec(cx), 85 - mpfr_get_exp(size));
+    EXPECT_EQ(mpfr_get_prec(cy), mpfr_get_prec(cx));
+    mpfr_clears(cx, cy, size, (mpfr_ptr)0);
+  }
+}
+
+TEST(nucleus, refine_period_two_is_exact) {
+  mpfr_t cx, cy, size;
+  mpfr_inits2(53, cx, cy, size, (mpfr_ptr)0);
+  mpfr_set_si(cx, -1, MPFR_RNDN);
+  mpfr_set_si(cy, 0, MPFR_RNDN);
+  ASSERT_TRUE(nucleus_refine(2, cx, cy, size));
+  EXPECT_EQ(mpfr_cmp_si(cx, -1), 0);
+  EXPECT_TRUE(mpfr_zero_p(cy));
+  mpfr_clears(cx, cy, size, (mpfr_ptr)0);
+}
+
+// The bond point of the upper period-3 bulb is near -0.115735 + 0.837999i; the size is the
+// distance to it, which the refinement resolves to far more bits than the start had.
+TEST(nucleus, refine_deep_nucleus_to_full_precision) {
+  mpfr_t cx, cy, size, expected;
+  mpfr_inits2(200, cx, cy, expected, (mpfr_ptr)0);
+  mpfr_init2(size, 53);
+  mpfr_set_d(cx, -0.12, MPFR_RNDN);
+  mpfr_set_d(cy, 0.74, MPFR_RNDN);
+  ASSERT_TRUE(nucleus_refine(3, cx, cy, size));
+  EXPECT_GE(mpfr_get_prec(cx), 400);
+  EXPECT_NEAR(std::hypot(-0.12256116687665 + 0.115735, 0.74486176661974 - 0.837999),
+              mpfr_get_d(size, MPFR_RNDN), 1e-6);
+  // c is a root of f^3(0) = c^4 + 2c^3 + c^2 + c = c (c^3 + 2c^2 + c + 1): check the
+  // cubic: it must vanish far below double precision (the last level ran at 200 bits).
+  mpfr_t a, b, re, im, t;
+  mpfr_prec_t p = mpfr_get_prec(cx);
+  mpfr_inits2(p, a, b, re, im, t, (mpfr_ptr)0);
+  // Horner: w = ((c + 2) c + 1) c + 1
+  mpfr_add_ui(re, cx, 2, MPFR_RNDN);
+  mpfr_set(im, cy, MPFR_RNDN);
+  for (int step = 0; step < 2; ++step) {
+    mpfr_mul(a, re, cx, MPFR_RNDN);
+    mpfr_mul(t, im, cy, MPFR_RNDN);
+    mpfr_sub(a, a, t, MPFR_RNDN);
+    mpfr_mul(b, re, cy, MPFR_RNDN);
+    mpfr_mul(t, im, cx, MPFR_RNDN);
+    mpfr_add(b, b, t, MPFR_RNDN);
+    mpfr_add_ui(re, a, 1, MPFR_RNDN);
+    mpfr_set(im, b, MPFR_RNDN);
+  }
+  EXPECT_LT(std::fabs(mpfr_get_d(re, MPFR_RNDN)), 1e-45);
+  EXPECT_LT(std::fabs(mpfr_get_d(im, MPFR_RNDN)), 1e-45);
+  mpfr_clears(cx, cy, size, expected, a, b, re, im, t, (mpfr_ptr)0);
+}
+
+TEST(nucleus, refine_failure_keeps_last_iterate) {
+  mpfr_t cx, cy, size;
+  mpfr_inits2(53, cx, cy, size, (mpfr_ptr)0);
+  mpfr_set_nan(cx);
+  mpfr_set_d(cy, 0.5, MPFR_RNDN);
+  mpfr_set_d(size, 1.0, MPFR_RNDN);
+  EXPECT_FALSE(nucleus_refine(2, cx, cy, size));
+  EXPECT_FALSE(mpfr_number_p(cx));
+  EXPECT_TRUE(mpfr_nan_p(size)) << "no level completed";
+  EXPECT_EQ(mpfr_get_prec(cx), 53) << "no doubling without a completed level";
+  mpfr_clears(cx, cy, size, (mpfr_ptr)0);
+}

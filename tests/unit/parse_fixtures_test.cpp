@@ -1,0 +1,217 @@
+// Real parameter files of other fractal programs, loaded through the loader.
+#include <cstdlib>
+#include <sstream>
+
+#include "parse_test_support.h"
+#include "support/run.h"
+
+static std::string fixture(const std::string &name) {
+  return std::string(FL_SHARED_DIR) + "/fixtures/params/" + name;
+}
+
+class FixtureTest : public ParseTest {
+ protected:
+  bool load(const std::string &name) {
+    mpfr_set_prec(cx, 53);
+    mpfr_set_prec(cy, 53);
+    mpfr_set_prec(radius, 53);
+    return load_parameter_file(fixture(name).c_str(), cx, cy, radius);
+  }
+};
+
+// kfr: the centre's leading digits, 2 / zoom, and the precision that radius asks for.
+TEST_F(FixtureTest, KfrFilesLoad) {
+  struct {
+    const char *file, *re, *im, *r;
+    mpfr_prec_t bits;
+  } cases[] = {
+      {"benchmarks_1e1086", "-1.768610493014677074503175653270226520239677", "-0.0012666135038687177020664111922426015761939", "2e-1086", 3623},
+      {"benchmarks_1e14", "-1.759817130804847813610825010561798238243999", "0.012593310799749865383746631843264858450340", "2e-14", 62},
+      {"benchmarks_1e50", "-0.049470029063104093751692226727353630118745", "0.674787575844675364011392053130597656334770", "2e-50", 182},
+      {"benchmarks_4e533", "-1.769108330407477280892306243557778483560063", "0.009020688057072617600360935984947620112305", "5e-534", 1788},
+      {"benchmarks_5e113", "-1.479815776132473260722984525978778546922407", "0.000639111932613617271521396322556715729573", "4e-114", 393},
+      {"benchmarks_5e227", "-0.749624497378761682078626204268361386845295", "-0.0342701087404601694517295154574947486805153", "4e-228", 772},
+      {"palettes_binary-decomposition", "0", "0", "2", 53},
+      {"palettes_cycling-waves", "0", "0", "2", 53},
+      {"palettes_flat-log-de", "0", "0", "2", 53},
+      {"palettes_monochrome-de", "-0.4547650395810100111895768", "-0.1409063623928685365926938", "2", 53},
+      {"palettes_multiwave", "0", "0", "2", 53},
+      {"palettes_rainbow-fringe", "0", "0", "2", 53},
+      {"palettes_text-overlay", "0", "0", "2", 53},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(load(std::string("kfr/LegalizeAdulthood_") + c.file + ".kfr"));
+    EXPECT_EQ(mpfr_get_prec(cx), c.bits);
+    EXPECT_EQ(mpfr_get_prec(radius), 53);
+    expect_near(cx, c.re, 1e-42, "cx");
+    expect_near(cy, c.im, 1e-42, "cy");
+    expect_near(radius, c.r, 1e-15, "radius");
+  }
+}
+
+// Every digit of the file counts: the 1e50 benchmark read exactly, imaginary part negated.
+TEST_F(FixtureTest, KfrCentreIsExact) {
+  ASSERT_TRUE(load("kfr/LegalizeAdulthood_benchmarks_1e50.kfr"));
+  expect_equal(cx, "-0.0494700290631040937516922267273536301187457124882248793181049402326421947726869034279915499747594190000000000000000000", 182, "cx");
+  expect_equal(cy, "0.6747875758446753640113920531305976563347707068224034806979997947909941983454845111514208499540310299999999999999999880", 182, "cy");
+}
+
+// mdz: corner files at the file's precision, centre files at center_precision.
+TEST_F(FixtureTest, MdzFilesLoad) {
+  struct {
+    const char *file, *re, *im, *r;
+    mpfr_prec_t bits;
+  } cases[] = {
+      {"confirm", "-1.999999999138270118758274762908694988316809136636820959506802e+0", "1.314895443507637575136247566806505002151700520912095709529449e-14", "9.14615244688749750e-108", 512},
+      {"deep_embedded_julia", "-1.999095862279556683028730890547265949058306139770166619095856e+0", "1.225144264325265059995923578102533308525664553472851640544576e-5", "1.42106788371801634e-39", 320},
+      {"floral", "-9.353291846362110843246385699545115659353215485435407335736624e-1", "2.477033608381219680237587648624873900987680215948408339843038e-1", "3.26685509091817650e-48", 174},
+      {"honeytrace", "-7.66701995256949964922178305994168934712886433081717606e-1", "1.00264595952135512543352958560880514410135965558537508e-1", "1.10503613489540528e-19", 79},
+      {"mdz_banner", "-1.996378822272298822173710246390113031351398253456843596020000e+0", "1.134897056635722762779362333525260775997833179569300406509008e-4", "2.87261431982196514e-37", 184},
+      {"polyp", "-1.749852636221530921864626112707956437852134401079226334071448e+0", "3.987601201859246553675232798182764960727864940756534873313235e-16", "3.33105322956956892e-57", 204},
+      {"satellite", "-1.785105124108500275342045604535133634602692203320768924280600e+0", "-1.252120873166208198894500755229415215199602788554631948204443e-28", "6.35015050621318658e-26", 256},
+      {"space_pad", "-1.238274544928462325574204973143748921928", "3.071453578483686554309251945016631803234e-1", "7.05724251888970366e-26", 100},
+      {"spiralblues", "-7.4629927262353448490391415e-1", "1.028670966435845836490325048676980632328598574059194900560507e-1", "4.97789622352137275e-10", 80},
+      {"subdudehue", "-1.7685784531961471818887580974558413943355", "9.168026376141587245192392875235755943619999962715048542837498e-4", "6.71679903750000037e-32", 128},
+      {"test", "-1.74959314765277955385814405", "5.790691642584825144162957499952241902112499997348947986264875e-8", "8.60351250000000048e-21", 80},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(load(std::string("mdz/jwm-art-net_") + c.file + ".mdz"));
+    EXPECT_EQ(mpfr_get_prec(cx), c.bits);
+    EXPECT_EQ(mpfr_get_prec(cy), c.bits);
+    EXPECT_EQ(mpfr_get_prec(radius), 53);
+    expect_near(radius, c.r, 1e-15, "radius");
+    // Far below a pixel: a millionth of the radius.
+    double slack = 1e-6 * std::atof(c.r);
+    expect_near(cx, c.re, slack / std::fabs(std::atof(c.re)), "cx");
+    expect_near(cy, c.im, slack / std::fabs(std::atof(c.im)), "cy");
+  }
+}
+
+// GIF: the doubles of the first Mandelbrot record, exactly as double arithmetic gives
+// them; the views agree with what the matching PAR entries say.
+TEST_F(FixtureTest, GifFilesLoad) {
+  struct {
+    const char *file, *x, *y, *r;
+  } cases[] = {
+      {"extension4", "-0.49999950000000004", "-3.400000000430836e-07", "1.5000003400000002"},
+      {"extension5", "-1.6614518147684612", "1.143725282831506e-16", "2.0507812500000074e-15"},
+      {"extension7", "-0.49999957500000014", "1.3500000006771984e-07", "1.499999865"},
+      {"fractint-20.04p08_FieryMandelbrot", "-0.5922621735", "-0.6202893755000001", "0.003458044500000035"},
+      {"fractint-20.04p08_MiniMandelbrot", "-0.7454284951050001", "-0.11300864443", "8.940700000001356e-07"},
+      {"fractint-20.04p08_Zorro", "-0.15293261576971", "1.0397715103297", "1.6500000166175255e-07"},
+      {"gold-filament", "-1.8605739600158717", "-9.343742449999999e-07", "3.5884749999999682e-09"},
+      {"gold-mandel", "-0.50000015", "-2.4999999959085528e-08", "1.5000000249999998"},
+      {"gold-rotate", "-0.5", "7.44999999469087e-08", "0.7301004712763537"},
+      {"gold-skew", "-0.6451820499999998", "9.999999994736442e-08", "1.0679998899999998"},
+      {"make_mig_00", "-1.50063", "0.7506259999999999", "0.7493746468571977"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(load(std::string("gif/LegalizeAdulthood_") + c.file + ".gif"));
+    EXPECT_EQ(mpfr_get_prec(cx), 53);
+    EXPECT_EQ(mpfr_get_prec(cy), 53);
+    EXPECT_EQ(mpfr_cmp_d(cx, std::strtod(c.x, nullptr)), 0) << to_string(cx);
+    EXPECT_EQ(mpfr_cmp_d(cy, std::strtod(c.y, nullptr)), 0) << to_string(cy);
+    EXPECT_EQ(mpfr_cmp_d(radius, std::strtod(c.r, nullptr)), 0) << to_string(radius);
+  }
+  // Zorro: height 3.3e-7, i.e. the PAR entry's magnification 6060606 = 2 / height.
+  ASSERT_TRUE(load("gif/LegalizeAdulthood_fractint-20.04p08_Zorro.gif"));
+  expect_near(radius, "1.65e-7", 1e-6, "Zorro radius");
+  expect_near(cx, "-0.15293261576971", 1e-12, "Zorro cx");
+  // The default view of the whole set.
+  ASSERT_TRUE(load("gif/LegalizeAdulthood_gold-mandel.gif"));
+  expect_near(cx, "-0.5", 1e-6, "default cx");
+  expect_near(radius, "1.5", 1e-6, "default radius");
+}
+
+// Files that hold no view these parsers can read: a formula-type GIF, PNGs of other
+// programs (their Software text is not fathomlens), and every PAR file as distributed,
+// whose parameters are indented inside the entries.
+TEST_F(FixtureTest, FilesWithoutReadableViewFail) {
+  const char *files[] = {
+      "gif/LegalizeAdulthood_extension2.gif",
+      "png/LegalizeAdulthood_fraktaler-3.png",
+      "png/habib256_fractal_1770133924.png",
+      "png/habib256_julia_default.png",
+      "png/habib256_liiiines__fractall.png",
+      "png/habib256_mandelbrot_default.png",
+      "png/habib256_mandelbrot_e1000.png",
+      "png/habib256_mandelbrot_e1200_interior.png",
+      "png/habib256_test5__fractall.png",
+      "png/habib256_x__fractall.png",
+      "par/LegalizeAdulthood_alltypes.par",
+      "par/LegalizeAdulthood_demo.par",
+      "par/LegalizeAdulthood_fract19.par",
+      "par/LegalizeAdulthood_fractint.par",
+      "par/LegalizeAdulthood_gold-make_mig_pieces.par",
+      "par/LegalizeAdulthood_music.par",
+      "par/LegalizeAdulthood_orbits.par",
+      "par/LegalizeAdulthood_radar.par",
+      "par/badvision_fract200.par",
+      "par/badvision_test.par",
+      "par/badvision_testsave.par",
+  };
+  log_level = LOG_ERROR;
+  for (const char *f : files) {
+    SCOPED_TRACE(f);
+    clear_log();
+    EXPECT_FALSE(load(f));
+    EXPECT_EQ(log_text(), "ERROR\tfailed to parse file: " + fixture(f) + "\n");
+  }
+}
+
+// One entry of a PAR file with the indentation taken off every line, so that a
+// parameter that stands at the start of its own line becomes a key.
+static std::string par_entry(const std::string &file, const std::string &name) {
+  std::istringstream in(read_file(fixture("par/" + file)));
+  std::string out;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    size_t start = line.find_first_not_of(" \t");
+    std::string text = start == std::string::npos ? "" : line.substr(start);
+    if (!inside && line.compare(0, name.size() + 1, name + " ") == 0) inside = true;
+    if (!inside) continue;
+    out += text + "\n";
+    if (text.compare(0, 1, "}") == 0) break;
+  }
+  return out;
+}
+
+TEST_F(FixtureTest, ParEntriesWithoutIndentation) {
+  struct {
+    const char *file, *entry;
+    const char *re, *im, *r;  // null re: not readable
+  } cases[] = {
+      // center-mag on its own line; Zorro agrees with its GIF.
+      {"LegalizeAdulthood_fract19.par", "Zorro", "-0.15293261576971", "1.0397715103297", "1.65e-7"},
+      {"badvision_testsave.par", "test01", "-0.99516838747355674", "0.29482131119473631", "1.159076358e-13"},
+      // Six values: x-magnification, rotation and skew are dropped.
+      {"LegalizeAdulthood_music.par", "Music_Fractal-1", "-0.223108", "0.641995", "7.385218089e-4"},
+      // Rotated six-value corners, ymin above ymax.
+      {"LegalizeAdulthood_radar.par", "Yadv", "0.375566656", "0.206581369", "2.096e-5"},
+      // The same view as its GIF.
+      {"LegalizeAdulthood_fractint.par", "MiniMandelbrot", "-0.745428495105", "-0.11300864443", "8.9407e-7"},
+      // A value continued on the next line keeps only the digits before the backslash.
+      {"LegalizeAdulthood_fractint.par", "Filament", "-1.860573960015875", "-9.3437136e-7", "3.59136e-9"},
+      // The view sits on the reset line, after other parameters: not a key.
+      {"LegalizeAdulthood_demo.par", "Mandel_Demo", nullptr, nullptr, nullptr},
+      {"LegalizeAdulthood_gold-make_mig_pieces.par", "make_mig_00", nullptr, nullptr, nullptr},
+      // The centre continues on the next line before its first "/": fewer than three fields.
+      {"badvision_test.par", "rainbow_real_par", nullptr, nullptr, nullptr},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.entry);
+    std::string text = par_entry(c.file, c.entry);
+    ASSERT_FALSE(text.empty());
+    mpfr_set_prec(cx, 53);
+    bool ok = parse_parameters(text.c_str(), text.size(), cx, cy, radius);
+    ASSERT_EQ(ok, c.re != nullptr) << text;
+    if (!ok) continue;
+    expect_near(radius, c.r, 1e-9, "radius");
+    double slack = 1e-6 * std::atof(c.r);
+    expect_near(cx, c.re, slack / std::fabs(std::atof(c.re)), "cx");
+    expect_near(cy, c.im, slack / std::fabs(std::atof(c.im)), "cy");
+  }
+}

@@ -1,0 +1,21 @@
+#include "parse/parse_mdz_center.h"
+
+#include "parse_test_support.h"
+
+TEST_F(ParseTest, MdzCentreKeysGiveRadiusFromSizeAndAspect) {
+  check_cases(parse_mdz_center, {
+      {"plain", "cx 0\ncy 0\nsize 3\naspect 1.5\n", "0", "0", "1", 53},
+      {"negative size made positive", "cx 0\ncy 0\nsize -3\naspect 1.5\n", "0", "0", "1", 53},
+      {"negative aspect made positive", "cx 1\ncy 2\nsize 3\naspect -1.5\n", "1", "2", "1", 53},
+      {"deep", "mdz fractal settings\ncx -1.75\ncy 0.25\nsize 2e-20\naspect 1\n", "-1.75",
+       "0.25", "1e-20", 83},
+      {"last key wins", "cx 9\ncy 9\nsize 9\naspect 9\ncx 0\ncy 0\nsize 3\naspect 1.5\n", "0",
+       "0", "1", 53},
+      {"aspect with trailing text", "cx 0\ncy 0\nsize 3\naspect 1.5 (wide)\n", "0", "0", "1", 53},
+      {"missing aspect", "cx 0\ncy 0\nsize 3\n", nullptr},
+      {"aspect of zero", "cx 0\ncy 0\nsize 3\naspect 0\n", nullptr},
+      {"aspect that is not a number", "cx 0\ncy 0\nsize 3\naspect wide\n", nullptr},
+      {"size of zero", "cx 0\ncy 0\nsize 0\naspect 1\n", nullptr},
+      {"commented keys", "#cx 0\ncy 0\nsize 3\naspect 1.5\n", nullptr},
+  });
+}

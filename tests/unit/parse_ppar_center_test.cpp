@@ -1,0 +1,51 @@
+#include "parse/parse_ppar_center.h"
+
+#include "parse_test_support.h"
+
+TEST_F(ParseTest, PparCenterMagGivesCentreAndOneOverMag) {
+  check_cases(parse_ppar1, {
+      {"plain", "center-mag=-0.75/0/1\n", "-0.75", "0", "1", 53},
+      {"signed centre", "center-mag=+0.5/+0.25/2\n", "0.5", "0.25", "0.5", 53},
+      {"extra fields are cut", "center-mag=-0.75/0/2.5/0/1\n", "-0.75", "0", "0.4", 53},
+      {"parameters after the value", "center-mag=-0.75/0/4 maxiter=100\n", "-0.75", "0", "0.25",
+       53},
+      {"slash among later parameters", "center-mag=-0.75/0/4 params=0/0\n", "-0.75", "0",
+       "0.25", 53},
+      {"deep", "center-mag=-1.5/0/1e20\n", "-1.5", "0", "1e-20", 83},
+      {"only the first line", "center-mag=-0.75/0/1\ncenter-mag=0/0/0\n", "-0.75", "0", "1", 53},
+      {"first line invalid", "center-mag=0/0/0\ncenter-mag=-0.75/0/1\n", nullptr},
+      {"two fields", "center-mag=-0.75/0\n", nullptr},
+      {"one field", "center-mag=-0.75\n", nullptr},
+      {"magnification of zero", "center-mag=-0.75/0/0\n", nullptr},
+      {"empty magnification", "center-mag=-0.75/0/\n", nullptr},
+      {"negative magnification", "center-mag=-0.75/0/-2\n", nullptr},
+      {"blank before the key", "  center-mag=-0.75/0/1\n", nullptr},
+      {"parameter before the key", "reset type=mandel center-mag=-0.75/0/1\n", nullptr},
+  });
+}
+
+TEST_F(ParseTest, PparCenterEmptyCentreFieldsStayNaN) {
+  ASSERT_TRUE(run(parse_ppar1, "center-mag=//2\n"));
+  EXPECT_TRUE(mpfr_nan_p(cx));
+  EXPECT_TRUE(mpfr_nan_p(cy));
+  EXPECT_EQ(mpfr_cmp_d(radius, 0.5), 0);
+}
+
+TEST_F(ParseTest, PparCenterLogsFieldsAndExtraFieldWarning) {
+  ASSERT_TRUE(run(parse_ppar1, "center-mag=-0.75/0/2.5/0/1\n"));
+  EXPECT_EQ(log_text(),
+            "DEBUG\tparse_ppar1: center-mag = -0.75/0/2.5/0/1\n"
+            "DEBUG\tparse_ppar1: sx = -0.75\n"
+            "DEBUG\tparse_ppar1: sy = 0\n"
+            "DEBUG\tparse_ppar1: sz = 2.5/0/1\n"
+            "DEBUG\tparse_ppar1: warning unsupported extra fields in center-mag: /0/1\n"
+            "DEBUG\tparse_ppar1: cx = -7.5e-01\n"
+            "DEBUG\tparse_ppar1: cy = 0\n"
+            "DEBUG\tparse_ppar1: cz = 4.0000000000000002e-01\n");
+}
+
+TEST_F(ParseTest, PparCenterWithoutExtraFieldsHasNoWarning) {
+  ASSERT_TRUE(run(parse_ppar1, "center-mag=-0.75/0/2.5 maxiter=10\n"));
+  EXPECT_EQ(log_text().find("warning"), std::string::npos);
+  ASSERT_FALSE(run(parse_ppar1, "center-mag=-0.75/0\n"));
+}

@@ -1,0 +1,79 @@
+#include "parse/parse_ppm.h"
+
+#include "parse_test_support.h"
+
+TEST_F(ParseTest, PpmCommentLineGivesView) {
+  const std::string pixels("\xff\x00\x10\x00\x00\x00", 6);
+  check_cases(parse_ppm, {
+      {"as written", "P6\n# fathomlens -7.5e-01 + 0.0e+00 i @ 1.5e+00\n1 2\n255\n" + pixels,
+       "-0.75", "0", "1.5", 53},
+      {"blanks may be runs or absent", "P6\n#fathomlens\t-0.75   +0 i@  1.5\n", "-0.75", "0",
+       "1.5", 53},
+      {"text after the radius is ignored", "P6\n# fathomlens -0.75 + 0 i @ 1.5 more\n", "-0.75",
+       "0", "1.5", 53},
+      {"CR LF", "P6\r\n# fathomlens -0.75 + 0 i @ 1.5\r\n", "-0.75", "0", "1.5", 53},
+      {"byte-order mark", "\xEF\xBB\xBFP6\n# fathomlens -0.75 + 0 i @ 1.5\n", "-0.75", "0",
+       "1.5", 53},
+      {"deep radius", "P6\n# fathomlens -0.75 + 0.1 i @ 1e-100\n", "-0.75", "0.1", "1e-100",
+       349},
+      {"no comment line", "P6\n1 2\n255\n" + pixels, nullptr},
+      {"another program's comment", "P6\n# created by some other program\n1 1\n255\n", nullptr},
+      {"single line P6", "P6", nullptr},
+      {"P6 and an empty line", "P6\n", nullptr},
+      {"first line not exactly P6", "P6 \n# fathomlens -0.75 + 0 i @ 1.5\n", nullptr},
+      {"P3", "P3\n# fathomlens -0.75 + 0 i @ 1.5\n", nullptr},
+      {"comment of 21 characters", "P6\n#fathomlens1 + 1 i@12\n", "1", "1", "12", 53},
+      {"comment of 20 characters", "P6\n#fathomlens1 + 1 i@1\n", nullptr},
+      {"missing radius", "P6\n# fathomlens -0.75 + 0 i @      \n", nullptr},
+      {"no blank before plus", "P6\n# fathomlens -0.75+ 0 i @ 1.5\n", nullptr},
+      {"zero radius", "P6\n# fathomlens -0.75 + 0 i @ 0.0e+00\n", nullptr},
+      {"radius not a number", "P6\n# fathomlens -0.75 + 0 i @ wide\n", nullptr},
+  });
+}
+
+// A file as the image writer formats it loads back to exactly the same numbers, at the
+// precision center_precision gives for the radius.
+TEST_F(ParseTest, PpmRoundTripIsExact) {
+  struct {
+    const char *re, *im, *r;
+    mpfr_prec_t bits;
+  } views[] = {
+      {"-0.75", "0.1", "1.5", 53},
+      {"-1.7490930898799706", "-2.34e-5", "3.1e-13", 58},
+      // 16 - log2(2^-984) = 1000 bits of centre.
+      {"-1.76861049301467707450317565327022652023967790758866549483767725757530464093", "0.0012666",
+       "2.0e-296", 1000},
+  };
+  for (auto &v : views) {
+    SCOPED_TRACE(v.re);
+    mpfr_t re, im, r;
+    mpfr_inits2(v.bits, re, im, (mpfr_ptr)nullptr);
+    mpfr_init2(r, 53);
+    mpfr_set_str(r, v.r, 10, MPFR_RNDN);
+    if (v.bits == 1000) mpfr_set_ui_2exp(r, 1, -984, MPFR_RNDN);
+    mpfr_set_str(re, v.re, 10, MPFR_RNDN);
+    mpfr_set_str(im, v.im, 10, MPFR_RNDN);
+    // Perturb the last bit so that every digit the writer prints matters.
+    mpfr_nextabove(re);
+    char *header = nullptr;
+    int n = mpfr_asprintf(&header, "P6\n# fathomlens %Re + %Re i @ %Re\n%d %d\n255\n", re, im, r,
+                          2, 1);
+    ASSERT_GT(n, 0);
+    std::string file(header, (size_t)n);
+    mpfr_free_str(header);
+    file += std::string("\x00\x01\x02\x00\xff\x00", 6);
+    mpfr_set_prec(cx, 53);
+    mpfr_set_prec(cy, 53);
+    ASSERT_TRUE(run(parse_ppm, file));
+    EXPECT_EQ(mpfr_get_prec(cx), v.bits);
+    EXPECT_EQ(mpfr_get_prec(cy), v.bits);
+    EXPECT_EQ(mpfr_get_prec(radius), 53);
+    EXPECT_TRUE(mpfr_equal_p(cx, re));
+    EXPECT_TRUE(mpfr_equal_p(cy, im));
+    EXPECT_TRUE(mpfr_equal_p(radius, r));
+    // Through the dispatcher too: no earlier parser takes it.
+    ASSERT_TRUE(parse_parameters(file.data(), file.size(), cx, cy, radius));
+    EXPECT_TRUE(mpfr_equal_p(cx, re));
+    mpfr_clears(re, im, r, (mpfr_ptr)nullptr);
+  }
+}

@@ -1,0 +1,27 @@
+#include "parse/parse_sft.h"
+
+#include "parse_test_support.h"
+
+TEST_F(ParseTest, SftKeysGiveCentreAndRadius) {
+  check_cases(parse_sft, {
+      {"plain", "r=0\ni=1\ns=1e-10\n", "0", "1", "1e-10", 53},
+      {"last key wins", "r=3\ni=3\ns=3\ns=1e-20\nr=-1\ni=0.5\n", "-1", "0.5", "1e-20", 83},
+      {"other lines ignored", "iterations=100\nr=0.25\nzoom=7\ni=0\ns=0.5\n", "0.25", "0", "0.5",
+       53},
+      {"zero radius", "r=0\ni=1\ns=0\n", nullptr},
+      {"negative radius", "r=0\ni=1\ns=-1\n", nullptr},
+      {"missing radius", "r=0\ni=1\n", nullptr},
+      {"key with blank before it", "r=0\ni=1\n s=1\n", nullptr},
+  });
+}
+
+// The centre precision grows with depth, up to the bound that protects memory; the bound
+// is tested on the radius exponent first, so absurd exponents are refused cleanly.
+TEST_F(ParseTest, SftDepthIsBoundedByPrecisionLimit) {
+  ASSERT_TRUE(run(parse_sft, "r=-1\ni=0\ns=1e-300000\n"));
+  EXPECT_EQ(mpfr_get_prec(cx), 996595);
+  EXPECT_EQ(mpfr_cmp_si(cx, -1), 0);
+  EXPECT_FALSE(run(parse_sft, "r=-1\ni=0\ns=1e-302000\n"));
+  EXPECT_FALSE(run(parse_sft, "r=-1\ni=0\ns=1e-99999999999999\n"));
+  EXPECT_FALSE(run(parse_sft, "r=-1\ni=0\ns=1e99999999999999999999999\n"));
+}

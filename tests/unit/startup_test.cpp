@@ -1,0 +1,393 @@
+// The command line: every error with its exact messages, the option effects, the
+// run-mode rule, and the fixed texts.
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "support/capture.h"
+
+namespace {
+
+// One parse of a command line; the arguments live as long as the record that points
+// into them.
+class startup_test : public ::testing::Test {
+ protected:
+  options o;
+  std::vector<std::string> args;
+  std::vector<char *> argv;
+  std::string log;
+
+  void SetUp() override {
+    log_level = 4;
+    options_init(&o);
+  }
+  void TearDown() override {
+    options_clear(&o);
+    log_level = 4;
+  }
+
+  bool parse(std::vector<std::string> a) {
+    options_clear(&o);
+    options_init(&o);
+    args = std::move(a);
+    args.insert(args.begin(), "fathomlens");
+    argv.clear();
+    for (std::string &s : args) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    bool ok = false;
+    log = capture_log([&] { ok = parse_command_line(&o, (int)args.size(), argv.data()); });
+    return ok;
+  }
+
+  // Parses, then applies the run-mode rule; the log holds both.
+  bool parse_and_rule(std::vector<std::string> a) {
+    if (!parse(std::move(a))) return false;
+    bool ok = false;
+    log += capture_log([&] { ok = run_mode_rule(&o); });
+    return ok;
+  }
+};
+
+std::string describe(const std::vector<std::string> &args) {
+  std::string s;
+  for (const std::string &a : args) s += "'" + a + "' ";
+  return s;
+}
+
+bool equals(const mpfr_t x, const char *text, mpfr_prec_t prec) {
+  mpfr_t want;
+  mpfr_init2(want, prec);
+  mpfr_set_str(want, text, 10, MPFR_RNDN);
+  bool same = mpfr_equal_p(x, want) && mpfr_get_prec(x) == prec;
+  mpfr_clear(want);
+  return same;
+}
+
+const char *const usage_copy =
+    "some/dir/prog [argument]* [filename]\n"
+    "Arguments:\n"
+    "\n"
+    "    --help              show this usage message and exit\n"
+    "    --version           show the version string and exit\n"
+    "\n"
+    "    --view X Y R        set view coordinates to X + i Y @ R\n"
+    "\n"
+    "    --verbose level     set the log message verbosity\n"
+    "                        valid levels (from quiet to noisy) are:\n"
+    "                        fatal error warn notice info debug\n"
+    "    --size WxH          set window size\n"
+    "    --de                compute distance estimates (default)\n"
+    "    --no-de             don't compute distance estimates\n"
+    "    --no-approx         don't compute series approximation\n"
+    "                        sometimes that optimisation breaks glitch fixing\n"
+    "\n"
+    "    --weight W          how dark to make the boundary (default 0.0)\n"
+    "    --glitch            highlight glitches in ugly colours\n"
+    "    --no-glitch         try to mask glitches (default)\n"
+    "    --max-glitch G      percentage of glitches allowed (default 0.02)\n"
+    "                        lower value gives better image at higher cost\n"
+    "    --sharpness S       how sharp to make visible interior (default 0.01)\n"
+    "                        lower value gives better image at higher cost\n"
+    "\n"
+    "    --interactive       start in interactive mode (default)\n"
+    "    --one-shot          render one image and exit\n"
+    "    --tile N[xM]        render a large image as NxM tiles\n"
+    "                        M defaults to N if it isn't specified\n"
+    "                        final image size is (W*N)x(H*M)\n"
+    "    --zoom F            render a zoom-in sequence of F frames\n"
+    "                        can be combined with --tile\n"
+    "    --overhead          quit after startup without rendering anything\n"
+    "                        might be useful for benchmarking\n"
+    "\n"
+    "Only use at most one of: --interactive --oneshot (--tile --zoom)\n"
+    "\n"
+    "If a filename argument is given, it will be loaded to set the\n"
+    "viewing parameters.\n";
+
+}  // namespace
+
+TEST_F(startup_test, defaults) {
+  ASSERT_TRUE(parse({}));
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(o.width, 1280);
+  EXPECT_EQ(o.height, 720);
+  EXPECT_EQ(o.weight, 0.0);
+  EXPECT_EQ(o.max_glitch, 0.02);
+  EXPECT_EQ(o.sharpness, 0.01);
+  EXPECT_TRUE(o.de);
+  EXPECT_TRUE(o.approx);
+  EXPECT_FALSE(o.show_glitches);
+  EXPECT_EQ(o.verbose, 4);
+  EXPECT_FALSE(o.version || o.help || o.interactive || o.one_shot || o.tile || o.zoom ||
+               o.overhead || o.has_view);
+  EXPECT_EQ(o.tile_columns, 0);
+  EXPECT_EQ(o.tile_rows, 0);
+  EXPECT_EQ(o.zoom_frames, 0);
+  EXPECT_EQ(o.filename, nullptr);
+  // The run-mode rule makes interactive the default.
+  EXPECT_TRUE(run_mode_rule(&o));
+  EXPECT_TRUE(o.interactive);
+}
+
+TEST_F(startup_test, every_error_has_its_exact_messages) {
+  struct row {
+    std::vector<std::string> args;
+    const char *log;
+  } rows[] = {
+      // a missing value, named as typed
+      {{"--view"}, "FATAL\t--view: argument expected\n"},
+      {{"--view", "0", "0"}, "FATAL\t--view: argument expected\n"},
+      {{"--verbose"}, "FATAL\t--verbose: argument expected\n"},
+      {{"--tile"}, "FATAL\t--tile: argument expected\n"},
+      {{"--zoom"}, "FATAL\t--zoom: argument expected\n"},
+      {{"--size"}, "FATAL\t--size: argument expected\n"},
+      {{"--weight"}, "FATAL\t--weight: argument expected\n"},
+      {{"--max-glitch"}, "FATAL\t--max-glitch: argument expected\n"},
+      {{"--sharpness"}, "FATAL\t--sharpness: argument expected\n"},
+      {{"--de", "-tile"}, "WARN\tdeprecated: -tile  use --tile instead\nFATAL\t-tile: argument expected\n"},
+      {{"-zoom"}, "WARN\tdeprecated: -zoom  use --zoom instead\nFATAL\t-zoom: argument expected\n"},
+      {{"-size"}, "WARN\tdeprecated: -size  use --size instead\nFATAL\t-size: argument expected\n"},
+      {{"-weight"}, "WARN\tdeprecated: -weight  use --weight instead\nFATAL\t-weight: argument expected\n"},
+      // the view radius
+      {{"--view", "0", "0", "0"}, "FATAL\t--view: invalid radius: 0\n"},
+      {{"--view", "0", "0", "-0"}, "FATAL\t--view: invalid radius: -0\n"},
+      {{"--view", "0", "0", "-1"}, "FATAL\t--view: invalid radius: -1\n"},
+      {{"--view", "0", "0", "inf"}, "FATAL\t--view: invalid radius: inf\n"},
+      {{"--view", "0", "0", "nan"}, "FATAL\t--view: invalid radius: nan\n"},
+      {{"--view", "0", "0", "abc"}, "FATAL\t--view: invalid radius: abc\n"},
+      {{"--view", "0", "0", ""}, "FATAL\t--view: invalid radius: \n"},
+      {{"--view", "0", "0", "--help"}, "FATAL\t--view: invalid radius: --help\n"},
+      // the log level
+      {{"--verbose", "loud"},
+       "FATAL\t--verbose: invalid level: loud\n"
+       "NOTICE\t--verbose: valid levels: fatal error warn notice info debug\n"},
+      {{"--verbose", "DEBUG"},
+       "FATAL\t--verbose: invalid level: DEBUG\n"
+       "NOTICE\t--verbose: valid levels: fatal error warn notice info debug\n"},
+      {{"--verbose", "5"},
+       "FATAL\t--verbose: invalid level: 5\n"
+       "NOTICE\t--verbose: valid levels: fatal error warn notice info debug\n"},
+      // tiles
+      {{"--tile", "3x"}, "FATAL\t--tile: invalid dimensions: 3x\n"},
+      {{"--tile", "x3"}, "FATAL\t--tile: invalid dimensions: x3\n"},
+      {{"-tile", "x"}, "WARN\tdeprecated: -tile  use --tile instead\nFATAL\t--tile: invalid dimensions: x\n"},
+      {{"--tile", "0x2"}, "FATAL\t--tile: dimensions must be positive: 0x2\n"},
+      {{"--tile", "2x-1"}, "FATAL\t--tile: dimensions must be positive: 2x-1\n"},
+      {{"--tile", "0"}, "FATAL\t--tile: dimension must be positive: 0\n"},
+      {{"--tile", "abc"}, "FATAL\t--tile: dimension must be positive: abc\n"},
+      {{"--tile", "-2"}, "FATAL\t--tile: dimension must be positive: -2\n"},
+      // zoom
+      {{"--zoom", "0"}, "FATAL\t--zoom: frame count must be positive: 0\n"},
+      {{"--zoom", "abc"}, "FATAL\t--zoom: frame count must be positive: abc\n"},
+      {{"-zoom", "-4"}, "WARN\tdeprecated: -zoom  use --zoom instead\nFATAL\t--zoom: frame count must be positive: -4\n"},
+      // size
+      {{"--size", "640"}, "FATAL\t--size: invalid dimensions: 640\n"},
+      {{"--size", "640X480"}, "FATAL\t--size: invalid dimensions: 640X480\n"},
+      {{"--size", "--help"}, "FATAL\t--size: invalid dimensions: --help\n"},
+      {{"--size", "0x480"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
+      {{"-size", "640x0"}, "WARN\tdeprecated: -size  use --size instead\nFATAL\t--size: dimensions must be positive: 640x0\n"},
+      {{"--size", "0x480", "--help"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
+      // file names
+      {{"a.ppm", "b.ppm"}, "FATAL\tunexpected argument: b.ppm\n"},
+      {{"--approx", "a.ppm"}, "FATAL\tunexpected argument: a.ppm\n"},
+      {{"a.ppm", "--bogus"}, "FATAL\tunexpected argument: --bogus\n"},
+  };
+  for (const row &r : rows) {
+    EXPECT_FALSE(parse(r.args)) << describe(r.args);
+    EXPECT_EQ(log, r.log) << describe(r.args);
+    EXPECT_FALSE(o.help) << describe(r.args);
+  }
+}
+
+TEST_F(startup_test, option_effects) {
+  const std::string warn_weight = "WARN\tdeprecated: -weight  use --weight instead\n";
+  struct row {
+    std::vector<std::string> args;
+    std::string log;
+    void (*check)(const options &o);
+  } rows[] = {
+      // help and version stop parsing: nothing after them is examined
+      {{"--size", "640x480", "--help"}, "",
+       [](const options &o) { EXPECT_TRUE(o.help); EXPECT_EQ(o.width, 640); EXPECT_EQ(o.height, 480); }},
+      {{"--help", "--size", "0x480", "a", "b"}, "",
+       [](const options &o) { EXPECT_TRUE(o.help); EXPECT_EQ(o.width, 1280); EXPECT_EQ(o.filename, nullptr); }},
+      {{"--help", "--version"}, "", [](const options &o) { EXPECT_TRUE(o.help); EXPECT_FALSE(o.version); }},
+      {{"-V", "-h"}, "", [](const options &o) { EXPECT_TRUE(o.version); EXPECT_FALSE(o.help); }},
+      {{"--version", "--zoom", "0"}, "", [](const options &o) { EXPECT_TRUE(o.version); EXPECT_FALSE(o.zoom); }},
+      // deprecated aliases warn while parsing, whatever --verbose says
+      {{"--verbose", "fatal", "-weight", "2"}, warn_weight,
+       [](const options &o) { EXPECT_EQ(o.verbose, 1); EXPECT_EQ(o.weight, 2.0); }},
+      {{"-no-de"}, "WARN\tdeprecated: -no-de  use --no-de instead\n", [](const options &o) { EXPECT_FALSE(o.de); }},
+      {{"-glitch"}, "WARN\tdeprecated: -glitch  use --glitch instead\n",
+       [](const options &o) { EXPECT_TRUE(o.show_glitches); }},
+      {{"-bench"}, "WARN\tdeprecated: -bench  use --one-shot instead\n", [](const options &o) { EXPECT_TRUE(o.one_shot); }},
+      {{"-tile", "4"}, "WARN\tdeprecated: -tile  use --tile instead\n",
+       [](const options &o) { EXPECT_TRUE(o.tile); EXPECT_EQ(o.tile_columns, 4); EXPECT_EQ(o.tile_rows, 4); }},
+      {{"-zoom", "9"}, "WARN\tdeprecated: -zoom  use --zoom instead\n",
+       [](const options &o) { EXPECT_TRUE(o.zoom); EXPECT_EQ(o.zoom_frames, 9); }},
+      {{"-size", "10x20"}, "WARN\tdeprecated: -size  use --size instead\n",
+       [](const options &o) { EXPECT_EQ(o.width, 10); EXPECT_EQ(o.height, 20); }},
+      // switches; the later one wins
+      {{"--no-de", "--de"}, "", [](const options &o) { EXPECT_TRUE(o.de); }},
+      {{"--de", "--no-de"}, "", [](const options &o) { EXPECT_FALSE(o.de); }},
+      {{"--glitch", "--no-glitch"}, "", [](const options &o) { EXPECT_FALSE(o.show_glitches); }},
+      {{"--no-approx"}, "", [](const options &o) { EXPECT_FALSE(o.approx); }},
+      {{"--interactive"}, "", [](const options &o) { EXPECT_TRUE(o.interactive); }},
+      {{"--one-shot"}, "", [](const options &o) { EXPECT_TRUE(o.one_shot); }},
+      {{"--overhead"}, "", [](const options &o) { EXPECT_TRUE(o.overhead); }},
+      // levels
+      {{"--verbose", "error"}, "", [](const options &o) { EXPECT_EQ(o.verbose, 2); }},
+      {{"--verbose", "warn"}, "", [](const options &o) { EXPECT_EQ(o.verbose, 3); }},
+      {{"--verbose", "notice"}, "", [](const options &o) { EXPECT_EQ(o.verbose, 4); }},
+      {{"--verbose", "info"}, "", [](const options &o) { EXPECT_EQ(o.verbose, 5); }},
+      {{"--verbose", "debug"}, "", [](const options &o) { EXPECT_EQ(o.verbose, 6); }},
+      // reals: the leading number, text without one reads 0
+      {{"--weight", "-7.5"}, "", [](const options &o) { EXPECT_EQ(o.weight, -7.5); }},
+      {{"--weight", "3.25junk"}, "", [](const options &o) { EXPECT_EQ(o.weight, 3.25); }},
+      {{"--weight", "abc"}, "", [](const options &o) { EXPECT_EQ(o.weight, 0.0); }},
+      {{"--max-glitch", "250"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 100.0); }},
+      {{"--max-glitch", "-3"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 0.0); }},
+      {{"--max-glitch", "1.5"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 1.5); }},
+      {{"--max-glitch", "abc"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 0.0); }},
+      {{"--max-glitch", "nan"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 0.0); }},
+      {{"--sharpness", "2"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 1.0); }},
+      {{"--sharpness", "-1"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 0.0); }},
+      {{"--sharpness", "1e-3xyz"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 0.001); }},
+      // tiles
+      {{"--tile", "3"}, "",
+       [](const options &o) { EXPECT_TRUE(o.tile); EXPECT_EQ(o.tile_columns, 3); EXPECT_EQ(o.tile_rows, 3); }},
+      {{"--tile", "2x5"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 2); EXPECT_EQ(o.tile_rows, 5); }},
+      {{"--tile", "2x5junk"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 2); EXPECT_EQ(o.tile_rows, 5); }},
+      {{"--tile", "4abc"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 4); EXPECT_EQ(o.tile_rows, 4); }},
+      {{"--tile", "2X3"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 2); EXPECT_EQ(o.tile_rows, 2); }},
+      // zoom and size
+      {{"--zoom", "5"}, "", [](const options &o) { EXPECT_TRUE(o.zoom); EXPECT_EQ(o.zoom_frames, 5); }},
+      {{"--zoom", "7frames"}, "", [](const options &o) { EXPECT_EQ(o.zoom_frames, 7); }},
+      {{"--size", "800x600extra"}, "", [](const options &o) { EXPECT_EQ(o.width, 800); EXPECT_EQ(o.height, 600); }},
+      {{"--size", "1x1"}, "", [](const options &o) { EXPECT_EQ(o.width, 1); EXPECT_EQ(o.height, 1); }},
+      // a value is consumed whatever it looks like
+      {{"--weight", "--help"}, "", [](const options &o) { EXPECT_FALSE(o.help); EXPECT_EQ(o.weight, 0.0); }},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(describe(r.args));
+    ASSERT_TRUE(parse(r.args)) << log;
+    EXPECT_EQ(log, r.log);
+    r.check(o);
+  }
+}
+
+TEST_F(startup_test, file_name_is_the_argument_itself) {
+  ASSERT_TRUE(parse({"--de", "dir/a.kfr", "--glitch"}));
+  EXPECT_EQ(o.filename, argv[2]);
+  EXPECT_TRUE(o.show_glitches);
+  // An unrecognised option is taken as the file name.
+  ASSERT_TRUE(parse({"--approx"}));
+  ASSERT_NE(o.filename, nullptr);
+  EXPECT_STREQ(o.filename, "--approx");
+  EXPECT_EQ(log, "");
+}
+
+TEST_F(startup_test, view_numbers_and_their_precision) {
+  ASSERT_TRUE(parse({"--view", "-0.75", "0.1", "2"}));
+  ASSERT_TRUE(o.has_view);
+  EXPECT_TRUE(equals(o.radius, "2", 53));
+  EXPECT_TRUE(equals(o.center_re, "-0.75", 53));
+  EXPECT_TRUE(equals(o.center_im, "0.1", 53));
+
+  // A deep radius gives the centre the bits center_precision asks for (349 at 1e-100),
+  // and the digits survive at that precision.
+  const char *re = "-1.7490930547208260337210512934265248652937502453823016547";
+  const char *im = "0.00000000000000000000000000000000000000000000000000000000001";
+  ASSERT_TRUE(parse({"--view", re, im, "1e-100"}));
+  EXPECT_TRUE(equals(o.radius, "1e-100", 53));
+  EXPECT_TRUE(equals(o.center_re, re, 349));
+  EXPECT_TRUE(equals(o.center_im, im, 349));
+
+  // Centre text without digits reads 0; a numeric prefix of the radius counts.
+  ASSERT_TRUE(parse({"--view", "abc", "1.5junk", "0.5x"}));
+  EXPECT_TRUE(equals(o.center_re, "0", 53));
+  EXPECT_TRUE(equals(o.center_im, "1.5", 53));
+  EXPECT_TRUE(equals(o.radius, "0.5", 53));
+  EXPECT_EQ(log, "");
+}
+
+TEST_F(startup_test, a_later_view_replaces_the_earlier) {
+  ASSERT_TRUE(parse({"--view", "1", "2", "1e-100", "--view", "3", "4", "0.5"}));
+  EXPECT_TRUE(equals(o.center_re, "3", 53));
+  EXPECT_TRUE(equals(o.center_im, "4", 53));
+  EXPECT_TRUE(equals(o.radius, "0.5", 53));
+  // An invalid second radius fails and leaves the first view for options_clear.
+  EXPECT_FALSE(parse({"--view", "1", "2", "0.5", "--view", "3", "4", "0"}));
+  EXPECT_EQ(log, "FATAL\t--view: invalid radius: 0\n");
+  ASSERT_TRUE(o.has_view);
+  EXPECT_TRUE(equals(o.center_re, "1", 53));
+}
+
+TEST_F(startup_test, run_mode_rule) {
+  const std::string conflict =
+      "FATAL\tincompatible argument combination\n"
+      "FATAL\tat most one of --interactive --one-shot (--tile || -zoom) can be used\n";
+  struct row {
+    std::vector<std::string> args;
+    bool ok, interactive;
+  } rows[] = {
+      {{}, true, true},
+      {{"--interactive"}, true, true},
+      {{"--one-shot"}, true, false},
+      {{"--tile", "2"}, true, false},
+      {{"--zoom", "5"}, true, false},
+      {{"--tile", "2", "--zoom", "5"}, true, false},
+      {{"--overhead"}, true, true},
+      {{"--interactive", "--one-shot"}, false, true},
+      {{"--interactive", "--one-shot", "--help"}, false, true},  // the rule precedes help
+      {{"--one-shot", "--zoom", "5"}, false, false},
+      {{"--one-shot", "--tile", "3"}, false, false},
+      {{"--interactive", "--tile", "2", "--zoom", "5"}, false, true},
+      {{"--interactive", "--one-shot", "--tile", "2"}, false, true},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(describe(r.args));
+    bool ok = parse_and_rule(r.args);
+    EXPECT_EQ(ok, r.ok);
+    EXPECT_EQ(o.interactive, r.interactive);
+    EXPECT_EQ(log, r.ok ? "" : conflict);
+  }
+}
+
+TEST_F(startup_test, usage_text_byte_for_byte) {
+  std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
+  EXPECT_EQ(out, usage_copy);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 39);
+}
+
+TEST_F(startup_test, version_is_one_line_on_stdout) {
+  std::string log_out;
+  std::string out = capture_stdout([&] { log_out = capture_log([] { print_version(); }); });
+  EXPECT_EQ(out, std::string(fathomlens_version) + "\n");
+  EXPECT_EQ(log_out, "");
+  EXPECT_NE(fathomlens_version[0], '\0');
+}
+
+TEST_F(startup_test, banner_is_four_info_lines) {
+  log_level = 4;
+  EXPECT_EQ(capture_log([] { print_banner(); }), "");
+  log_level = 5;
+  std::string got = capture_log([] { print_banner(); });
+  std::vector<std::string> lines;
+  size_t start = 0, nl;
+  while ((nl = got.find('\n', start)) != std::string::npos) {
+    lines.push_back(got.substr(start, nl - start));
+    start = nl + 1;
+  }
+  EXPECT_EQ(start, got.size()) << "every message ends in a newline";
+  ASSERT_EQ(lines.size(), 4u) << got;
+  EXPECT_EQ(lines[0], "INFO\tfathomlens -- GPU-based Mandelbrot Set explorer");
+  EXPECT_EQ(lines[1].rfind("INFO\t", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("INFO\t", 0), 0u);
+  EXPECT_EQ(lines[3], std::string("INFO\tVersion ") + fathomlens_version);
+}
