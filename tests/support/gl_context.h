@@ -1,0 +1,39 @@
+// GL tests: a small window with the program's own context (4.1 core, or 3.3 with
+// want_fp64 false), the process-wide flags set as the program sets them, and a clean
+// teardown. Needs an X display (the test command runs the tests under Xvfb).
+#pragma once
+#include <gtest/gtest.h>
+
+#include "app/log.h"
+#include "app/process.h"
+#include "app/window.h"
+#include "gpu/gl.h"
+
+struct gl_context {
+  GLFWwindow *window = nullptr;
+
+  // Opens a width x height window; de sets de_enabled before any shader is built.
+  bool open(int width, int height, bool de = true, bool want_fp64 = true) {
+    log_target = stderr;
+    de_enabled = de;
+    glfwSetErrorCallback(nullptr);
+    if (!glfwInit()) return false;
+    if (want_fp64) window = open_gl_window(LOG_WARN, 4, 1, width, height);
+    fp64_supported = window != nullptr;
+    if (!window) window = open_gl_window(LOG_ERROR, 3, 3, width, height);
+    if (!window) return false;
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE;
+    glewInit();
+    glGetError();
+    return true;
+  }
+
+  void close() {
+    if (window) glfwDestroyWindow(window);
+    window = nullptr;
+    glfwTerminate();
+  }
+
+  ~gl_context() { close(); }
+};
