@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "app/log.h"
 #include "parse/parse_gif.h"
@@ -33,7 +34,10 @@ char *read_whole_file(const char *filename, size_t *length) {
   if (!file) return nullptr;
   char *buffer = nullptr;
   long end = -1;
-  if (fseek(file, 0, SEEK_END) == 0) end = ftell(file);
+  // A directory opens for reading, but its end position is no size.
+  struct stat st;
+  bool directory = fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!directory && fseek(file, 0, SEEK_END) == 0) end = ftell(file);
   if (end >= 0 && fseek(file, 0, SEEK_SET) == 0) {
     size_t size = (size_t)end;
     buffer = (char *)malloc(size + 1);

@@ -3,9 +3,8 @@
 // finite, non-zero height. The view is the middle of the box, radius half its height, all
 // at 53 bits (the file holds doubles). Uses the file's length; logs at DEBUG.
 //
-// parse_gif(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

@@ -1,9 +1,8 @@
 // mdz settings files, centre form: keys "cx ", "cy ", "size " and "aspect " (the last
 // line of each wins); the radius is |size / (2 aspect)|.
 //
-// parse_mdz_center(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

@@ -3,9 +3,8 @@
 // outside 1 .. PARSE_PRECISION_MAX bits); the radius is (xmax - xmin) / (2 aspect) and must
 // be valid.
 //
-// parse_mdz_corners(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

@@ -2,9 +2,8 @@
 // "Title" holding "<re> + <im> i @ <radius>", in either order. Walks the chunks with the
 // file's length (zero bytes included), never verifies CRCs, never reads past the end.
 //
-// parse_png(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

@@ -2,9 +2,8 @@
 // gives x/y/magnification; the radius is 1 / magnification. Extra fields (Fractint's
 // x-magnification, rotation, skew) are cut off with a DEBUG warning. Logs at DEBUG.
 //
-// parse_ppar1(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

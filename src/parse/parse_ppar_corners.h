@@ -2,9 +2,8 @@
 // xmin/xmax/ymin/ymax (further fields, as in the rotated form, are ignored). Centre the
 // middle of the box from 256-bit corners, radius half its height. Logs at DEBUG.
 //
-// parse_ppar(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

@@ -2,9 +2,8 @@
 // "# fathomlens <re> + <im> i @ <radius>" that the image writer puts there. Only the
 // header text is read, never the pixels. Centre at center_precision of the radius.
 //
-// parse_ppm(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

@@ -1,9 +1,8 @@
 // sft location files: keys "r=", "i=" (centre) and "s=" (radius), the last line of each
 // wins.
 //
-// parse_sft(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

@@ -1,9 +1,8 @@
 // The three-line view listing the renderer logs: lines "<re> +", "<im> i" and
 // "<radius> @" in any order among other lines (the last of each kind wins).
 //
-// parse_view_listing(buffer, length, cx, cy, radius) is one of the parsers that parse_parameters() tries
-// in turn: true when it has set the view, false when the file is not of this form or its
-// view is not usable.
+// One of the parsers that parse_parameters() tries in turn: true when it has set the
+// view, false when the file is not of this form or its view is not usable.
 #pragma once
 #include <cstddef>
 #include <gmp.h>

@@ -251,6 +251,9 @@ static bool refine_bond(refine_work *k, unsigned period) {
   return false;
 }
 
+// No precision level beyond this many bits (far beyond any view's needs).
+static const mpfr_prec_t refine_max_prec = (mpfr_prec_t)1 << 20;
+
 bool nucleus_refine(unsigned period, mpfr_t cx, mpfr_t cy, mpfr_t size) {
   mpfr_prec_t prec = mpfr_get_prec(cx);
   refine_work k;
@@ -272,6 +275,9 @@ bool nucleus_refine(unsigned period, mpfr_t cx, mpfr_t cy, mpfr_t size) {
       ok = true;
       break;
     }
+    // A size of exactly zero (the bond point landing on the nucleus) never resolves:
+    // give up rather than doubling the precision for ever.
+    if (prec > refine_max_prec) break;
   }
   mpfr_set_prec(cx, prec);
   mpfr_set_prec(cy, prec);

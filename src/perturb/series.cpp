@@ -8,10 +8,17 @@
 static const double series_rho_limit = 1e-40;
 static const double series_z2_limit = 5;
 
+int series_max_iters(mpfr_prec_t prec) {
+  long bound = (1L << 26) / (prec > 0 ? prec : 1);
+  if (bound > SERIES_MAX_ITERS) return SERIES_MAX_ITERS;
+  if (bound < SERIES_MIN_ITERS) return SERIES_MIN_ITERS;
+  return (int)bound;
+}
+
 static complex_mp *series_number(series *s, int i) {
   complex_mp *all[] = {&s->c_ref, &s->Z,  &s->A,  &s->B,  &s->C,  &s->U,  &s->V,
                        &s->W,     &s->Z1, &s->A1, &s->B1, &s->C1, &s->U1, &s->V1,
-                       &s->W1,    &s->t,  &s->u,  &s->delta, &s->delta2, &s->delta3};
+                       &s->W1,    &s->t,  &s->u,  &s->a2, &s->ab, &s->delta, &s->delta2, &s->delta3};
   return i < (int)(sizeof all / sizeof all[0]) ? all[i] : nullptr;
 }
 
@@ -43,27 +50,25 @@ static void series_write_coeffs(const series *s, double coeffs[12]) {
 // The candidates of iteration n + 1 from those of iteration n.
 static void series_next(series *s, bool de) {
   complex_mp_scratch *k = &s->s;
+  complex_mp_sqr(&s->a2, &s->A, k);       // A^2 and A B serve twice
+  complex_mp_mul(&s->ab, &s->A, &s->B, k);
   complex_mp_mul(&s->t, &s->Z, &s->A, k);  // A' = 2 Z A + 1
   complex_mp_mul_2(&s->A1, &s->t);
   complex_mp_add_si(&s->A1, &s->A1, 1);
   complex_mp_mul(&s->t, &s->Z, &s->B, k);  // B' = 2 Z B + A^2
   complex_mp_mul_2(&s->t, &s->t);
-  complex_mp_sqr(&s->u, &s->A, k);
-  complex_mp_add(&s->B1, &s->t, &s->u);
+  complex_mp_add(&s->B1, &s->t, &s->a2);
   complex_mp_mul(&s->t, &s->Z, &s->C, k);  // C' = 2 (Z C + A B)
-  complex_mp_mul(&s->u, &s->A, &s->B, k);
-  complex_mp_add(&s->C1, &s->t, &s->u);
+  complex_mp_add(&s->C1, &s->t, &s->ab);
   complex_mp_mul_2(&s->C1, &s->C1);
   if (de) {
     complex_mp_mul(&s->t, &s->Z, &s->U, k);  // U' = 2 (Z U + A^2)
-    complex_mp_sqr(&s->u, &s->A, k);
-    complex_mp_add(&s->U1, &s->t, &s->u);
+    complex_mp_add(&s->U1, &s->t, &s->a2);
     complex_mp_mul_2(&s->U1, &s->U1);
     complex_mp_mul(&s->t, &s->Z, &s->V, k);  // V' = 2 (Z V + A U + A B)
     complex_mp_mul(&s->u, &s->A, &s->U, k);
     complex_mp_add(&s->t, &s->t, &s->u);
-    complex_mp_mul(&s->u, &s->A, &s->B, k);
-    complex_mp_add(&s->t, &s->t, &s->u);
+    complex_mp_add(&s->t, &s->t, &s->ab);
     complex_mp_mul_2(&s->V1, &s->t);
     complex_mp_mul(&s->t, &s->Z, &s->W, k);  // W' = 2 (Z W + A C + A V + B U)
     complex_mp_mul(&s->u, &s->A, &s->C, k);
@@ -99,7 +104,9 @@ int series_run(series *s, const mpfr_t ref_re, const mpfr_t ref_im, const mpfr_t
                bool approx, bool de, double coeffs[12]) {
   mpfr_sqr(s->r4, radius, MPFR_RNDN);
   mpfr_sqr(s->r4, s->r4, MPFR_RNDN);
-  series_set_prec(s, mpfr_get_prec(ref_re));
+  mpfr_prec_t prec = mpfr_get_prec(ref_re);
+  int bound = series_max_iters(prec);
+  series_set_prec(s, prec);
   complex_mp_set_parts(&s->c_ref, ref_re, ref_im);
   complex_mp_set(&s->Z, &s->c_ref);
   complex_mp_set_si(&s->A, 1);
@@ -108,7 +115,7 @@ int series_run(series *s, const mpfr_t ref_re, const mpfr_t ref_im, const mpfr_t
   s->n = 1;
   for (;;) {
     series_write_coeffs(s, coeffs);
-    if (!approx || s->n >= SERIES_MAX_ITERS) break;
+    if (!approx || s->n >= bound) break;
     series_next(s, de);
     if (!series_accept(s)) break;
     // All numbers share the precision P, so accepting is a swap.

@@ -21,18 +21,22 @@
 
 // Bound on the count n. Near a nucleus the coefficients stay bounded and, for a small
 // radius, both acceptance tests pass for ever (reference 0 passes below radius 7.07e-11),
-// and n reaches the GPU as a 32-bit int. The loop therefore stops accepting at 2^16
-// iterations and the pixels iterate on from there: 65536 accepted iterations cost about
-// 80 MPFR operations each with distance estimation, roughly 0.1 s at 1000 bits and 0.5 s
-// at 4000 bits, while the pixels' own 256-iteration steps reach a few hundred thousand
-// iterations long before such a render is finished. Views a user meets at ordinary depths
-// skip far fewer than 2^16 iterations, so the cap changes nothing there.
-enum { SERIES_MAX_ITERS = 1 << 16 };
+// so a deep view centred on a minibrot never ends the loop by itself, and n reaches the
+// GPU as a 32-bit int. The loop therefore stops accepting at series_max_iters(P) and the
+// pixels iterate on from there, exactly as if the cubic term had grown too large. The
+// bound is 2^16 up to 1024 bits and 2^26 / P above (at least 2^12). An accepted
+// iteration costs about 50 MPFR operations at P, twice as many with distance estimation:
+// 2^16 of them take about 0.1 s at 64 bits and 0.8 s at 1000 bits, and the shrinking
+// bound holds the loop to about 1 s at 2000 bits and 1.5 s at 4000. Views at ordinary
+// depths stop far below the bound by the two tests, so it only cuts in where the loop
+// would otherwise run for ever.
+enum { SERIES_MAX_ITERS = 1 << 16, SERIES_MIN_ITERS = 1 << 12 };
+int series_max_iters(mpfr_prec_t prec);
 
 struct series {
   complex_mp c_ref, Z, A, B, C, U, V, W;  // iteration n
   complex_mp Z1, A1, B1, C1, U1, V1, W1;  // candidates of iteration n + 1
-  complex_mp t, u, delta, delta2, delta3;
+  complex_mp t, u, a2, ab, delta, delta2, delta3;  // temporaries
   complex_mp_scratch s;
   mpfr_t norm_c, norm_a;
   mpfr_t r4;  // radius^4, always 53 bits
@@ -45,7 +49,7 @@ void series_destroy(series *s);
 // Runs the coefficient loop for the reference (ref_re, ref_im) and a view of the given
 // radius, at the precision of ref_re. With approx off it stops at n = 1. coeffs receives
 // the doubles of iteration n: Re A, Im A, Re B, Im B, Re C, Im C, Re U, Im U, Re V, Im V,
-// Re W, Im W (U, V, W are 0 without de). Returns n, 1 <= n <= SERIES_MAX_ITERS.
+// Re W, Im W (U, V, W are 0 without de). Returns n, 1 <= n <= series_max_iters(P).
 int series_run(series *s, const mpfr_t ref_re, const mpfr_t ref_im, const mpfr_t radius,
                bool approx, bool de, double coeffs[12]);
 

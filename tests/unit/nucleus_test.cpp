@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "support/mp_iterate.h"
+
 struct period_case {
   const char *cx, *cy, *r;
   unsigned limit;
@@ -161,4 +163,29 @@ TEST(nucleus, refine_failure_keeps_last_iterate) {
   EXPECT_TRUE(mpfr_nan_p(size)) << "no level completed";
   EXPECT_EQ(mpfr_get_prec(cx), 53) << "no doubling without a completed level";
   mpfr_clears(cx, cy, size, (mpfr_ptr)0);
+}
+
+// A period-12 component near -2 is about 2e-11 across: one doubling (106 bits) cannot
+// resolve it, the refinement must go on to 212 bits, and the orbit of 0 must return to
+// 0 after 12 iterations at that precision.
+TEST(nucleus, refine_small_component_needs_more_levels) {
+  mpfr_t cx, cy, r, size;
+  mpfr_inits2(53, cx, cy, r, size, (mpfr_ptr)0);
+  mpfr_set_d(cx, -1.9999, MPFR_RNDN);
+  mpfr_set_ui(cy, 0, MPFR_RNDN);
+  mpfr_set_d(r, 1e-5, MPFR_RNDN);
+  unsigned period = box_period(cx, cy, r, 100000);
+  ASSERT_EQ(period, 12u);
+  ASSERT_TRUE(nucleus_refine(period, cx, cy, size));
+  ASSERT_TRUE(mpfr_regular_p(size));
+  EXPECT_LT(mpfr_get_d(size, MPFR_RNDN), 1e-9);
+  EXPECT_GE(mpfr_get_prec(cx), 85 - mpfr_get_exp(size));
+  EXPECT_GT(mpfr_get_prec(cx), 106);
+  EXPECT_NEAR(mpfr_get_d(cx, MPFR_RNDN), -1.9999, 1e-3);
+  mp_orbit o;
+  mp_orbit_init(&o, cx, cy, mpfr_get_prec(cx));
+  while (o.k < 12) mp_orbit_step(&o);
+  EXPECT_LT(std::hypot(mpfr_get_d(o.z_re, MPFR_RNDN), mpfr_get_d(o.z_im, MPFR_RNDN)), 1e-25);
+  mp_orbit_clear(&o);
+  mpfr_clears(cx, cy, r, size, (mpfr_ptr)0);
 }

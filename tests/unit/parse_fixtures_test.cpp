@@ -9,7 +9,7 @@ static std::string fixture(const std::string &name) {
   return std::string(FL_SHARED_DIR) + "/fixtures/params/" + name;
 }
 
-class FixtureTest : public ParseTest {
+class parse_fixtures_test : public parse_test {
  protected:
   bool load(const std::string &name) {
     mpfr_set_prec(cx, 53);
@@ -17,14 +17,37 @@ class FixtureTest : public ParseTest {
     mpfr_set_prec(radius, 53);
     return load_parameter_file(fixture(name).c_str(), cx, cy, radius);
   }
+
+  // Within a ten-thousandth of the radius (a centre read from text keeps 16 bits below
+  // the radius), far below the size of a pixel, plus floor for expected texts that stop
+  // short of the file's digits.
+  void expect_centre_near(const char *re, const char *im, const char *r, double floor = 0) {
+    char slack[64];
+    snprintf(slack, sizeof slack, "%.3e", 1e-4 * std::atof(r) + floor);
+    expect_within(cx, re, slack, "cx");
+    expect_within(cy, im, slack, "cy");
+  }
+
+  struct fixture_view {
+    const char *file, *re, *im, *r;
+    mpfr_prec_t bits;  // of the centre
+  };
+
+  void expect_loaded(const std::string &path, const fixture_view &c, double radius_tolerance,
+                     double floor) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(mpfr_get_prec(cx), c.bits);
+    EXPECT_EQ(mpfr_get_prec(cy), c.bits);
+    EXPECT_EQ(mpfr_get_prec(radius), 53);
+    expect_near(radius, c.r, radius_tolerance, "radius");
+    expect_centre_near(c.re, c.im, c.r, floor);
+  }
 };
 
 // kfr: the centre's leading digits, 2 / zoom, and the precision that radius asks for.
-TEST_F(FixtureTest, KfrFilesLoad) {
-  struct {
-    const char *file, *re, *im, *r;
-    mpfr_prec_t bits;
-  } cases[] = {
+TEST_F(parse_fixtures_test, kfr_files_load) {
+  const fixture_view cases[] = {
       {"benchmarks_1e1086", "-1.768610493014677074503175653270226520239677", "-0.0012666135038687177020664111922426015761939", "2e-1086", 3623},
       {"benchmarks_1e14", "-1.759817130804847813610825010561798238243999", "0.012593310799749865383746631843264858450340", "2e-14", 62},
       {"benchmarks_1e50", "-0.049470029063104093751692226727353630118745", "0.674787575844675364011392053130597656334770", "2e-50", 182},
@@ -39,59 +62,46 @@ TEST_F(FixtureTest, KfrFilesLoad) {
       {"palettes_rainbow-fringe", "0", "0", "2", 53},
       {"palettes_text-overlay", "0", "0", "2", 53},
   };
-  for (auto &c : cases) {
-    SCOPED_TRACE(c.file);
-    ASSERT_TRUE(load(std::string("kfr/LegalizeAdulthood_") + c.file + ".kfr"));
-    EXPECT_EQ(mpfr_get_prec(cx), c.bits);
-    EXPECT_EQ(mpfr_get_prec(radius), 53);
-    expect_near(cx, c.re, 1e-42, "cx");
-    expect_near(cy, c.im, 1e-42, "cy");
-    expect_near(radius, c.r, 1e-15, "radius");
-  }
+  // The expected texts hold 42 decimals of the files' centres.
+  for (const fixture_view &c : cases)
+    expect_loaded(std::string("kfr/LegalizeAdulthood_") + c.file + ".kfr", c, 1e-15, 1e-42);
 }
 
 // Every digit of the file counts: the 1e50 benchmark read exactly, imaginary part negated.
-TEST_F(FixtureTest, KfrCentreIsExact) {
+TEST_F(parse_fixtures_test, kfr_centre_is_exact) {
   ASSERT_TRUE(load("kfr/LegalizeAdulthood_benchmarks_1e50.kfr"));
   expect_equal(cx, "-0.0494700290631040937516922267273536301187457124882248793181049402326421947726869034279915499747594190000000000000000000", 182, "cx");
   expect_equal(cy, "0.6747875758446753640113920531305976563347707068224034806979997947909941983454845111514208499540310299999999999999999880", 182, "cy");
 }
 
 // mdz: corner files at the file's precision, centre files at center_precision.
-TEST_F(FixtureTest, MdzFilesLoad) {
-  struct {
-    const char *file, *re, *im, *r;
-    mpfr_prec_t bits;
-  } cases[] = {
-      {"confirm", "-1.999999999138270118758274762908694988316809136636820959506802e+0", "1.314895443507637575136247566806505002151700520912095709529449e-14", "9.14615244688749750e-108", 512},
-      {"deep_embedded_julia", "-1.999095862279556683028730890547265949058306139770166619095856e+0", "1.225144264325265059995923578102533308525664553472851640544576e-5", "1.42106788371801634e-39", 320},
+TEST_F(parse_fixtures_test, mdz_files_load) {
+  const fixture_view cases[] = {
+      {"confirm", "-1.999999999138270118758274762908694988316809136636820959506802272715470277279189840354476705538619096224815241280594751192564020144956731433166126504102910705",
+       "1.314895443507637575136247566806505002151700520912095709529449343530548994027524594471095886431998077465703233103079542841589482432730020970579738770209942327499209040e-14", "9.14615244688749750e-108", 512},
+      {"deep_embedded_julia", "-1.9990958622795566830287308905472659490583061397701666190958559748388709828114012512346515410234644",
+       "1.225144264325265059995923578102533308525664553472851640544576007054209546302448616533136651070052989689564154871565243667706236920586675994373211461766384447656968243e-5", "1.42106788371801634e-39", 320},
       {"floral", "-9.353291846362110843246385699545115659353215485435407335736624e-1", "2.477033608381219680237587648624873900987680215948408339843038e-1", "3.26685509091817650e-48", 174},
       {"honeytrace", "-7.66701995256949964922178305994168934712886433081717606e-1", "1.00264595952135512543352958560880514410135965558537508e-1", "1.10503613489540528e-19", 79},
-      {"mdz_banner", "-1.996378822272298822173710246390113031351398253456843596020000e+0", "1.134897056635722762779362333525260775997833179569300406509008e-4", "2.87261431982196514e-37", 184},
+      {"mdz_banner", "-1.99637882227229882217371024639011303135139825345684359602",
+       "1.134897056635722762779362333525260775997833179569300406509007689470531810168404759304524851505045267114005624773337189359092902860293096234567796842825324189644577514e-4", "2.87261431982196514e-37", 184},
       {"polyp", "-1.749852636221530921864626112707956437852134401079226334071448e+0", "3.987601201859246553675232798182764960727864940756534873313235e-16", "3.33105322956956892e-57", 204},
-      {"satellite", "-1.785105124108500275342045604535133634602692203320768924280600e+0", "-1.252120873166208198894500755229415215199602788554631948204443e-28", "6.35015050621318658e-26", 256},
+      {"satellite", "-1.7851051241085002753420456045351336346026922033207689242805998155297725463178715",
+       "-1.252120873166208198894500755229415215199602788554631948204442531127693163443e-28", "6.35015050621318658e-26", 256},
       {"space_pad", "-1.238274544928462325574204973143748921928", "3.071453578483686554309251945016631803234e-1", "7.05724251888970366e-26", 100},
-      {"spiralblues", "-7.4629927262353448490391415e-1", "1.028670966435845836490325048676980632328598574059194900560507e-1", "4.97789622352137275e-10", 80},
-      {"subdudehue", "-1.7685784531961471818887580974558413943355", "9.168026376141587245192392875235755943619999962715048542837498e-4", "6.71679903750000037e-32", 128},
-      {"test", "-1.74959314765277955385814405", "5.790691642584825144162957499952241902112499997348947986264875e-8", "8.60351250000000048e-21", 80},
+      {"spiralblues", "-7.4629927262353448490391415e-1", "1.028670966435845836490325048676980632328598574059194900560506846025908930113735022898204710613431121079343486151561531114356916273180592157952422324254670687938963219e-1", "4.97789622352137275e-10", 80},
+      {"subdudehue", "-1.7685784531961471818887580974558413943355", "9.168026376141587245192392875235755943619999962715048542837497930312344612909510111638249462606906297039227669309368548647527923363048135424275025882801997401506686754e-4", "6.71679903750000037e-32", 128},
+      {"test", "-1.74959314765277955385814405", "5.790691642584825144162957499952241902112499997348947986264874852840102717563203081154101851933403034864193800823202465311397883695968849435696523963230832175514045199e-8", "8.60351250000000048e-21", 80},
   };
-  for (auto &c : cases) {
-    SCOPED_TRACE(c.file);
-    ASSERT_TRUE(load(std::string("mdz/jwm-art-net_") + c.file + ".mdz"));
-    EXPECT_EQ(mpfr_get_prec(cx), c.bits);
-    EXPECT_EQ(mpfr_get_prec(cy), c.bits);
-    EXPECT_EQ(mpfr_get_prec(radius), 53);
-    expect_near(radius, c.r, 1e-15, "radius");
-    // Far below a pixel: a millionth of the radius.
-    double slack = 1e-6 * std::atof(c.r);
-    expect_near(cx, c.re, slack / std::fabs(std::atof(c.re)), "cx");
-    expect_near(cy, c.im, slack / std::fabs(std::atof(c.im)), "cy");
-  }
+  // xmin and xmax are rounded to the file's precision before their difference is taken,
+  // which costs the low-precision files some digits of the radius.
+  for (const fixture_view &c : cases)
+    expect_loaded(std::string("mdz/jwm-art-net_") + c.file + ".mdz", c, 1e-5, 0);
 }
 
 // GIF: the doubles of the first Mandelbrot record, exactly as double arithmetic gives
 // them; the views agree with what the matching PAR entries say.
-TEST_F(FixtureTest, GifFilesLoad) {
+TEST_F(parse_fixtures_test, gif_files_load) {
   struct {
     const char *file, *x, *y, *r;
   } cases[] = {
@@ -129,7 +139,7 @@ TEST_F(FixtureTest, GifFilesLoad) {
 // Files that hold no view these parsers can read: a formula-type GIF, PNGs of other
 // programs (their Software text is not fathomlens), and every PAR file as distributed,
 // whose parameters are indented inside the entries.
-TEST_F(FixtureTest, FilesWithoutReadableViewFail) {
+TEST_F(parse_fixtures_test, files_without_readable_view_fail) {
   const char *files[] = {
       "gif/LegalizeAdulthood_extension2.gif",
       "png/LegalizeAdulthood_fraktaler-3.png",
@@ -179,16 +189,16 @@ static std::string par_entry(const std::string &file, const std::string &name) {
   return out;
 }
 
-TEST_F(FixtureTest, ParEntriesWithoutIndentation) {
+TEST_F(parse_fixtures_test, par_entries_without_indentation) {
   struct {
     const char *file, *entry;
     const char *re, *im, *r;  // null re: not readable
   } cases[] = {
       // center-mag on its own line; Zorro agrees with its GIF.
-      {"LegalizeAdulthood_fract19.par", "Zorro", "-0.15293261576971", "1.0397715103297", "1.65e-7"},
-      {"badvision_testsave.par", "test01", "-0.99516838747355674", "0.29482131119473631", "1.159076358e-13"},
+      {"LegalizeAdulthood_fract19.par", "Zorro", "-0.15293261576971", "1.0397715103297", "1.650000016500000165e-7"},
+      {"badvision_testsave.par", "test01", "-0.99516838747355674", "0.29482131119473631", "1.159072903947048913e-13"},
       // Six values: x-magnification, rotation and skew are dropped.
-      {"LegalizeAdulthood_music.par", "Music_Fractal-1", "-0.223108", "0.641995", "7.385218089e-4"},
+      {"LegalizeAdulthood_music.par", "Music_Fractal-1", "-0.223108", "0.641995", "7.385202565028554886e-4"},
       // Rotated six-value corners, ymin above ymax.
       {"LegalizeAdulthood_radar.par", "Yadv", "0.375566656", "0.206581369", "2.096e-5"},
       // The same view as its GIF.
@@ -209,9 +219,7 @@ TEST_F(FixtureTest, ParEntriesWithoutIndentation) {
     bool ok = parse_parameters(text.c_str(), text.size(), cx, cy, radius);
     ASSERT_EQ(ok, c.re != nullptr) << text;
     if (!ok) continue;
-    expect_near(radius, c.r, 1e-9, "radius");
-    double slack = 1e-6 * std::atof(c.r);
-    expect_near(cx, c.re, slack / std::fabs(std::atof(c.re)), "cx");
-    expect_near(cy, c.im, slack / std::fabs(std::atof(c.im)), "cy");
+    expect_near(radius, c.r, 1e-12, "radius");
+    expect_centre_near(c.re, c.im, c.r);
   }
 }

@@ -4,6 +4,8 @@
 
 #include "parse_test_support.h"
 
+using parse_gif_test = parse_test;
+
 static const double inf = std::numeric_limits<double>::infinity();
 static const double nan_value = std::numeric_limits<double>::quiet_NaN();
 
@@ -11,7 +13,7 @@ static std::string block(unsigned type, double xmin, double xmax, double ymin, d
   return gif_sub_block(gif_record(type, xmin, xmax, ymin, ymax));
 }
 
-TEST_F(ParseTest, GifRecordSearch) {
+TEST_F(parse_gif_test, record_search) {
   std::string good = block(0, -2.5, 1.5, -1.5, 1.5);
   std::string other = gif_sub_block(std::string(40, 'x'));
   check_cases(parse_gif, {
@@ -41,7 +43,7 @@ TEST_F(ParseTest, GifRecordSearch) {
   });
 }
 
-TEST_F(ParseTest, GifLaterIdentifierIsSearchedToo) {
+TEST_F(parse_gif_test, later_identifier_is_searched_too) {
   // The first extension holds no record; a second, later one does.
   std::string first = std::string("\x21\xff\x0b", 3) + "fractint001" + std::string(1, '\0');
   std::string file = gif_file(block(0, -2.5, 1.5, -1.5, 1.5));
@@ -56,7 +58,7 @@ TEST_F(ParseTest, GifLaterIdentifierIsSearchedToo) {
 
 // A size byte within the last 81 bytes of the file is never examined: the fields of a
 // record reach 80 bytes past it.
-TEST_F(ParseTest, GifRecordNearTheEndIsNotExamined) {
+TEST_F(parse_gif_test, record_near_the_end_is_not_examined) {
   std::string head = gif_file("").substr(0, 6 + 7 + 3 + 11);
   std::string record = gif_record(0, -2.5, 1.5, -1.5, 1.5, 80);
   std::string fits = head + std::string(1, (char)80) + record + std::string(1, '\0');
@@ -72,7 +74,7 @@ TEST_F(ParseTest, GifRecordNearTheEndIsNotExamined) {
 
 // Chains of sub-blocks that run off the end of the file, or size bytes that jump past it,
 // stop the walk inside the buffer.
-TEST_F(ParseTest, GifMalformedChainsStayInside) {
+TEST_F(parse_gif_test, malformed_chains_stay_inside) {
   std::string head = gif_file("").substr(0, 6 + 7 + 3 + 11);
   std::vector<std::string> files = {
       head,
@@ -90,7 +92,7 @@ TEST_F(ParseTest, GifMalformedChainsStayInside) {
   }
 }
 
-TEST_F(ParseTest, GifLogsRecordFields) {
+TEST_F(parse_gif_test, logs_record_fields) {
   ASSERT_TRUE(run(parse_gif, gif_file(block(1, 0, 1, 0, 1) + block(0, -2.5, 1.5, -1.5, 1.5))));
   EXPECT_EQ(log_text(),
             "DEBUG\tfractint gif GIF\n"
@@ -107,7 +109,7 @@ TEST_F(ParseTest, GifLogsRecordFields) {
             "1.500000e+00\n");
 }
 
-TEST_F(ParseTest, GifWithoutExtensionLogsOnlyTheSignature) {
+TEST_F(parse_gif_test, without_extension_logs_only_the_signature) {
   ASSERT_FALSE(run(parse_gif, std::string("GIF89a") + std::string(100, '\0')));
   EXPECT_EQ(log_text(), "DEBUG\tfractint gif GIF\n");
 }

@@ -2,7 +2,9 @@
 
 #include "parse_test_support.h"
 
-TEST_F(ParseTest, KfrKeysGiveCentreAndTwoOverZoom) {
+using parse_kfr_test = parse_test;
+
+TEST_F(parse_kfr_test, keys_give_centre_and_two_over_zoom) {
   check_cases(parse_kfr, {
       {"plain", "Re: -0.75\nIm: 0.1\nZoom: 1\n", "-0.75", "-0.1", "2", 53},
       {"imaginary part is negated", "Re: 0\nIm: -0.5\nZoom: 4\n", "0", "0.5", "0.5", 53},
@@ -28,13 +30,13 @@ TEST_F(ParseTest, KfrKeysGiveCentreAndTwoOverZoom) {
   });
 }
 
-TEST_F(ParseTest, KfrCentreTextsAreNotValidated) {
+TEST_F(parse_kfr_test, centre_texts_are_not_validated) {
   ASSERT_TRUE(run(parse_kfr, "Re: \nIm: x\nZoom: 1\n"));
   EXPECT_TRUE(mpfr_nan_p(cx));
   EXPECT_TRUE(mpfr_zero_p(cy));
 }
 
-TEST_F(ParseTest, KfrWritesNoLog) {
+TEST_F(parse_kfr_test, writes_no_log) {
   ASSERT_TRUE(run(parse_kfr, "Re: -0.75\nIm: 0.1\nZoom: 1\n"));
   EXPECT_EQ(log_text(), "");
 }

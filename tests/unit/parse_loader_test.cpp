@@ -4,6 +4,8 @@
 #include "support/run.h"
 #include "parse_test_support.h"
 
+using parse_loader_test = parse_test;
+
 static std::vector<std::string> all_lines(std::string text) {
   std::vector<std::string> lines;
   char *cursor = &text[0];
@@ -11,7 +13,7 @@ static std::vector<std::string> all_lines(std::string text) {
   return lines;
 }
 
-TEST(NextLine, CutsLinesCarriageReturnsAndByteOrderMarks) {
+TEST_F(parse_loader_test, next_line_cuts_lines_carriage_returns_and_byte_order_marks) {
   struct {
     const char *name;
     std::string text;
@@ -35,7 +37,7 @@ TEST(NextLine, CutsLinesCarriageReturnsAndByteOrderMarks) {
   EXPECT_EQ(next_line(&none), nullptr);
 }
 
-TEST(SplitAt, SplitsFieldsAndEndsWithNull) {
+TEST_F(parse_loader_test, split_at_splits_fields_and_ends_with_null) {
   std::string text = "a/b//c";
   char *cursor = &text[0];
   std::vector<std::string> fields;
@@ -51,7 +53,7 @@ TEST(SplitAt, SplitsFieldsAndEndsWithNull) {
   EXPECT_EQ(cursor, nullptr);
 }
 
-TEST(ReadWholeFile, ReadsEveryByteAndAppendsZero) {
+TEST_F(parse_loader_test, read_whole_file_reads_every_byte_and_appends_zero) {
   std::string dir = scratch_dir("read_whole_file");
   ASSERT_FALSE(dir.empty());
   std::string data("ab\0cd\n", 6);
@@ -69,7 +71,7 @@ TEST(ReadWholeFile, ReadsEveryByteAndAppendsZero) {
   EXPECT_EQ(read_whole_file(dir.c_str(), &length), nullptr);
 }
 
-TEST_F(ParseTest, LoaderReportsEachOutcome) {
+TEST_F(parse_loader_test, loader_reports_each_outcome) {
   std::string dir = scratch_dir("loader_outcomes");
   ASSERT_FALSE(dir.empty());
   write_file(dir + "/empty.kfr", "");
@@ -100,7 +102,7 @@ TEST_F(ParseTest, LoaderReportsEachOutcome) {
 
 // Which parser reads a file that several could read, and what each kind of parser sees
 // of a file with a zero byte in it.
-TEST_F(ParseTest, DispatcherOrderAndZeroBytes) {
+TEST_F(parse_loader_test, dispatcher_order_and_zero_bytes) {
   std::string gif = gif_file(gif_sub_block(gif_record(0, -2.5, 1.5, -1.5, 1.5)));
   std::string png = png_file(png_text("Software", "fathomlens") +
                              png_text("Title", "0.25 + 0.5 i @ 0.125"));
@@ -134,7 +136,7 @@ TEST_F(ParseTest, DispatcherOrderAndZeroBytes) {
 }
 
 // Every format's precision rule, through the dispatcher.
-TEST_F(ParseTest, PrecisionAndRadiusByFormat) {
+TEST_F(parse_loader_test, precision_and_radius_by_format) {
   check_cases(parse_parameters, {
       {"ppm", "P6\n# fathomlens 0 + 0 i @ 1e-20\n", "0", "0", "1e-20", 83},
       {"png", png_file(png_text("Software", "fathomlens") + png_text("Title", "0 + 0 i @ 1e-20")),

@@ -2,7 +2,9 @@
 
 #include "parse_test_support.h"
 
-TEST_F(ParseTest, MdzCentreKeysGiveRadiusFromSizeAndAspect) {
+using parse_mdz_center_test = parse_test;
+
+TEST_F(parse_mdz_center_test, keys_give_radius_from_size_and_aspect) {
   check_cases(parse_mdz_center, {
       {"plain", "cx 0\ncy 0\nsize 3\naspect 1.5\n", "0", "0", "1", 53},
       {"negative size made positive", "cx 0\ncy 0\nsize -3\naspect 1.5\n", "0", "0", "1", 53},

@@ -2,13 +2,15 @@
 
 #include "parse_test_support.h"
 
+using parse_mdz_corners_test = parse_test;
+
 static std::string mdz(const char *precision, const char *aspect, const char *xmin,
                        const char *xmax, const char *ymax) {
   return std::string("mdz fractal settings\nsettings\nprecision ") + precision + "\naspect " +
          aspect + "\nxmin " + xmin + "\nxmax " + xmax + "\nymax " + ymax + "\npalette\ndata\n";
 }
 
-TEST_F(ParseTest, MdzCornersGiveCentreAtFilePrecision) {
+TEST_F(parse_mdz_corners_test, corner_keys_give_centre_at_file_precision) {
   check_cases(parse_mdz_corners, {
       {"plain", mdz("200", "1.5", "-2", "1", "1"), "-0.5", "0", "1", 200},
       {"low precision", mdz("8", "1", "-2", "2", "2"), "0", "0", "2", 8},
@@ -31,7 +33,7 @@ TEST_F(ParseTest, MdzCornersGiveCentreAtFilePrecision) {
 }
 
 // cy = ymax - radius is rounded to the file's precision, not to 53 bits.
-TEST_F(ParseTest, MdzCornersCentreKeepsFileDigits) {
+TEST_F(parse_mdz_corners_test, centre_keeps_file_digits) {
   ASSERT_TRUE(run(parse_mdz_corners,
                   mdz("256", "1", "-1.00000000000000000000000000000000000000000002",
                       "-1.00000000000000000000000000000000000000000000", "0.5")));

@@ -2,9 +2,11 @@
 
 #include "parse_test_support.h"
 
+using parse_png_test = parse_test;
+
 static const char *const title = "-0.75 + 0 i @ 1.5";
 
-TEST_F(ParseTest, PngTextChunksGiveView) {
+TEST_F(parse_png_test, text_chunks_give_view) {
   std::string soft = png_text("Software", "fathomlens");
   std::string head = png_signature() + png_ihdr();
   check_cases(parse_png, {
@@ -48,7 +50,7 @@ TEST_F(ParseTest, PngTextChunksGiveView) {
 
 // Declared lengths that reach past the end of the file, including ones that would wrap
 // around in 32-bit arithmetic, end the walk without reading outside the buffer.
-TEST_F(ParseTest, PngTruncatedChunksEndTheWalk) {
+TEST_F(parse_png_test, truncated_chunks_end_the_walk) {
   std::string soft = png_text("Software", "fathomlens");
   std::string good = png_text("Title", title);
   std::string head = png_signature() + png_ihdr() + soft;
@@ -68,7 +70,7 @@ TEST_F(ParseTest, PngTruncatedChunksEndTheWalk) {
   }
 }
 
-TEST_F(ParseTest, PngLogsChunkTypesAndTexts) {
+TEST_F(parse_png_test, logs_chunk_types_and_texts) {
   ASSERT_TRUE(run(parse_png, png_file(png_text("Software", "fathomlens") +
                                       png_text("Title", title) + png_text("Comment", "z"))));
   EXPECT_EQ(log_text(),

@@ -2,7 +2,9 @@
 
 #include "parse_test_support.h"
 
-TEST_F(ParseTest, PparCenterMagGivesCentreAndOneOverMag) {
+using parse_ppar_center_test = parse_test;
+
+TEST_F(parse_ppar_center_test, gives_centre_and_one_over_mag) {
   check_cases(parse_ppar1, {
       {"plain", "center-mag=-0.75/0/1\n", "-0.75", "0", "1", 53},
       {"signed centre", "center-mag=+0.5/+0.25/2\n", "0.5", "0.25", "0.5", 53},
@@ -24,14 +26,14 @@ TEST_F(ParseTest, PparCenterMagGivesCentreAndOneOverMag) {
   });
 }
 
-TEST_F(ParseTest, PparCenterEmptyCentreFieldsStayNaN) {
+TEST_F(parse_ppar_center_test, empty_centre_fields_stay_nan) {
   ASSERT_TRUE(run(parse_ppar1, "center-mag=//2\n"));
   EXPECT_TRUE(mpfr_nan_p(cx));
   EXPECT_TRUE(mpfr_nan_p(cy));
   EXPECT_EQ(mpfr_cmp_d(radius, 0.5), 0);
 }
 
-TEST_F(ParseTest, PparCenterLogsFieldsAndExtraFieldWarning) {
+TEST_F(parse_ppar_center_test, logs_fields_and_extra_field_warning) {
   ASSERT_TRUE(run(parse_ppar1, "center-mag=-0.75/0/2.5/0/1\n"));
   EXPECT_EQ(log_text(),
             "DEBUG\tparse_ppar1: center-mag = -0.75/0/2.5/0/1\n"
@@ -39,12 +41,12 @@ TEST_F(ParseTest, PparCenterLogsFieldsAndExtraFieldWarning) {
             "DEBUG\tparse_ppar1: sy = 0\n"
             "DEBUG\tparse_ppar1: sz = 2.5/0/1\n"
             "DEBUG\tparse_ppar1: warning unsupported extra fields in center-mag: /0/1\n"
-            "DEBUG\tparse_ppar1: cx = -7.5e-01\n"
-            "DEBUG\tparse_ppar1: cy = 0\n"
+            "DEBUG\tparse_ppar1: cx = -7.5000000000000000e-01\n"
+            "DEBUG\tparse_ppar1: cy = 0.0000000000000000e+00\n"
             "DEBUG\tparse_ppar1: cz = 4.0000000000000002e-01\n");
 }
 
-TEST_F(ParseTest, PparCenterWithoutExtraFieldsHasNoWarning) {
+TEST_F(parse_ppar_center_test, without_extra_fields_has_no_warning) {
   ASSERT_TRUE(run(parse_ppar1, "center-mag=-0.75/0/2.5 maxiter=10\n"));
   EXPECT_EQ(log_text().find("warning"), std::string::npos);
   ASSERT_FALSE(run(parse_ppar1, "center-mag=-0.75/0\n"));

@@ -2,7 +2,9 @@
 
 #include "parse_test_support.h"
 
-TEST_F(ParseTest, PpmCommentLineGivesView) {
+using parse_ppm_test = parse_test;
+
+TEST_F(parse_ppm_test, comment_line_gives_view) {
   const std::string pixels("\xff\x00\x10\x00\x00\x00", 6);
   check_cases(parse_ppm, {
       {"as written", "P6\n# fathomlens -7.5e-01 + 0.0e+00 i @ 1.5e+00\n1 2\n255\n" + pixels,
@@ -33,7 +35,7 @@ TEST_F(ParseTest, PpmCommentLineGivesView) {
 
 // A file as the image writer formats it loads back to exactly the same numbers, at the
 // precision center_precision gives for the radius.
-TEST_F(ParseTest, PpmRoundTripIsExact) {
+TEST_F(parse_ppm_test, round_trip_is_exact) {
   struct {
     const char *re, *im, *r;
     mpfr_prec_t bits;

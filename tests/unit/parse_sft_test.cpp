@@ -2,7 +2,9 @@
 
 #include "parse_test_support.h"
 
-TEST_F(ParseTest, SftKeysGiveCentreAndRadius) {
+using parse_sft_test = parse_test;
+
+TEST_F(parse_sft_test, keys_give_centre_and_radius) {
   check_cases(parse_sft, {
       {"plain", "r=0\ni=1\ns=1e-10\n", "0", "1", "1e-10", 53},
       {"last key wins", "r=3\ni=3\ns=3\ns=1e-20\nr=-1\ni=0.5\n", "-1", "0.5", "1e-20", 83},
@@ -17,7 +19,7 @@ TEST_F(ParseTest, SftKeysGiveCentreAndRadius) {
 
 // The centre precision grows with depth, up to the bound that protects memory; the bound
 // is tested on the radius exponent first, so absurd exponents are refused cleanly.
-TEST_F(ParseTest, SftDepthIsBoundedByPrecisionLimit) {
+TEST_F(parse_sft_test, depth_is_bounded_by_precision_limit) {
   ASSERT_TRUE(run(parse_sft, "r=-1\ni=0\ns=1e-300000\n"));
   EXPECT_EQ(mpfr_get_prec(cx), 996595);
   EXPECT_EQ(mpfr_cmp_si(cx, -1), 0);

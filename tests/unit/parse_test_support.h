@@ -13,6 +13,7 @@
 
 #include "app/log.h"
 #include "parse/parse.h"
+#include "support/capture.h"
 
 typedef bool parse_fn(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
 
@@ -22,12 +23,12 @@ struct view_case {
   const char *name;
   std::string text;
   const char *re;
-  const char *im;
-  const char *r;
-  mpfr_prec_t center_bits;
+  const char *im = nullptr;
+  const char *r = nullptr;
+  mpfr_prec_t center_bits = 0;
 };
 
-class ParseTest : public ::testing::Test {
+class parse_test : public ::testing::Test {
  protected:
   mpfr_t cx, cy, radius;
   FILE *log_file = nullptr;
@@ -70,16 +71,8 @@ class ParseTest : public ::testing::Test {
     }
   }
 
-  std::string log_text() {
-    fflush(log_file);
-    long end = ftell(log_file);
-    std::string text((size_t)end, '\0');
-    rewind(log_file);
-    size_t got = fread(&text[0], 1, text.size(), log_file);
-    text.resize(got);
-    fseek(log_file, 0, SEEK_END);
-    return text;
-  }
+  // Reading leaves the stream at its end, so later messages append.
+  std::string log_text() { return capture_read_all(log_file); }
 
   void clear_log() {
     fflush(log_file);
@@ -106,18 +99,33 @@ class ParseTest : public ::testing::Test {
     mpfr_clear(want);
   }
 
-  // |x - want| <= tolerance * |want| (or <= tolerance when want is 0).
-  static void expect_near(const mpfr_t x, const char *want_text, double tolerance,
-                          const char *what) {
-    mpfr_t want, diff;
-    mpfr_inits2(mpfr_get_prec(x) + 64, want, diff, (mpfr_ptr)nullptr);
+  // |x - want| <= slack, computed beyond the precision of x.
+  static void expect_within(const mpfr_t x, const char *want_text, const char *slack_text,
+                            const char *what) {
+    mpfr_t want, diff, slack;
+    mpfr_inits2(mpfr_get_prec(x) + 64, want, diff, slack, (mpfr_ptr)nullptr);
     mpfr_set_str(want, want_text, 10, MPFR_RNDN);
+    mpfr_set_str(slack, slack_text, 10, MPFR_RNDN);
     mpfr_sub(diff, x, want, MPFR_RNDN);
     mpfr_abs(diff, diff, MPFR_RNDN);
-    double scale = mpfr_zero_p(want) ? 1.0 : std::fabs(mpfr_get_d(want, MPFR_RNDN));
-    EXPECT_LE(mpfr_get_d(diff, MPFR_RNDN), tolerance * scale)
-        << what << ": got " << to_string(x) << ", want " << want_text;
-    mpfr_clears(want, diff, (mpfr_ptr)nullptr);
+    EXPECT_LE(mpfr_cmp(diff, slack), 0)
+        << what << ": got " << to_string(x) << ", want " << want_text << " within " << slack_text;
+    mpfr_clears(want, diff, slack, (mpfr_ptr)nullptr);
+  }
+
+  // |x - want| <= tolerance * |want|.
+  static void expect_near(const mpfr_t x, const char *want_text, double tolerance,
+                          const char *what) {
+    mpfr_t slack;
+    mpfr_init2(slack, 53);
+    mpfr_set_str(slack, want_text, 10, MPFR_RNDN);
+    mpfr_abs(slack, slack, MPFR_RNDN);
+    mpfr_mul_d(slack, slack, tolerance, MPFR_RNDN);
+    char *slack_text = nullptr;
+    mpfr_asprintf(&slack_text, "%.17Re", slack);
+    expect_within(x, want_text, slack_text, what);
+    mpfr_free_str(slack_text);
+    mpfr_clear(slack);
   }
 
   static std::string to_string(const mpfr_t x) {

@@ -2,7 +2,9 @@
 
 #include "parse_test_support.h"
 
-TEST_F(ParseTest, ViewListingMarkersGiveView) {
+using parse_view_listing_test = parse_test;
+
+TEST_F(parse_view_listing_test, markers_give_view) {
   check_cases(parse_view_listing, {
       {"plain", "-0.75 +\n0 i\n1.5 @\n", "-0.75", "0", "1.5", 53},
       {"any order, other lines between", "view:\n1.5 @\nsomething\n0.25 i\n\n-0.75 +\n",

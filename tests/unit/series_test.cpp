@@ -86,6 +86,45 @@ TEST(series, coefficient_loop_known_answers) {
   }
 }
 
+TEST(series, bound_shrinks_with_precision) {
+  const int cases[][2] = {{53, SERIES_MAX_ITERS}, {1024, SERIES_MAX_ITERS}, {1025, 65472},
+                          {4096, 16384},          {16384, 4096},            {1 << 20, 4096}};
+  for (const auto &c : cases) EXPECT_EQ(series_max_iters(c[0]), c[1]) << c[0] << " bits";
+  // The loop stops at the bound of the reference's precision.
+  series_fixture f(0, 0, 1e-20, true, false, 8192);
+  EXPECT_EQ(f.n, 8192);
+  const double want[12] = {1, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  expect_coeffs(f.coeffs, want, "8192 bits");
+}
+
+// At the bound for reference 0 the coefficients are A, B, C = 1, 1, 2 and U, V, W = 2, 6,
+// 20; far outside the view every term of both polynomials shows.
+TEST(series, eval_polynomials) {
+  series_fixture f(0, 0, 1e-20, true, true);
+  struct eval_case {
+    double d_re, d_im, eps_re, eps_im, eta_re, eta_im;
+  };
+  const eval_case cases[] = {
+      {0.5, 0, 0.5 + 0.25 + 2 * 0.125, 0, 2 * 0.5 + 6 * 0.25 + 20 * 0.125, 0},
+      {0, 0.5, -0.25, 0.5 - 2 * 0.125, -6 * 0.25, 2 * 0.5 - 20 * 0.125},
+  };
+  mpfr_t d_re, d_im;
+  mpfr_inits2(53, d_re, d_im, (mpfr_ptr)0);
+  for (const eval_case &c : cases) {
+    mpfr_set_d(d_re, c.d_re, MPFR_RNDN);
+    mpfr_set_d(d_im, c.d_im, MPFR_RNDN);
+    double out[6];
+    series_eval(&f.s, d_re, d_im, true, out);
+    const double want[6] = {c.d_re, c.d_im, c.eps_re, c.eps_im, c.eta_re, c.eta_im};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], want[i]) << c.d_re << "," << c.d_im << " " << i;
+    series_eval(&f.s, d_re, d_im, false, out);
+    EXPECT_EQ(out[2], c.eps_re);
+    EXPECT_EQ(out[4], 0) << "no eta without de";
+    EXPECT_EQ(out[5], 0) << "no eta without de";
+  }
+  mpfr_clears(d_re, d_im, (mpfr_ptr)0);
+}
+
 struct path_case {
   int index;
   double value;
