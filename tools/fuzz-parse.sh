@@ -43,5 +43,12 @@ printf 'precision 200\naspect 1.5\nxmin -2\nxmax 1\nymax 1\ncx 0\ncy 0\nsize 3\n
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
-"$build/tests/fuzz/parse_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=5 \
-  -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus"
+# The fuzzer's own progress goes to a log; on failure its end is shown.
+log=$build/fuzz.log
+if ! "$build/tests/fuzz/parse_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=5 \
+  -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "fuzz: the parsers failed on an input; see $artifacts/" >&2
+  exit 1
+fi
+grep -E '^Done [0-9]+ runs' "$log" || true

@@ -10,13 +10,7 @@
 void fp32_escaped_create(fp32_escaped *s) {
   s->program = shader_create("fp32_escaped", glsl_fp32_pass_vert, glsl_fp32_escaped_geom,
                              glsl_fp32_escaped_frag);
-  s->center = glGetUniformLocation(s->program, "center");
-  s->radius = glGetUniformLocation(s->program, "radius");
-  s->aspect = glGetUniformLocation(s->program, "aspect");
-  s->loger2 = glGetUniformLocation(s->program, "loger2");
-  s->pxs = glGetUniformLocation(s->program, "pxs");
-  s->cne0 = glGetAttribLocation(s->program, "cne0");
-  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
+  stage_locate_escaped(s->program, &s->loc);
   glGenVertexArrays(1, &s->vao);
 }
 
@@ -31,22 +25,18 @@ void fp32_escaped_start(fp32_escaped *s, GLuint ida_texture, GLuint framebuffer,
   stage_attach_ida(framebuffer, ida_texture);
   double r = mpfr_get_d(radius, MPFR_RNDN);
   glUseProgram(s->program);
-  glUniform1f(s->loger2, (float)std::log(er2));
-  glUniform2f(s->center, (float)mpfr_get_d(center_re, MPFR_RNDN),
+  glUniform1f(s->loc.loger2, (float)std::log(er2));
+  glUniform2f(s->loc.center, (float)mpfr_get_d(center_re, MPFR_RNDN),
               (float)mpfr_get_d(center_im, MPFR_RNDN));
-  glUniform1f(s->radius, (float)r);
-  glUniform1f(s->aspect, (float)(1.0 / ((double)w / h)));
-  glUniform1f(s->pxs, (float)(h / (r * std::sqrt(2.0))));
+  glUniform1f(s->loc.radius, (float)r);
+  glUniform1f(s->loc.aspect, (float)(1.0 / ((double)w / h)));
+  glUniform1f(s->loc.pxs, (float)(h / (r * std::sqrt(2.0))));
   glUseProgram(0);
-  stage_bind_points(s->vao, src, POINTS_FP32, s->cne0, s->zdz0, -1);
+  stage_bind_points(s->vao, src, POINTS_FP32, s->loc.cne0, s->loc.zdz0, -1);
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
 }
 
 void fp32_escaped_do(fp32_escaped *s, int count) {
-  glUseProgram(s->program);
-  glBindVertexArray(s->vao);
-  glDrawArrays(GL_POINTS, 0, count);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  stage_draw_points(s->program, s->vao, count);
   log_message(LOG_DEBUG, "VBO escaped: ? -> frag\n");
 }

@@ -10,13 +10,7 @@
 void fp64_escaped_create(fp64_escaped *s) {
   s->program = shader_create("fp64_escaped", glsl_fp64_pass_vert, glsl_fp64_escaped_geom,
                              glsl_fp64_escaped_frag);
-  s->center = glGetUniformLocation(s->program, "center");
-  s->radius = glGetUniformLocation(s->program, "radius");
-  s->aspect = glGetUniformLocation(s->program, "aspect");
-  s->loger2 = glGetUniformLocation(s->program, "loger2");
-  s->pxs = glGetUniformLocation(s->program, "pxs");
-  s->cne0 = glGetAttribLocation(s->program, "cne0");
-  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
+  stage_locate_escaped(s->program, &s->loc);
   glGenVertexArrays(1, &s->vao);
 }
 
@@ -31,21 +25,17 @@ void fp64_escaped_start(fp64_escaped *s, GLuint ida_texture, GLuint framebuffer,
   stage_attach_ida(framebuffer, ida_texture);
   double r = mpfr_get_d(radius, MPFR_RNDN);
   glUseProgram(s->program);
-  glUniform1d(s->loger2, std::log(er2));
-  glUniform2d(s->center, mpfr_get_d(center_re, MPFR_RNDN), mpfr_get_d(center_im, MPFR_RNDN));
-  glUniform1d(s->radius, r);
-  glUniform1d(s->aspect, 1.0 / ((double)w / h));
-  glUniform1d(s->pxs, h / (r * std::sqrt(2.0)));
+  glUniform1d(s->loc.loger2, std::log(er2));
+  glUniform2d(s->loc.center, mpfr_get_d(center_re, MPFR_RNDN), mpfr_get_d(center_im, MPFR_RNDN));
+  glUniform1d(s->loc.radius, r);
+  glUniform1d(s->loc.aspect, 1.0 / ((double)w / h));
+  glUniform1d(s->loc.pxs, h / (r * std::sqrt(2.0)));
   glUseProgram(0);
-  stage_bind_points(s->vao, src, POINTS_FP64, s->cne0, s->zdz0, -1);
+  stage_bind_points(s->vao, src, POINTS_FP64, s->loc.cne0, s->loc.zdz0, -1);
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
 }
 
 void fp64_escaped_do(fp64_escaped *s, int count) {
-  glUseProgram(s->program);
-  glBindVertexArray(s->vao);
-  glDrawArrays(GL_POINTS, 0, count);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  stage_draw_points(s->program, s->vao, count);
   log_message(LOG_DEBUG, "VBO escaped: ? -> frag\n");
 }

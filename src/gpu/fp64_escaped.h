@@ -6,11 +6,11 @@
 #include <mpfr.h>
 
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 
 struct fp64_escaped {
   GLuint program;
-  GLint center, radius, aspect, loger2, pxs;
-  GLint cne0, zdz0;
+  escaped_locations loc;
   GLuint vao;
 };
 

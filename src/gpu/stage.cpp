@@ -72,3 +72,22 @@ void stage_bind_coordinates(GLuint vao, GLuint src, GLint c) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindVertexArray(0);
 }
+
+void stage_locate_escaped(GLuint program, escaped_locations *loc) {
+  loc->center = glGetUniformLocation(program, "center");
+  loc->radius = glGetUniformLocation(program, "radius");
+  loc->aspect = glGetUniformLocation(program, "aspect");
+  loc->loger2 = glGetUniformLocation(program, "loger2");
+  loc->pxs = glGetUniformLocation(program, "pxs");
+  loc->cne0 = glGetAttribLocation(program, "cne0");
+  loc->zdz0 = glGetAttribLocation(program, "zdz0");
+  loc->err0 = glGetAttribLocation(program, "err0");
+}
+
+void stage_draw_points(GLuint program, GLuint vao, int count) {
+  glUseProgram(program);
+  glBindVertexArray(vao);
+  glDrawArrays(GL_POINTS, 0, count);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}

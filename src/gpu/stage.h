@@ -34,3 +34,13 @@ void stage_attach_ida(GLuint framebuffer, GLuint ida_texture);
 
 // Points attribute c of vao at the fill's coordinate records (four floats each) in src.
 void stage_bind_coordinates(GLuint vao, GLuint src, GLint c);
+
+// Uniform and attribute locations of the escaped stages of every method.
+struct escaped_locations {
+  GLint center, radius, aspect, loger2, pxs;
+  GLint cne0, zdz0, err0;  // err0 only in fpxx
+};
+void stage_locate_escaped(GLuint program, escaped_locations *loc);
+
+// Draws count points of vao with program and rasterisation on.
+void stage_draw_points(GLuint program, GLuint vao, int count);

@@ -11,14 +11,7 @@
 void fpxx_escaped_create(fpxx_escaped *s) {
   s->program = shader_create("fpxx_escaped", glsl_fpxx_pass_vert, glsl_fpxx_escaped_geom,
                              glsl_fpxx_escaped_frag);
-  s->center = glGetUniformLocation(s->program, "center");
-  s->radius = glGetUniformLocation(s->program, "radius");
-  s->aspect = glGetUniformLocation(s->program, "aspect");
-  s->loger2 = glGetUniformLocation(s->program, "loger2");
-  s->pxs = glGetUniformLocation(s->program, "pxs");
-  s->cne0 = glGetAttribLocation(s->program, "cne0");
-  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
-  s->err0 = glGetAttribLocation(s->program, "err0");
+  stage_locate_escaped(s->program, &s->loc);
   glGenVertexArrays(1, &s->vao);
 }
 
@@ -35,22 +28,18 @@ void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer,
   fpxx_offset("escaped", center_re, center_im, ref_re, ref_im, offset);
   double r = mpfr_get_d(radius, MPFR_RNDN);
   glUseProgram(s->program);
-  glUniform2d(s->center, offset[0], offset[1]);
-  glUniform1d(s->radius, r);
-  glUniform1d(s->aspect, (double)h / (double)w);
-  glUniform1d(s->loger2, std::log(er2));
-  glUniform1d(s->pxs, h / (r * 1.4142135623730951));
+  glUniform2d(s->loc.center, offset[0], offset[1]);
+  glUniform1d(s->loc.radius, r);
+  glUniform1d(s->loc.aspect, (double)h / (double)w);
+  glUniform1d(s->loc.loger2, std::log(er2));
+  glUniform1d(s->loc.pxs, h / (r * 1.4142135623730951));
   glUseProgram(0);
-  stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
+  stage_bind_points(s->vao, src, POINTS_FPXX, s->loc.cne0, s->loc.zdz0, s->loc.err0);
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
 }
 
 void fpxx_escaped_do(fpxx_escaped *s, int count) {
   log_message(LOG_DEBUG, "escaped active_count: %d\n", count);
-  glUseProgram(s->program);
-  glBindVertexArray(s->vao);
-  glDrawArrays(GL_POINTS, 0, count);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  stage_draw_points(s->program, s->vao, count);
   log_message(LOG_DEBUG, "VBO escaped: ? -> frag\n");
 }
