@@ -44,7 +44,8 @@ inline std::string scratch_dir(const std::string &name) {
   return dir;
 }
 
-// Runs argv (no shell) in folder dir with the environment plus extra "K=V" entries.
+// Runs argv (no shell) in folder dir with the environment plus extra "K=V" entries;
+// an entry "K" without "=" removes K.
 inline run_result run_command(const std::vector<std::string> &argv, const std::string &dir = "",
                               const std::vector<std::string> &extra_env = {}) {
   run_result r;
@@ -57,7 +58,12 @@ inline run_result run_command(const std::vector<std::string> &argv, const std::s
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-    for (const std::string &e : extra_env) putenv(strdup(e.c_str()));
+    for (const std::string &e : extra_env) {
+      if (e.find('=') == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        putenv(strdup(e.c_str()));
+    }
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);

@@ -1,0 +1,93 @@
+// Runs of the real binary with a parameter file named on the command line.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <regex>
+
+#include "support/run.h"
+
+static const std::string fixtures = std::string(FL_SHARED_DIR) + "/fixtures/params";
+
+// The comment line of a saved picture: "# fathomlens RE + IM i @ R".
+static std::string comment_line(const std::string &ppm) {
+  size_t start = ppm.find('\n') + 1;
+  return ppm.substr(start, ppm.find('\n', start) - start);
+}
+
+static std::string only_file(const std::string &dir) {
+  std::vector<std::string> files = list_files(dir, "fathomlens_");
+  return files.size() == 1 ? dir + "/" + files[0] : "";
+}
+
+// A file that does not load ends the run before any window opens: without a display a
+// window would fail with "couldn't initialize glfw", which must not appear.
+TEST(parameter_file, failing_file_ends_the_run_before_the_window) {
+  std::string dir = scratch_dir("parameter_file_failing");
+  write_file(dir + "/notes.txt", "nothing to see here\n");
+  struct failing_case {
+    std::string path;
+    std::string loader_error;
+  } cases[] = {
+      {dir + "/notes.txt", "ERROR\tfailed to parse file: " + dir + "/notes.txt\n"},
+      {dir + "/missing.kfr", "ERROR\tfailed to load file: " + dir + "/missing.kfr\n"},
+  };
+  for (const failing_case &c : cases) {
+    run_result r = run_command({FL_BINARY, "--one-shot", "--size", "16x9", c.path}, dir,
+                               {"DISPLAY"});
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(r.status, 1);
+    std::string base = c.path.substr(c.path.rfind('/') + 1);
+    EXPECT_EQ(r.out, base + ",parse,,,,,,\n");
+    EXPECT_EQ(r.err, c.loader_error + "FATAL\tfailed to load parameters: " + c.path + "\n");
+    EXPECT_TRUE(list_files(dir, "fathomlens_").empty());
+  }
+}
+
+// A kfr file sets the view and names the report line; its view is what gets saved.
+TEST(parameter_file, kfr_file_sets_the_view) {
+  std::string dir = scratch_dir("parameter_file_kfr");
+  std::string kfr = fixtures + "/kfr/LegalizeAdulthood_benchmarks_1e14.kfr";
+  // At 36 rows a radius of 2e-14 needs 54 bits per pixel: perturbation.
+  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "64x36", kfr}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("NOTICE\tloaded parameter file: " + kfr + "\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_match(
+      r.out, std::regex("LegalizeAdulthood_benchmarks_1e14\\.kfr,ok,fpxx(,[0-9.]+){4},[0-9]+\n")))
+      << r.out;
+  std::string saved = only_file(dir);
+  ASSERT_FALSE(saved.empty());
+  // Re: -1.7598171308048478136108250105617982382439999..., Im: -0.01259... (negated),
+  // Zoom: 1e14 gives radius 2e-14.
+  std::string comment = comment_line(read_file(saved));
+  char re[400], im[400], rad[400];
+  ASSERT_EQ(sscanf(comment.c_str(), "# fathomlens %399s + %399s i @ %399s", re, im, rad), 3);
+  mpfr_t x;
+  mpfr_init2(x, 200);
+  mpfr_set_str(x, re, 10, MPFR_RNDN);
+  EXPECT_NEAR(mpfr_get_d(x, MPFR_RNDN), -1.759817130804848, 1e-15);
+  mpfr_set_str(x, im, 10, MPFR_RNDN);
+  EXPECT_NEAR(mpfr_get_d(x, MPFR_RNDN), 0.012593310799749865, 1e-17);
+  mpfr_set_str(x, rad, 10, MPFR_RNDN);
+  EXPECT_DOUBLE_EQ(mpfr_get_d(x, MPFR_RNDN), 2e-14);
+  mpfr_clear(x);
+}
+
+// A picture saved by the program loads back to exactly the view it records: rendering
+// it again saves the same comment line.
+TEST(parameter_file, saved_picture_loads_back_to_its_view) {
+  std::string first = scratch_dir("parameter_file_roundtrip_1");
+  std::string second = scratch_dir("parameter_file_roundtrip_2");
+  run_result a = run_command({FL_BINARY, "--one-shot", "--size", "16x9", "--view",
+                              "-0.74364388703715101234567", "0.13182590420533012345678",
+                              "3.3e-9"},
+                             first);
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::string saved = only_file(first);
+  ASSERT_FALSE(saved.empty());
+  run_result b = run_command({FL_BINARY, "--one-shot", "--size", "16x9", saved}, second);
+  ASSERT_EQ(b.status, 0) << b.err;
+  std::string again = only_file(second);
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(comment_line(read_file(again)), comment_line(read_file(saved)));
+  EXPECT_EQ(b.out.substr(0, b.out.find(',')), saved.substr(saved.rfind('/') + 1));
+}
