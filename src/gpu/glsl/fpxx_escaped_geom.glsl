@@ -15,6 +15,16 @@ flat in dvec2 zdz1[];
 #endif
 flat in double err1[];
 flat out vec4 ida1;
+
+// |z| / |dz| without squaring |dz|: at depths beyond about 1e-150 the derivative's
+// squared modulus overflows a double while the quotient is still representable.
+double modulus_ratio(dvec2 z, dvec2 dz) {
+  double m = max(abs(dz.x), abs(dz.y));
+  if (!(m > 0.0)) return sqrt(cmag2(z) / cmag2(dz));
+  dvec2 u = dz / m;
+  return sqrt(cmag2(z)) / (m * sqrt(cmag2(u)));
+}
+
 void main() {
   dvec4 cne = cne1[0];
   if (!(cne.w <= 0.0)) {
@@ -23,7 +33,7 @@ void main() {
     float logz2 = log(float(z2));
     float i = float(1.0 + cne.z - clamp(double(log2(float(logz2 / loger2))), 0.00001, 0.99999));
 #ifdef DE
-    float d = float(logz2 * sqrt(z2 / cmag2(zdz1[0].zw)) * pxs);
+    float d = float(logz2 * modulus_ratio(z, zdz1[0].zw) * pxs);
 #else
     float d = 0.0;
 #endif
