@@ -36,7 +36,7 @@ order=(default fp32-boundary fp64-1e-7 fp64-1e-12 fpxx-1e-30 fpxx-1e-50 fpxx-1e-
 [[ $# -gt 0 ]] && order=("$@")
 
 runner=()
-[[ -z "${DISPLAY:-}" ]] && runner=(xvfb-run -a -s "-screen 0 1920x1080x24")
+[[ -z "${DISPLAY:-}" ]] && runner=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 
 printf '%-13s %9s %7s %8s %6s %9s  %s\n' view seconds steps skip passes glitched% "report line"
 for name in "${order[@]}"; do
