@@ -1,0 +1,434 @@
+// Interactive runs of the real program, driven by real X input events: keys and mouse
+// buttons injected with xdotool (XTEST) into the program's window, then the saved images'
+// views, the log and the exit status checked.
+//
+// Every test starts its own Xvfb server (the test runner runs many tests at once on one
+// display; injected events go to whatever window has the focus or lies under the
+// pointer, so a shared display would let the tests steal each other's input). The
+// server has no window manager: the tests give the window the focus themselves.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+#include "view/view.h"
+
+// Last: its macros (None, Bool, Status) would clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+const int width = 64;
+const int height = 36;
+const double seconds_to_exit = 60;
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+void sleep_seconds(double s) {
+  timespec t = {(time_t)s, (long)((s - (time_t)s) * 1e9)};
+  nanosleep(&t, nullptr);
+}
+
+// The full path of a program on PATH, or "" when there is none.
+std::string find_program(const std::string &name) {
+  const char *path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// A process this test started.
+struct child {
+  pid_t pid = -1;
+  bool exited = false;
+  int status = -1;  // exit status once exited, -1 when killed by a signal
+};
+
+// True while the process runs; reaps it once it has ended.
+bool child_running(child *c) {
+  if (c->pid <= 0 || c->exited) return false;
+  int wstatus = 0;
+  if (waitpid(c->pid, &wstatus, WNOHANG) == 0) return true;
+  c->exited = true;
+  c->status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return false;
+}
+
+// Kills the process if it is still running (a failed test must not leave it behind).
+void child_kill(child *c, int signal = SIGKILL) {
+  if (!child_running(c)) return;
+  kill(c->pid, signal);
+  int wstatus = 0;
+  waitpid(c->pid, &wstatus, 0);
+  c->exited = true;
+  c->status = -1;
+}
+
+// The exit status; -1 (after SIGKILL) when the process has not ended within seconds.
+int child_wait(child *c, double seconds) {
+  double deadline = now() + seconds;
+  while (child_running(c) && now() < deadline) sleep_seconds(0.02);
+  if (child_running(c)) child_kill(c);
+  return c->status;
+}
+
+run_result xdotool_on(const std::string &display, std::vector<std::string> args) {
+  args.insert(args.begin(), find_program("xdotool"));
+  return run_command(args, "", {"DISPLAY=" + display});
+}
+
+// A private X server.
+struct xserver {
+  child process;
+  std::string display;
+  std::string log;  // its standard error
+};
+
+// One attempt: the display number the server reports once it listens, then a client
+// connection. A server that starts while another one shuts down can lose its display
+// and exit, so the caller tries again.
+bool xserver_try_start(xserver *x, const std::string &program) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  x->process = child();
+  x->process.pid = fork();
+  if (x->process.pid == 0) {
+    close(fds[0]);
+    int null_fd = open("/dev/null", O_WRONLY);
+    int log_fd = open(x->log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(null_fd, 1);
+    dup2(log_fd < 0 ? null_fd : log_fd, 2);
+    std::string fd = std::to_string(fds[1]);
+    execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "256x256x24",
+          "-nolisten", "tcp", (char *)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  double deadline = now() + 10;
+  pollfd p = {fds[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && now() < deadline) {
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c;
+    if (read(fds[0], &c, 1) != 1) break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty() || number.back() != '\n') return false;
+  number.pop_back();
+  x->display = ":" + number;
+  deadline = now() + 5;
+  while (child_running(&x->process) && now() < deadline) {
+    if (xdotool_on(x->display, {"getdisplaygeometry"}).status == 0) return true;
+    sleep_seconds(0.05);
+  }
+  return false;
+}
+
+bool xserver_start(xserver *x, const std::string &log) {
+  std::string program = find_program("Xvfb");
+  x->log = log;
+  unlink(log.c_str());
+  for (int attempt = 0; attempt < 5 && !program.empty(); ++attempt) {
+    if (xserver_try_start(x, program)) return true;
+    child_kill(&x->process);
+  }
+  return false;
+}
+
+void xserver_stop(xserver *x) {
+  if (!child_running(&x->process)) return;
+  kill(x->process.pid, SIGTERM);
+  child_wait(&x->process, 10);
+}
+
+// The program running in its own folder, standard output and error in files there.
+struct app {
+  child process;
+  std::string dir;
+  std::string display;
+};
+
+std::string app_err(const app &a) { return read_file(a.dir + "/stderr.txt"); }
+
+void app_start(app *a, const std::string &dir, const std::string &display,
+               const std::vector<std::string> &args) {
+  a->dir = dir;
+  a->display = display;
+  a->process = child();
+  a->process.pid = fork();
+  if (a->process.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int out_fd = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err_fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    setenv("DISPLAY", display.c_str(), 1);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(FL_BINARY));
+    for (const std::string &s : args) argv.push_back(const_cast<char *>(s.c_str()));
+    argv.push_back(nullptr);
+    execv(FL_BINARY, argv.data());
+    _exit(127);
+  }
+}
+
+int app_wait_exit(app *a) { return child_wait(&a->process, seconds_to_exit); }
+
+size_t count_of(const std::string &text, const std::string &needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Waits until the program's log holds needle at least n times.
+bool wait_for_log(app &a, const std::string &needle, size_t n, double seconds = 30) {
+  double deadline = now() + seconds;
+  while (now() < deadline) {
+    bool running = child_running(&a.process);
+    if (count_of(app_err(a), needle) >= n) return true;
+    if (!running) return false;
+    sleep_seconds(0.02);
+  }
+  return false;
+}
+
+run_result xdotool(const app &a, const std::vector<std::string> &args) {
+  return xdotool_on(a.display, args);
+}
+
+// The program's window, once it is mapped, with the keyboard focus; "" after 20 s.
+std::string focus_window(app &a) {
+  double deadline = now() + 20;
+  while (now() < deadline && child_running(&a.process)) {
+    run_result r = xdotool(a, {"search", "--onlyvisible", "--name", "^fathomlens$"});
+    if (r.status == 0 && !r.out.empty()) {
+      std::string w = r.out.substr(0, r.out.find('\n'));
+      if (xdotool(a, {"windowfocus", "--sync", w}).status != 0) return "";
+      return w;
+    }
+    sleep_seconds(0.05);
+  }
+  return "";
+}
+
+// What a window manager sends when the user closes the window: a WM_DELETE_WINDOW
+// client message. libX11 is loaded at run time, the test is not linked with it.
+bool request_close(const app &a, const std::string &window) {
+  void *lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return false;
+  auto open_display = (Display * (*)(const char *)) dlsym(lib, "XOpenDisplay");
+  auto intern_atom = (Atom(*)(Display *, const char *, Bool))dlsym(lib, "XInternAtom");
+  auto send_event = (Status(*)(Display *, Window, Bool, long, XEvent *))dlsym(lib, "XSendEvent");
+  auto sync = (int (*)(Display *, Bool))dlsym(lib, "XSync");
+  auto close_display = (int (*)(Display *))dlsym(lib, "XCloseDisplay");
+  bool ok = false;
+  Display *d = open_display && intern_atom && send_event && sync && close_display
+                   ? open_display(a.display.c_str())
+                   : nullptr;
+  if (d) {
+    XEvent e = XEvent();
+    e.xclient.type = ClientMessage;
+    e.xclient.window = strtoul(window.c_str(), nullptr, 10);
+    e.xclient.message_type = intern_atom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)intern_atom(d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    ok = send_event(d, e.xclient.window, False, NoEventMask, &e) != 0;
+    sync(d, False);
+    close_display(d);
+  }
+  dlclose(lib);
+  return ok;
+}
+
+// The view in a saved image's comment line, each number read at prec bits.
+struct saved_view {
+  mpfr_t re, im, radius;
+};
+
+bool read_saved_view(const std::string &path, mpfr_prec_t prec, saved_view *v) {
+  std::string text = read_file(path);
+  size_t start = text.find('\n') + 1;
+  std::string line = text.substr(start, text.find('\n', start) - start);
+  char re[200], im[200], radius[200];
+  if (sscanf(line.c_str(), "# fathomlens %199s + %199s i @ %199s", re, im, radius) != 3)
+    return false;
+  mpfr_inits2(prec, v->re, v->im, v->radius, (mpfr_ptr) nullptr);
+  return mpfr_set_str(v->re, re, 10, MPFR_RNDN) == 0 &&
+         mpfr_set_str(v->im, im, 10, MPFR_RNDN) == 0 &&
+         mpfr_set_str(v->radius, radius, 10, MPFR_RNDN) == 0;
+}
+
+void clear_saved_view(saved_view *v) { mpfr_clears(v->re, v->im, v->radius, (mpfr_ptr) nullptr); }
+
+// The interactive run of one test: a private server and the program in a scratch folder.
+class interactive_run : public ::testing::Test {
+ protected:
+  xserver server;
+  app program;
+  std::string window;
+
+  void SetUp() override {
+    ASSERT_FALSE(find_program("xdotool").empty()) << "xdotool is not installed";
+    std::string log = std::string(FL_TEST_TMP) + "/xvfb_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    ASSERT_TRUE(xserver_start(&server, log)) << "couldn't start Xvfb:\n" << read_file(log);
+  }
+
+  void TearDown() override {
+    child_kill(&program.process);
+    xserver_stop(&server);
+  }
+
+  // Starts the program and waits until its window has the focus and the first render
+  // is done, so that the program sleeps waiting for events.
+  void launch(const std::string &name, std::vector<std::string> args) {
+    std::string dir = scratch_dir(::testing::UnitTest::GetInstance()->current_test_suite()->name() +
+                                  std::string("_") + name);
+    ASSERT_FALSE(dir.empty());
+    args.insert(args.begin(),
+                {"--interactive", "--size", std::to_string(width) + "x" + std::to_string(height),
+                 "--verbose", "info"});
+    app_start(&program, dir, server.display, args);
+    window = focus_window(program);
+    ASSERT_FALSE(window.empty()) << "no window appeared\n" << app_err(program);
+    ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 1)) << app_err(program);
+  }
+
+  void send(const std::vector<std::string> &args) {
+    run_result r = xdotool(program, args);
+    ASSERT_EQ(r.status, 0) << "xdotool failed: " << r.err;
+  }
+
+  // Sends a key and waits until the log holds needle n times.
+  void key_until(const std::string &key, const std::string &needle, size_t n) {
+    send({"key", key});
+    ASSERT_TRUE(wait_for_log(program, needle, n)) << "after key " << key << ":\n"
+                                                  << app_err(program);
+  }
+
+  std::vector<std::string> saved_files() { return list_files(program.dir, "fathomlens_"); }
+  std::string path(const std::string &name) { return program.dir + "/" + name; }
+};
+
+bool has_suffix(const std::string &s, const std::string &suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+const char *const saved = "NOTICE\tsaved: ";
+
+}  // namespace
+
+// S, Page Up, S, a left click, S, Q: three images whose views are the start view, the
+// start view zoomed in about its centre, and that zoomed in again about the clicked point,
+// which stays under the cursor.
+TEST_F(interactive_run, keys_and_a_click_navigate_and_save) {
+  launch("navigate", {"--view", "-0.75", "0", "1.5"});
+  key_until("s", saved, 1);
+  send({"key", "Page_Up"});
+  key_until("s", saved, 2);
+  const int click_x = 10, click_y = 5;
+  send({"mousemove", "--window", window, "--sync", std::to_string(click_x),
+        std::to_string(click_y)});
+  send({"click", "1"});
+  key_until("s", saved, 3);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 3u) << app_err(program);
+  const char *const suffixes[] = {"_0000_00_00.ppm", "_0001_00_00.ppm", "_0002_00_00.ppm"};
+  saved_view v[3];
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(has_suffix(files[i], suffixes[i])) << files[i];
+    ASSERT_TRUE(read_saved_view(path(files[i]), 53, &v[i])) << files[i];
+  }
+
+  // Each zoom step multiplies the radius by the double nearest sqrt(1/2), rounding to
+  // 53 bits; Page Up keeps the centre.
+  const double a = 0.7071067811865476;
+  mpfr_t r;
+  mpfr_init2(r, 53);
+  mpfr_set_d(r, 1.5, MPFR_RNDN);
+  EXPECT_EQ(mpfr_cmp_d(v[0].re, -0.75), 0);
+  EXPECT_EQ(mpfr_cmp_d(v[0].im, 0), 0);
+  EXPECT_TRUE(mpfr_equal_p(v[0].radius, r));
+  mpfr_mul_d(r, r, a, MPFR_RNDN);
+  EXPECT_EQ(mpfr_cmp_d(v[1].re, -0.75), 0);
+  EXPECT_EQ(mpfr_cmp_d(v[1].im, 0), 0);
+  EXPECT_TRUE(mpfr_equal_p(v[1].radius, r));
+  mpfr_mul_d(r, r, a, MPFR_RNDN);
+  EXPECT_TRUE(mpfr_equal_p(v[2].radius, r));
+
+  // The point under the cursor before the click is under it afterwards (to rounding);
+  // one pixel is 2 * radius / height, about 0.04 here.
+  mpfr_t before_re, before_im, after_re, after_im;
+  mpfr_inits2(53, before_re, before_im, after_re, after_im, (mpfr_ptr) nullptr);
+  pixel_to_complex(before_re, before_im, width, height, v[1].re, v[1].im, v[1].radius, click_x,
+                   click_y);
+  pixel_to_complex(after_re, after_im, width, height, v[2].re, v[2].im, v[2].radius, click_x,
+                   click_y);
+  double dre = mpfr_get_d(after_re, MPFR_RNDN) - mpfr_get_d(before_re, MPFR_RNDN);
+  double dim = mpfr_get_d(after_im, MPFR_RNDN) - mpfr_get_d(before_im, MPFR_RNDN);
+  EXPECT_LT(std::abs(dre), 1e-13) << mpfr_get_d(v[2].re, MPFR_RNDN);
+  EXPECT_LT(std::abs(dim), 1e-13) << mpfr_get_d(v[2].im, MPFR_RNDN);
+  // The centre moved towards the click (up and to the left), not stayed.
+  EXPECT_LT(mpfr_cmp(v[2].re, v[1].re), 0);
+  EXPECT_GT(mpfr_cmp(v[2].im, v[1].im), 0);
+  mpfr_clears(r, before_re, before_im, after_re, after_im, (mpfr_ptr) nullptr);
+  for (saved_view &s : v) clear_saved_view(&s);
+}
+
+// A key held long enough for the X server to auto-repeat it (the repeat starts after
+// about 0.66 s) acts once; E toggles the glitch highlighting on and off; Escape quits.
+TEST_F(interactive_run, held_key_acts_once_and_e_toggles_glitches) {
+  launch("hold", {});
+  send({"keydown", "s"});
+  sleep_seconds(1.5);
+  send({"keyup", "s"});
+  // A second, separate press: once its image is saved, any repeat would have been too.
+  key_until("s", saved, 2);
+  key_until("e", "NOTICE\tshow glitches: yes\n", 1);
+  key_until("e", "NOTICE\tshow glitches: no\n", 1);
+  send({"key", "Escape"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+
+  std::string err = app_err(program);
+  EXPECT_EQ(count_of(err, saved), 2u) << err;
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 2u) << err;
+  EXPECT_TRUE(has_suffix(files[0], "_0000_00_00.ppm")) << files[0];
+  EXPECT_TRUE(has_suffix(files[1], "_0001_00_00.ppm")) << files[1];
+  EXPECT_EQ(count_of(err, "show glitches: "), 2u) << err;
+  EXPECT_LT(err.find("show glitches: yes"), err.find("show glitches: no")) << err;
+  // Toggling the highlighting only redraws: the view is rendered once.
+  EXPECT_EQ(count_of(err, "INFO\tdone in "), 1u) << err;
+}
+
+// Closing the window ends the run with status 0 and saves nothing.
+TEST_F(interactive_run, closing_the_window_exits_0) {
+  launch("close", {});
+  ASSERT_TRUE(request_close(program, window));
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  EXPECT_TRUE(saved_files().empty());
+}
