@@ -78,7 +78,7 @@ const tracker_case cases[] = {
      100,
      {
          {100, 1, 1, 0.01, true, true, false, 2},  // 100 * 0.01 = 1
-         {98, 1, 1, 0.01, true, false, false, 4},   // 98 * 0.01 < 1
+         {98, 1, 1, 0.01, true, false, false, 4},  // 98 * 0.01 < 1
      }},
     {"threshold 0: low only when the count did not fall",
      100,

@@ -1,0 +1,391 @@
+// One-shot runs of the real program in scratch folders: the saved file (name, header,
+// comment line, pixel rows top first), the report line, the exit status; the pictures
+// of three views against independently computed references; --overhead; the OpenGL
+// 3.3 fallback; an output file that cannot be opened; views wholly inside the set;
+// the neighbour shading without distance estimates.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+#include "support/text_match.h"
+
+namespace {
+
+const char *const timeout_program = "/usr/bin/timeout";
+
+// Runs the program in dir, killed after seconds. Xvfb refuses connections for a moment
+// whenever its last client has gone (it resets itself), so a run that could not even
+// initialise GLFW is tried again.
+run_result run_in(const std::string &dir, const std::vector<std::string> &args,
+                  const std::vector<std::string> &env = {}, int seconds = 120,
+                  const std::vector<std::string> &prefix = {}) {
+  std::vector<std::string> argv = {timeout_program, "-s", "KILL", std::to_string(seconds)};
+  argv.insert(argv.end(), prefix.begin(), prefix.end());
+  argv.push_back(FL_BINARY);
+  argv.insert(argv.end(), args.begin(), args.end());
+  run_result r;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    r = run_command(argv, dir, env);
+    if (!(r.status == 1 && r.err.find("FATAL\tcouldn't initialize glfw\n") != std::string::npos))
+      break;
+    usleep(200 * 1000);
+  }
+  return r;
+}
+
+std::vector<std::string> split(const std::string &s, char sep) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at = s.find(sep); at != std::string::npos; at = s.find(sep, from)) {
+    parts.push_back(s.substr(from, at - from));
+    from = at + 1;
+  }
+  parts.push_back(s.substr(from));
+  return parts;
+}
+
+// The eight fields of the one report line on standard output, or none.
+std::vector<std::string> report_fields(const std::string &out) {
+  if (out.empty() || out.back() != '\n' || out.find('\n') != out.size() - 1) return {};
+  std::vector<std::string> fields = split(out.substr(0, out.size() - 1), ',');
+  return fields.size() == 8 ? fields : std::vector<std::string>();
+}
+
+// A binary PPM with at most one comment line, maximum value 255.
+struct picture {
+  bool ok = false;
+  std::string comment;  // without "# " and the newline
+  int w = 0, h = 0;
+  std::string pixels;  // top row first
+  const unsigned char *at(int x, int y) const {
+    return (const unsigned char *)pixels.data() + 3 * ((size_t)y * w + x);
+  }
+};
+
+picture parse_ppm(const std::string &data) {
+  picture p;
+  size_t pos = 0;
+  auto line = [&](std::string *out) {
+    size_t nl = data.find('\n', pos);
+    if (nl == std::string::npos) return false;
+    *out = data.substr(pos, nl - pos);
+    pos = nl + 1;
+    return true;
+  };
+  std::string s;
+  if (!line(&s) || s != "P6" || !line(&s)) return p;
+  if (s.compare(0, 2, "# ") == 0) {
+    p.comment = s.substr(2);
+    if (!line(&s)) return p;
+  }
+  if (sscanf(s.c_str(), "%d %d", &p.w, &p.h) != 2 || !line(&s) || s != "255") return p;
+  p.pixels = data.substr(pos);
+  p.ok = p.w > 0 && p.h > 0 && p.pixels.size() == (size_t)3 * p.w * p.h;
+  return p;
+}
+
+bool is_yellow(const unsigned char *px) {
+  return px[0] == 255 && (px[1] == 178 || px[1] == 179) && px[2] == 0;
+}
+
+// Fraction of pixels within tolerance of the reference in every channel.
+double agreement(const picture &a, const picture &b, int tolerance = 16) {
+  if (!a.ok || !b.ok || a.w != b.w || a.h != b.h) return 0;
+  int good = 0;
+  for (size_t i = 0; i < (size_t)a.w * a.h; ++i) {
+    bool close = true;
+    for (int k = 0; k < 3; ++k) {
+      int d = (unsigned char)a.pixels[3 * i + k] - (unsigned char)b.pixels[3 * i + k];
+      if (d > tolerance || d < -tolerance) close = false;
+    }
+    good += close;
+  }
+  return (double)good / ((double)a.w * a.h);
+}
+
+const char *const name_pattern =
+    "^fathomlens_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}_0000_00_00\\.ppm$";
+
+// The one file a one-shot run left in dir, parsed; fails the test otherwise.
+picture the_one_picture(const std::string &dir, std::string *name = nullptr) {
+  std::vector<std::string> files = list_files(dir, "");
+  EXPECT_EQ(files.size(), 1u);
+  if (files.size() != 1) return picture();
+  EXPECT_TRUE(text_matches(files[0], name_pattern)) << files[0];
+  if (name) *name = files[0];
+  picture p = parse_ppm(read_file(dir + "/" + files[0]));
+  EXPECT_TRUE(p.ok) << files[0];
+  return p;
+}
+
+picture reference(const char *name) {
+  picture p = parse_ppm(read_file(std::string(FL_SHARED_DIR) + "/reference/" + name));
+  EXPECT_TRUE(p.ok) << name;
+  return p;
+}
+
+// The name a run started at t would give its one-shot image.
+std::string name_at(time_t t) {
+  struct tm f;
+  localtime_r(&t, &f);
+  char name[100];
+  snprintf(name, sizeof name, "fathomlens_%04d-%02d-%02d_%02d-%02d-%02d_0000_00_00.ppm",
+           f.tm_year + 1900, f.tm_mon + 1, f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec);
+  return name;
+}
+
+// A one-shot render compared with a reference picture.
+void expect_reference_render(const std::string &test, const std::vector<std::string> &args,
+                             const char *reference_name, const char *method,
+                             const char *report_name) {
+  std::string dir = scratch_dir(test);
+  ASSERT_FALSE(dir.empty());
+  run_result r = run_in(dir, args, {}, 300);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> fields = report_fields(r.out);
+  ASSERT_EQ(fields.size(), 8u) << r.out;
+  EXPECT_EQ(fields[0], report_name);
+  EXPECT_EQ(fields[1], "ok") << r.out;
+  EXPECT_EQ(fields[2], method) << r.out;
+  EXPECT_EQ(r.err.find("WARN\t"), std::string::npos) << r.err;
+  picture p = the_one_picture(dir);
+  EXPECT_GE(agreement(p, reference(reference_name)), 0.999);
+}
+
+const std::vector<std::string> seahorse = {"--view", "-0.743643887037151", "0.131825904205330",
+                                           "1e-10"};
+
+std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+TEST(oneshot, saves_one_file_with_the_view_top_row_first) {
+  std::string dir = scratch_dir("oneshot_file");
+  ASSERT_FALSE(dir.empty());
+  // Escaped points above, the main cardioid below.
+  const char *re = "-0.35", *im = "0.62", *radius = "0.55";
+  time_t before = time(nullptr);
+  run_result r = run_in(dir, {"--one-shot", "--size", "32x18", "--view", re, im, radius});
+  time_t after = time(nullptr);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::vector<std::string> files = list_files(dir, "");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0];
+  EXPECT_TRUE(text_matches(name, name_pattern)) << name;
+  bool named_by_start = false;
+  for (time_t t = before; t <= after; ++t) named_by_start = named_by_start || name == name_at(t);
+  EXPECT_TRUE(named_by_start) << name;
+
+  // Header: the view exactly as the program holds it (53 bits here).
+  const std::string data = read_file(dir + "/" + name);
+  mpfr_t x, y, rad, back;
+  mpfr_inits2(53, x, y, rad, (mpfr_ptr) nullptr);
+  mpfr_init2(back, 53);
+  mpfr_set_str(x, re, 10, MPFR_RNDN);
+  mpfr_set_str(y, im, 10, MPFR_RNDN);
+  mpfr_set_str(rad, radius, 10, MPFR_RNDN);
+  char *header = nullptr;
+  ASSERT_GT(mpfr_asprintf(&header, "P6\n# fathomlens %Re + %Re i @ %Re\n32 18\n255\n", x, y, rad),
+            0);
+  const std::string expected_header = header;
+  mpfr_free_str(header);
+  EXPECT_EQ(data.substr(0, expected_header.size()), expected_header);
+  EXPECT_EQ(data.size(), expected_header.size() + 3 * 32 * 18);
+  picture p = parse_ppm(data);
+  ASSERT_TRUE(p.ok);
+  std::vector<std::string> numbers = split(p.comment, ' ');
+  ASSERT_EQ(numbers.size(), 7u) << p.comment;
+  EXPECT_EQ(numbers[0], "fathomlens");
+  EXPECT_EQ(numbers[2], "+");
+  EXPECT_EQ(numbers[4], "i");
+  EXPECT_EQ(numbers[5], "@");
+  const mpfr_ptr view[3] = {x, y, rad};
+  const int at[3] = {1, 3, 6};
+  for (int k = 0; k < 3; ++k) {
+    // Read back at the number's own precision, it must give the same number.
+    mpfr_set_prec(back, mpfr_get_prec(view[k]));
+    ASSERT_EQ(mpfr_set_str(back, numbers[at[k]].c_str(), 10, MPFR_RNDN), 0) << numbers[at[k]];
+    EXPECT_EQ(mpfr_cmp(back, view[k]), 0) << numbers[at[k]];
+  }
+  mpfr_clears(x, y, rad, back, (mpfr_ptr) nullptr);
+
+  // The first rows of the file are the top of the picture: escaped, no yellow there.
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < p.w; ++col)
+      EXPECT_FALSE(is_yellow(p.at(col, row))) << col << ", " << row;
+  int yellow_bottom = 0;
+  for (int col = 0; col < p.w; ++col) yellow_bottom += is_yellow(p.at(col, p.h - 1));
+  EXPECT_GE(yellow_bottom, p.w / 2);
+
+  EXPECT_TRUE(
+      text_matches(r.out, "^,ok,fp32,[0-9]+\\.[0-9]{6},[0-9]+\\.[0-9]{6},[0-9]+\\.[0-9]{6},,\n$"))
+      << r.out;
+  EXPECT_EQ(report_fields(r.out).size(), 8u);
+  EXPECT_NE(r.err.find("NOTICE\tsaved: " + name + "\n"), std::string::npos) << r.err;
+}
+
+TEST(oneshot, whole_set_matches_its_reference) {
+  const std::vector<std::string> base = {"--one-shot", "--size", "160x90"};
+  expect_reference_render("oneshot_whole_set", base, "whole-set_160x90.ppm", "fp32", "");
+  expect_reference_render("oneshot_whole_set_de", join(base, {"--de"}), "whole-set_160x90.ppm",
+                          "fp32", "");
+}
+
+TEST(oneshot, seahorse_matches_its_reference_with_fp64) {
+  expect_reference_render("oneshot_seahorse", join({"--one-shot", "--size", "160x90"}, seahorse),
+                          "seahorse-1e-10_160x90.ppm", "fp64", "");
+}
+
+TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
+  const std::string kfr =
+      std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr";
+  expect_reference_render("oneshot_kfr", {"--one-shot", "--size", "160x90", kfr},
+                          "kfr-benchmark-1e50_160x90.ppm", "fpxx",
+                          "LegalizeAdulthood_benchmarks_1e50.kfr");
+}
+
+TEST(oneshot, overhead_renders_and_saves_nothing) {
+  const std::vector<std::string> cases[] = {
+      {"--overhead", "--size", "32x18"},
+      {"--one-shot", "--overhead", "--size", "32x18"},
+  };
+  for (const std::vector<std::string> &args : cases) {
+    std::string dir = scratch_dir("oneshot_overhead");
+    ASSERT_FALSE(dir.empty());
+    run_result r = run_in(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(list_files(dir, "").empty());
+    EXPECT_EQ(r.err.find("rendering"), std::string::npos) << r.err;
+  }
+}
+
+TEST(oneshot, without_opengl_4_1_renders_with_fp32) {
+  std::string dir = scratch_dir("oneshot_gl33");
+  ASSERT_FALSE(dir.empty());
+  run_result r = run_in(dir, join({"--one-shot", "--size", "32x18"}, seahorse),
+                        {"MESA_GL_VERSION_OVERRIDE=3.3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("WARN\tcouldn't create window with OpenGL core 4.1 context\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("WARN\tno FP64 support available, zoom depth will be limited\n"),
+            std::string::npos)
+      << r.err;
+  std::vector<std::string> fields = report_fields(r.out);
+  ASSERT_EQ(fields.size(), 8u) << r.out;
+  EXPECT_EQ(fields[2], "fp32");
+  the_one_picture(dir);
+}
+
+TEST(oneshot, an_output_file_that_cannot_be_opened_is_logged) {
+  // The program runs in a folder removed just before it starts (even root cannot
+  // create a file in a folder that no longer exists).
+  std::string dir = scratch_dir("oneshot_unwritable");
+  ASSERT_FALSE(dir.empty());
+  run_result r =
+      run_in("", {"--one-shot", "--size", "32x18"}, {}, 120,
+             {"/bin/sh", "-c", "mkdir -p \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", dir});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(file_exists(dir));
+  EXPECT_TRUE(text_matches(
+      r.err, "ERROR\tcouldn't open output file: fathomlens_[0-9_-]+_0000_00_00\\.ppm\n"))
+      << r.err;
+  EXPECT_EQ(r.err.find("saved:"), std::string::npos) << r.err;
+  std::vector<std::string> fields = report_fields(r.out);
+  ASSERT_EQ(fields.size(), 8u) << r.out;
+  EXPECT_EQ(fields[1], "ok");
+}
+
+TEST(oneshot, views_inside_the_set_finish) {
+  const struct {
+    std::vector<std::string> view;
+    const char *method;
+  } cases[] = {
+      {{"0", "0", "0.1"}, "fp32"},       // inside the main cardioid
+      {{"-1", "0", "0.05"}, "fp32"},     // inside the period-2 disc
+      {{"-1", "0.01", "1e-9"}, "fp64"},  // the same disc, deep enough for fp64
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.view[0] + " " + c.view[1] + " " + c.view[2]);
+    std::string dir = scratch_dir("oneshot_interior");
+    ASSERT_FALSE(dir.empty());
+    run_result r = run_in(dir, join({"--one-shot", "--size", "32x18", "--view"}, c.view), {}, 60);
+    ASSERT_EQ(r.status, 0) << "killed after 60 s, or failed: " << r.err;
+    std::vector<std::string> fields = report_fields(r.out);
+    ASSERT_EQ(fields.size(), 8u) << r.out;
+    EXPECT_EQ(fields[1], "ok");
+    EXPECT_EQ(fields[2], c.method);
+    EXPECT_EQ(fields[4], "0.000000");
+    EXPECT_EQ(fields[5], "100.000000");
+    picture p = the_one_picture(dir);
+    ASSERT_TRUE(p.ok);
+    int yellow = 0;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) yellow += is_yellow(p.at(x, y));
+    EXPECT_EQ(yellow, p.w * p.h);
+  }
+}
+
+TEST(oneshot, without_de_the_boundary_is_shaded_by_neighbours) {
+  std::string dir = scratch_dir("oneshot_no_de");
+  ASSERT_FALSE(dir.empty());
+  run_result r = run_in(dir, {"--one-shot", "--size", "160x90", "--no-de"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> fields = report_fields(r.out);
+  ASSERT_EQ(fields.size(), 8u) << r.out;
+  EXPECT_EQ(fields[2], "fp32");
+  picture p = the_one_picture(dir);
+  picture ref = reference("whole-set_160x90.ppm");
+  ASSERT_TRUE(p.ok && ref.ok);
+  ASSERT_EQ(p.w, ref.w);
+  ASSERT_EQ(p.h, ref.h);
+
+  // Distance of each pixel to the nearest yellow one (Chebyshev), capped.
+  auto yellow_within = [&](int x, int y, int d) {
+    for (int j = std::max(0, y - d); j <= std::min(p.h - 1, y + d); ++j)
+      for (int i = std::max(0, x - d); i <= std::min(p.w - 1, x + d); ++i)
+        if (is_yellow(p.at(i, j))) return true;
+    return false;
+  };
+  int same_class = 0, escaped = 0, white = 0, differs = 0, near_n = 0, far_n = 0;
+  double near_sum = 0, far_sum = 0;
+  for (int y = 0; y < p.h; ++y) {
+    for (int x = 0; x < p.w; ++x) {
+      const unsigned char *a = p.at(x, y), *b = ref.at(x, y);
+      same_class += is_yellow(a) == is_yellow(b);
+      if (is_yellow(a)) continue;
+      ++escaped;
+      EXPECT_TRUE(a[0] == a[1] && a[1] == a[2]) << "escaped pixels are grey: " << x << ", " << y;
+      white += a[0] >= 250;
+      differs += std::abs(a[0] - b[0]) > 16;
+      if (yellow_within(x, y, 1)) {
+        near_sum += a[0];
+        ++near_n;
+      } else if (!yellow_within(x, y, 5)) {
+        far_sum += a[0];
+        ++far_n;
+      }
+    }
+  }
+  const int pixels = p.w * p.h;
+  EXPECT_GE(same_class, 0.999 * pixels);
+  EXPECT_GE(white, 0.8 * escaped);
+  ASSERT_GT(near_n, 0);
+  ASSERT_GT(far_n, 0);
+  EXPECT_LT(near_sum / near_n, 64.0);
+  EXPECT_GT(far_sum / far_n, 240.0);
+  // The shading is not the distance-estimate one.
+  EXPECT_GE(differs, 0.02 * escaped);
+}

@@ -1,0 +1,252 @@
+// The colouring stage on the real GL: chosen ida texels go in through glTexSubImage2D,
+// the window comes back through glReadPixels. Distance-estimate shading, the neighbour
+// substitute without DE, glitch highlighting and masking.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gpu/fp32_colour.h"
+#include "support/gl_retry.h"
+
+namespace {
+
+const int window_size = 8;
+const int texture_size = 8;
+
+struct texel {
+  float iters, de, angle, error;
+};
+
+struct rgb {
+  double r, g, b;
+};
+
+const texel unescaped = {-1, 0, 0, 0};
+const rgb yellow = {1.0, 0.7, 0.0};
+
+rgb grey(double v) { return {v, v, v}; }
+rgb mean(const std::vector<rgb> &colours) {
+  rgb m = {0, 0, 0};
+  for (const rgb &c : colours) m = {m.r + c.r, m.g + c.g, m.b + c.b};
+  double n = (double)colours.size();
+  return {m.r / n, m.g / n, m.b / n};
+}
+
+// A window, an ida texture and the colour stage drawing a w x h image of it.
+struct painter {
+  gl_context ctx;
+  GLuint ida = 0;
+  fp32_colour colour;
+  bool created = false;
+  int w = 0, h = 0;
+
+  bool open(bool de, int width, int height) {
+    if (!gl_context_open_retrying(&ctx, window_size, window_size, de)) return false;
+    glGenTextures(1, &ida);
+    glBindTexture(GL_TEXTURE_2D, ida);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, texture_size, texture_size, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    fp32_colour_create(&colour);
+    created = true;
+    w = width;
+    h = height;
+    fp32_colour_resize(&colour, texture_size, w, h);
+    // The fill leaves this viewport in a render.
+    glViewport(0, 0, w, h);
+    return true;
+  }
+
+  ~painter() {
+    if (!created) return;
+    fp32_colour_destroy(&colour);
+    glDeleteTextures(1, &ida);
+  }
+
+  // Draws the texels (texture_size^2, row 0 at the bottom) and reads the window's w x h
+  // pixels back, bottom row first.
+  std::vector<unsigned char> draw(const std::vector<texel> &texels, bool errs, float thickness) {
+    glBindTexture(GL_TEXTURE_2D, ida);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_size, texture_size, GL_RGBA, GL_FLOAT,
+                    texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    fp32_colour_do(&colour, ida, errs, thickness);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((GLuint)bound, ida) << "the ida texture stays bound on unit 0";
+    std::vector<unsigned char> pixels((size_t)3 * w * h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+};
+
+std::vector<texel> uniform(const texel &t) {
+  return std::vector<texel>((size_t)texture_size * texture_size, t);
+}
+
+texel &at(std::vector<texel> &texels, int x, int y) { return texels[y * texture_size + x]; }
+
+// A byte within one step of the colour's rounding.
+void expect_pixel(const std::vector<unsigned char> &pixels, int w, int x, int y, const rgb &want) {
+  const unsigned char *p = pixels.data() + 3 * (y * w + x);
+  const double want_bytes[3] = {want.r * 255, want.g * 255, want.b * 255};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(p[k], want_bytes[k], 1.0) << "pixel (" << x << ", " << y << ") channel " << k;
+}
+
+const double tanh1 = std::tanh(1.0);  // 0.76159
+const double tanh4 = std::tanh(4.0);  // 0.99933
+
+}  // namespace
+
+TEST(colour, one_texel_at_a_time_with_de) {
+  painter p;
+  ASSERT_TRUE(p.open(true, window_size, window_size));
+  const double red_mix = 1 - tanh1;  // what mixing by tanh(1) towards red leaves of g, b
+  struct {
+    const char *name;
+    texel t;
+    bool errs;
+    float thickness;
+    rgb want;
+  } cases[] = {
+      {"unescaped", unescaped, false, 1.0f, yellow},
+      {"unescaped, weight 2", unescaped, false, 0.25f, yellow},
+      {"unescaped, errs on, no error", unescaped, true, 1.0f, yellow},
+      {"de 2", {5, 2, 0, 0}, false, 1.0f, grey(tanh1)},
+      {"de 8", {5, 8, 0, 0}, false, 1.0f, grey(tanh4)},
+      {"de 1000", {5, 1000, 0, 0}, false, 1.0f, grey(tanh4)},
+      {"de 0", {5, 0, 0, 0}, false, 1.0f, grey(0)},
+      {"de negative", {5, -3, 0, 0}, false, 1.0f, grey(0)},
+      {"de 2, weight 1", {5, 2, 0, 0}, false, 0.5f, grey(std::tanh(0.5))},
+      {"de 4, weight 1", {5, 4, 0, 0}, false, 0.5f, grey(tanh1)},
+      {"glitched everywhere, masking has no clean neighbour",
+       {5, 2, 0, 7},
+       false,
+       1.0f,
+       grey(tanh1)},
+      {"error 16 tints red",
+       {5, 8, 0, 16},
+       true,
+       1.0f,
+       {0.9 * tanh4 + 0.1, red_mix * (0.9 * tanh4 + 0.1), red_mix * (0.9 * tanh4 + 0.1)}},
+      {"error 16 at de 2",
+       {5, 2, 0, 16},
+       true,
+       1.0f,
+       {0.9 * tanh1 + 0.1, red_mix * (0.9 * tanh1 + 0.1), red_mix * (0.9 * tanh1 + 0.1)}},
+      {"error -16 tints magenta",
+       {5, 8, 0, -16},
+       true,
+       1.0f,
+       {0.9 * tanh4 + 0.1, red_mix * (0.9 * tanh4 + 0.1), 0.9 * tanh4 + 0.1}},
+      {"error 1000 is red",
+       {5, 8, 0, 1000},
+       true,
+       1.0f,
+       {0.9 * tanh4 + 0.1, (1 - tanh4) * (0.9 * tanh4 + 0.1), (1 - tanh4) * (0.9 * tanh4 + 0.1)}},
+      {"unescaped with error 16", {-1, 0, 0, 16}, true, 1.0f, {1.0, 0.7 * red_mix, 0.0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> pixels = p.draw(uniform(c.t), c.errs, c.thickness);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) expect_pixel(pixels, p.w, x, y, c.want);
+  }
+  // The literal bytes of the common cases.
+  std::vector<unsigned char> pixels = p.draw(uniform(unescaped), false, 1.0f);
+  EXPECT_EQ(pixels[0], 255);
+  EXPECT_TRUE(pixels[1] == 178 || pixels[1] == 179) << (int)pixels[1];
+  EXPECT_EQ(pixels[2], 0);
+  EXPECT_NEAR(p.draw(uniform({5, 2, 0, 0}), false, 1.0f)[0], 194, 1);
+  EXPECT_EQ(p.draw(uniform({5, 8, 0, 0}), false, 1.0f)[0], 255);
+  EXPECT_EQ(p.draw(uniform({5, 0, 0, 0}), false, 1.0f)[0], 0);
+}
+
+TEST(colour, masking_takes_the_mean_of_clean_neighbours) {
+  painter p;
+  ASSERT_TRUE(p.open(true, window_size, window_size));
+  std::vector<texel> t = uniform(unescaped);
+  at(t, 3, 3) = {5, 2, 0, 5};    // glitched
+  at(t, 3, 4) = {5, 2, 0, 3};    // glitched, so no part of the mean
+  at(t, 2, 3) = {9, 100, 0, 0};  // clean, white
+  at(t, 4, 3) = {9, 100, 0, 0};  // clean, white
+  at(t, 0, 0) = {5, 8, 0, 2};    // glitched corner: only three neighbours exist
+  at(t, 1, 0) = {5, 2, 0, 0};    // clean, grey
+
+  const rgb white = grey(tanh4);
+  const rgb centre = mean({white, white, yellow, yellow, yellow, yellow, yellow});
+  const rgb corner = mean({grey(tanh1), yellow, yellow});
+  std::vector<unsigned char> pixels = p.draw(t, false, 1.0f);
+  for (int y = 0; y < p.h; ++y) {
+    for (int x = 0; x < p.w; ++x) {
+      rgb want = yellow;
+      if ((x == 3 && y == 3) || (x == 3 && y == 4)) want = centre;
+      if ((x == 2 || x == 4) && y == 3) want = white;
+      if (x == 0 && y == 0) want = corner;
+      if (x == 1 && y == 0) want = grey(tanh1);
+      expect_pixel(pixels, p.w, x, y, want);
+    }
+  }
+
+  // Highlighting shows each glitched pixel itself instead.
+  pixels = p.draw(t, true, 1.0f);
+  const double factor = 0.9 * tanh1 + 0.1;
+  const double mix5 = std::tanh(5.0 / 16);
+  expect_pixel(pixels, p.w, 3, 3, {factor, (1 - mix5) * factor, (1 - mix5) * factor});
+  expect_pixel(pixels, p.w, 2, 3, white);
+  expect_pixel(pixels, p.w, 5, 5, yellow);
+}
+
+TEST(colour, neighbour_substitute_without_de) {
+  // A 6 x 5 image in the 8 x 8 texture: the texels beyond it must not show.
+  painter p;
+  ASSERT_TRUE(p.open(false, 6, 5));
+  const texel far_off = {60, 0, 0, 0};
+  auto image = [&](float iters) {
+    std::vector<texel> t = uniform(far_off);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) at(t, x, y) = {iters, 0, 0, 0};
+    return t;
+  };
+
+  // All neighbours equal: white everywhere, the right and top edges included.
+  std::vector<unsigned char> pixels = p.draw(image(10), false, 1.0f);
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) expect_pixel(pixels, p.w, x, y, grey(1.0));
+
+  struct {
+    const char *name;
+    int dx, dy;  // the differing neighbour of pixel (2, 2)
+    float thickness, delta;
+    double shade;
+  } cases[] = {
+      {"orthogonal, 3 x thickness", 1, 0, 1.0f, 3.0f, std::sqrt(0.5)},
+      {"orthogonal below, 3 x thickness", 0, -1, 1.0f, -3.0f, std::sqrt(0.5)},
+      {"orthogonal, weight 1", 0, 1, 0.5f, 1.5f, std::sqrt(0.5)},
+      {"diagonal, 3 x thickness", 1, 1, 1.0f, 3.0f, (3 / std::sqrt(2.0)) / std::sqrt(9 + 4.5)},
+      {"orthogonal, a small step", -1, 0, 1.0f, 0.3f, 3 / std::sqrt(9 + 0.09)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<texel> t = image(10);
+    at(t, 2 + c.dx, 2 + c.dy).iters = 10 + c.delta;
+    pixels = p.draw(t, false, c.thickness);
+    expect_pixel(pixels, p.w, 2, 2, grey(c.shade));
+    expect_pixel(pixels, p.w, 2 - c.dx, 2 - c.dy, grey(1.0));
+  }
+
+  // An escaped pixel next to an unescaped one darkens; the unescaped stays yellow.
+  std::vector<texel> t = image(10);
+  at(t, 4, 1) = unescaped;
+  pixels = p.draw(t, false, 1.0f);
+  expect_pixel(pixels, p.w, 4, 1, yellow);
+  expect_pixel(pixels, p.w, 3, 1, grey(3 / std::sqrt(121 + 9.0)));
+  expect_pixel(pixels, p.w, 1, 1, grey(1.0));
+}

@@ -1,0 +1,421 @@
+// The render driver on the real GL: the method chosen for a view, the storage made by
+// the first update, a whole tiny render with its one report line, what restarts a
+// render and what does not, and the image statistics.
+#include "render/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "app/process.h"
+#include "support/capture.h"
+#include "support/gl_retry.h"
+#include "support/text_match.h"
+#include "view/view.h"
+
+namespace {
+
+// A request for a w x h render of the view re + im i @ radius, method by the usual rule.
+struct request {
+  render_params p;
+  request(int w, int h, double re, double im, double radius) {
+    render_params_init(&p);
+    p.width = w;
+    p.height = h;
+    p.de = de_enabled;
+    p.approx = true;
+    p.max_glitch = 0.02;
+    p.sharpness = 0.01;
+    set_view(re, im, radius);
+  }
+  void set_view(double re, double im, double radius) {
+    mpfr_t x, y, r;
+    mpfr_inits2(53, x, y, r, (mpfr_ptr) nullptr);
+    mpfr_set_d(x, re, MPFR_RNDN);
+    mpfr_set_d(y, im, MPFR_RNDN);
+    mpfr_set_d(r, radius, MPFR_RNDN);
+    render_params_set_view(&p, x, y, r);
+    mpfr_clears(x, y, r, (mpfr_ptr) nullptr);
+  }
+  ~request() { render_params_clear(&p); }
+};
+
+// The driver in a context of its own.
+struct driver {
+  gl_context ctx;
+  render r = render();
+
+  bool open(int w, int h, bool de = true) {
+    if (!gl_context_open_retrying(&ctx, w, h, de)) return false;
+    log_level = LOG_WARN;  // the view lines of every render are of no interest here
+    render_init(&r);
+    return true;
+  }
+  ~driver() {
+    if (r.initialised) render_destroy(&r);
+  }
+};
+
+// Turns of the main loop until neither call has more to do; the number of turns, or
+// -1 when the render did not finish within limit turns.
+int render_to_completion(render *r, const render_params *p, int limit = 1000) {
+  for (int turn = 1; turn <= limit; ++turn) {
+    bool more = render_update(r, p, 4.0);
+    more = render_display(r, p) || more;
+    if (!more) return turn;
+  }
+  return -1;
+}
+
+GLint buffer_size(GLuint buffer) {
+  GLint size = -1;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return size;
+}
+
+GLint texture_level(GLuint texture, GLenum what) {
+  GLint v = -1;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, what, &v);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return v;
+}
+
+std::vector<float> read_ida(const render &r) {
+  std::vector<float> t((size_t)r.texture_size * r.texture_size * 4);
+  glBindTexture(GL_TEXTURE_2D, r.ida_texture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, t.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+std::vector<unsigned char> read_window(int w, int h) {
+  std::vector<unsigned char> pixels((size_t)3 * w * h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+// A radius of the form 1.5 * 2^e at which a view of this height needs exactly bits.
+bool radius_for_bits(mpfr_t radius, int bits, int height) {
+  for (int e = 64; e > -200; --e) {
+    mpfr_set_d(radius, 1.5, MPFR_RNDN);
+    mpfr_mul_2si(radius, radius, e, MPFR_RNDN);
+    if (pixel_precision(radius, (double)height) == bits) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(render_params, method_at_the_precision_boundaries) {
+  const bool saved = fp64_supported;
+  struct {
+    int bits, method;
+  } cases[] = {{1, 0}, {23, 0}, {24, 1}, {52, 1}, {53, 2}, {120, 2}};
+  mpfr_t zero, radius;
+  mpfr_init2(zero, 53);
+  mpfr_init2(radius, 53);
+  mpfr_set_zero(zero, 1);
+  for (bool fp64 : {true, false}) {
+    fp64_supported = fp64;
+    for (int height : {720, 90, 1}) {
+      for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, height " + std::to_string(height) +
+                     (fp64 ? "" : ", no fp64"));
+        ASSERT_TRUE(radius_for_bits(radius, c.bits, height));
+        render_params p;
+        render_params_init(&p);
+        p.width = 1280;
+        p.height = height;
+        p.method = 7;
+        render_params_set_view(&p, zero, zero, radius);
+        EXPECT_EQ(p.method, fp64 ? c.method : 0);
+        EXPECT_EQ(render_method_for(radius, height), fp64 ? c.method : 0);
+        render_params_clear(&p);
+      }
+    }
+  }
+  fp64_supported = saved;
+  mpfr_clears(zero, radius, (mpfr_ptr) nullptr);
+}
+
+TEST(render_params, views_are_copied_exactly_at_their_precision) {
+  mpfr_t re, im, radius;
+  mpfr_init2(re, 300);
+  mpfr_init2(im, 80);
+  mpfr_init2(radius, 53);
+  mpfr_set_ui(re, 1, MPFR_RNDN);
+  mpfr_div_ui(re, re, 3, MPFR_RNDN);
+  mpfr_set_d(im, -0.125, MPFR_RNDN);
+  mpfr_set_d(radius, 1e-30, MPFR_RNDN);
+  render_params a, b;
+  render_params_init(&a);
+  render_params_init(&b);
+  a.height = 90;
+  render_params_set_view(&a, re, im, radius);
+  EXPECT_EQ(mpfr_get_prec(a.center_re), 300);
+  EXPECT_EQ(mpfr_get_prec(a.center_im), 80);
+  EXPECT_TRUE(mpfr_equal_p(a.center_re, re));
+  EXPECT_TRUE(mpfr_equal_p(a.center_im, im));
+  EXPECT_TRUE(mpfr_equal_p(a.radius, radius));
+  a.weight = 1.5;
+  a.show_glitches = true;
+  a.width = 160;
+  a.filename = "view.kfr";
+  render_params_copy(&b, &a);
+  EXPECT_EQ(mpfr_get_prec(b.center_re), 300);
+  EXPECT_TRUE(mpfr_equal_p(b.center_re, re));
+  EXPECT_TRUE(mpfr_equal_p(b.radius, radius));
+  EXPECT_EQ(b.method, a.method);
+  EXPECT_EQ(b.weight, 1.5);
+  EXPECT_TRUE(b.show_glitches);
+  EXPECT_EQ(b.width, 160);
+  EXPECT_EQ(b.height, 90);
+  EXPECT_STREQ(b.filename, "view.kfr");
+  render_params_clear(&a);
+  render_params_clear(&b);
+  mpfr_clears(re, im, radius, (mpfr_ptr) nullptr);
+}
+
+TEST(render, first_update_makes_the_storage) {
+  // The full-size case as a computation: a 1280 x 720 window needs 2048 texels a side.
+  EXPECT_EQ(ceil_power_of_two(max_int(1280, 720)), 2048);
+
+  driver d;
+  ASSERT_TRUE(d.open(8, 8));
+  render &r = d.r;
+  EXPECT_EQ(r.texture_size, -1);
+  EXPECT_EQ(r.callback, nullptr);
+  EXPECT_EQ(r.er2, 524288.0 * std::log(2.0));
+
+  request q(5, 3, -0.75, 0, 2);
+  // A spent budget: the render starts, but no step runs.
+  EXPECT_TRUE(render_update(&r, &q.p, 0.0));
+  EXPECT_EQ(r.callback, render_pass_begin);
+  EXPECT_EQ(r.pass, 0);
+  EXPECT_EQ(r.texture_size, 8);
+  for (GLuint t : {r.ida_texture, r.fillc_texture}) {
+    EXPECT_EQ(texture_level(t, GL_TEXTURE_WIDTH), 8);
+    EXPECT_EQ(texture_level(t, GL_TEXTURE_HEIGHT), 8);
+    EXPECT_EQ(texture_level(t, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA32F);
+  }
+  for (float v : read_ida(r)) ASSERT_EQ(v, 0.0f);
+  EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8 * 5 * 3);
+  EXPECT_EQ(buffer_size(r.buffers[1]), 9 * 8 * 5 * 3);
+
+  // A second render_init changes nothing.
+  const render before = r;
+  render_init(&r);
+  EXPECT_EQ(r.ida_texture, before.ida_texture);
+  EXPECT_EQ(r.fillc_texture, before.fillc_texture);
+  EXPECT_EQ(r.framebuffer, before.framebuffer);
+  EXPECT_EQ(r.query, before.query);
+  EXPECT_EQ(r.buffers[0], before.buffers[0]);
+  EXPECT_EQ(r.buffers[1], before.buffers[1]);
+  EXPECT_EQ(r.fp32_step.program, before.fp32_step.program);
+  EXPECT_EQ(r.fpxx_escaped.program, before.fpxx_escaped.program);
+  EXPECT_EQ(r.total_timer, before.total_timer);
+  EXPECT_EQ(r.texture_size, 8);
+  EXPECT_EQ(r.callback, render_pass_begin);
+  EXPECT_EQ(r.params.width, 5);
+  EXPECT_TRUE(mpfr_equal_p(r.params.radius, q.p.radius));
+  EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8 * 5 * 3);
+
+  request one(1, 1, -0.75, 0, 2);
+  EXPECT_TRUE(render_update(&r, &one.p, 0.0));
+  EXPECT_EQ(r.texture_size, 1);
+  EXPECT_EQ(texture_level(r.ida_texture, GL_TEXTURE_WIDTH), 1);
+  EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8);
+  EXPECT_EQ(buffer_size(r.buffers[1]), 9 * 8);
+}
+
+TEST(render, buffers_without_de) {
+  driver d;
+  ASSERT_TRUE(d.open(8, 8, false));
+  request q(5, 3, -0.75, 0, 2);
+  render_update(&d.r, &q.p, 0.0);
+  EXPECT_EQ(buffer_size(d.r.buffers[0]), 7 * 8 * 5 * 3);
+  EXPECT_EQ(buffer_size(d.r.buffers[1]), 7 * 8 * 5 * 3);
+  EXPECT_EQ(d.r.texture_size, 8);
+}
+
+TEST(render, a_tiny_render_reports_once) {
+  const int w = 16, h = 9;
+  driver d;
+  ASSERT_TRUE(d.open(w, h));
+  request q(w, h, -0.75, 0, 2);
+  ASSERT_EQ(q.p.method, METHOD_FP32);
+  const unsigned saved = log_level;
+  log_level = LOG_INFO;
+  int turns = 0;
+  std::string log;
+  std::string out =
+      capture_stdout([&] { log = capture_log([&] { turns = render_to_completion(&d.r, &q.p); }); });
+  EXPECT_GT(turns, 0);
+  EXPECT_TRUE(
+      text_matches(out, "^,ok,fp32,[0-9]+\\.[0-9]{6},[0-9]+\\.[0-9]{6},[0-9]+\\.[0-9]{6},,\n$"))
+      << out;
+  double largest = 0, escaped = 0, unescaped = 0;
+  ASSERT_EQ(sscanf(out.c_str(), ",ok,fp32,%lf,%lf,%lf,,", &largest, &escaped, &unescaped), 3);
+  EXPECT_NEAR(escaped + unescaped, 100.0, 1e-5);
+  EXPECT_GT(escaped, 50.0);
+  EXPECT_GT(unescaped, 0.0);
+  EXPECT_GT(largest, 4.0);
+  EXPECT_EQ(text_count(log, "INFO\tpass: "), 1) << log;
+  EXPECT_EQ(text_count(log, "INFO\tpass: 1\n"), 1) << log;
+  EXPECT_EQ(text_count(log, "INFO\tdone in "), 1) << log;
+  EXPECT_NE(log.find("NOTICE\t-7.5000000000000000e-01 +\nNOTICE\t0.0000000000000000e+00 i\n"
+                     "NOTICE\t2.0000000000000000e+00 @\nNOTICE\tfp32 rendering\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(d.r.callback, nullptr);
+  EXPECT_TRUE(d.r.done);
+
+  // After judging nothing more happens, even once idle time has added up again.
+  out = capture_stdout([&] {
+    log = capture_log([&] {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(render_update(&d.r, &q.p, 4.0));
+        EXPECT_FALSE(render_display(&d.r, &q.p));
+      }
+      d.r.work_time = 2.0;
+      EXPECT_FALSE(render_display(&d.r, &q.p));
+    });
+  });
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(text_count(log, "INFO\t"), 0) << log;
+  log_level = saved;
+}
+
+TEST(render, weight_and_glitch_highlighting_only_redraw) {
+  const int w = 16, h = 9;
+  driver d;
+  ASSERT_TRUE(d.open(w, h));
+  request q(w, h, -0.75, 0, 2);
+  ASSERT_GT(render_to_completion(&d.r, &q.p), 0);
+  const std::vector<unsigned char> before = read_window(w, h);
+
+  const unsigned saved = log_level;
+  log_level = LOG_INFO;
+  q.p.weight = 2;
+  q.p.show_glitches = true;
+  std::string log;
+  std::string out = capture_stdout([&] {
+    log = capture_log([&] {
+      EXPECT_FALSE(render_update(&d.r, &q.p, 4.0));
+      EXPECT_FALSE(render_display(&d.r, &q.p));
+    });
+  });
+  log_level = saved;
+  EXPECT_EQ(d.r.callback, nullptr);
+  EXPECT_EQ(log.find("pass: "), std::string::npos) << log;
+  EXPECT_EQ(out, "");
+
+  // The redraw used the new weight: escaped pixels darker or equal, some darker;
+  // the interior stays yellow.
+  const std::vector<unsigned char> after = read_window(w, h);
+  int darker = 0;
+  for (int i = 0; i < w * h; ++i) {
+    const unsigned char *a = &before[3 * i], *b = &after[3 * i];
+    bool yellow = a[0] == 255 && a[2] == 0 && a[1] > 170 && a[1] < 185;
+    if (yellow) {
+      EXPECT_EQ(b[1], a[1]) << i;
+      continue;
+    }
+    EXPECT_LE(b[0], a[0]) << i;
+    if (b[0] + 8 < a[0]) ++darker;
+  }
+  EXPECT_GT(darker, 0);
+}
+
+TEST(render, a_new_view_or_method_restarts_mid_pass) {
+  const int w = 16, h = 9;
+  driver d;
+  ASSERT_TRUE(d.open(w, h));
+  render &r = d.r;
+  request q(w, h, -0.7436, 0.1318, 0.01);
+  ASSERT_EQ(q.p.method, METHOD_FP32);
+  ASSERT_TRUE(render_update(&r, &q.p, 0.0));
+  ASSERT_EQ(r.callback, render_pass_begin);
+  r.callback(&r);
+  ASSERT_EQ(r.callback, render_fp32_step);
+  r.callback(&r);
+  ASSERT_EQ(r.callback, render_fp32_step) << "the pass should still be running";
+  ASSERT_GT(r.count, 0);
+  int escaped = 0;
+  std::vector<float> t = read_ida(r);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) escaped += t[4 * (y * r.texture_size + x)] > 0;
+  ASSERT_GT(escaped, 0) << "some texels should hold results before the restart";
+
+  const unsigned saved = log_level;
+  log_level = LOG_INFO;
+  q.set_view(-0.7435, 0.1318, 0.01);
+  std::string log = capture_log([&] { EXPECT_TRUE(render_update(&r, &q.p, 0.0)); });
+  EXPECT_EQ(text_count(log, "INFO\tpass: 1\n"), 1) << log;
+  EXPECT_EQ(r.pass, 0);
+  EXPECT_EQ(r.callback, render_pass_begin);
+  EXPECT_TRUE(mpfr_equal_p(r.params.center_re, q.p.center_re));
+  r.callback(&r);
+  t = read_ida(r);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float *v = &t[4 * (y * r.texture_size + x)];
+      EXPECT_EQ(v[0], -1.0f) << x << ", " << y;
+      EXPECT_EQ(v[3], 0.0f) << x << ", " << y;
+    }
+  }
+
+  // The same view with another method starts over too.
+  r.callback(&r);
+  ASSERT_EQ(r.callback, render_fp32_step);
+  q.p.method = METHOD_FP64;
+  log = capture_log([&] { EXPECT_TRUE(render_update(&r, &q.p, 0.0)); });
+  EXPECT_EQ(text_count(log, "INFO\tpass: 1\n"), 1) << log;
+  EXPECT_EQ(r.callback, render_pass_begin);
+  r.callback(&r);
+  EXPECT_EQ(r.callback, render_fp64_step);
+  log_level = saved;
+}
+
+TEST(render, image_statistics_count_the_used_part_of_the_texture) {
+  driver d;
+  ASSERT_TRUE(d.open(8, 8));
+  const int size = 8, w = 5, h = 4;  // 20 pixels, 5 % each
+  std::vector<float> t((size_t)size * size * 4, 0.0f);
+  auto set = [&](int x, int y, float iters, float error) {
+    t[4 * (y * size + x)] = iters;
+    t[4 * (y * size + x) + 3] = error;
+  };
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) set(x, y, x < w && y < h ? -1.0f : 1e6f, 1.0f);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) set(x, y, -1.0f, 0.0f);
+  set(0, 0, 12.5f, 0);
+  set(4, 0, 3.0f, 0);
+  set(1, 3, 123.25f, 0);
+  set(4, 3, 7.0f, 2.0f);            // escaped and glitched
+  set(2, 2, -200.0f, 0);            // unescaped, but the largest |iters|
+  set(3, 1, std::nanf(""), 0);      // neither escaped nor unescaped
+  set(0, 2, -5.0f, std::nanf(""));  // a NaN error counts as glitched
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size, size, 0, GL_RGBA, GL_FLOAT, t.data());
+  image_stats s = render_image_stats(size, w, h);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &texture);
+  EXPECT_EQ(s.largest_iters, 200.0);
+  EXPECT_DOUBLE_EQ(s.escaped, 20.0);
+  EXPECT_DOUBLE_EQ(s.unescaped, 75.0);
+  EXPECT_DOUBLE_EQ(s.glitched, 10.0);
+  EXPECT_EQ(s.status, 1);
+}

@@ -1,0 +1,693 @@
+// The point stages on the real GL, driven directly on tiny buffers: the coordinate
+// fill, the fp32 and fp64 init, step, unescaped and escaped stages for chosen c, the
+// point layouts with and without DE; and the shader assembly (pieces, links, captured
+// names, link failures).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "app/process.h"
+#include "gpu/fp32_escaped.h"
+#include "gpu/fp32_fillc.h"
+#include "gpu/fp32_init.h"
+#include "gpu/fp32_step.h"
+#include "gpu/fp32_unescaped.h"
+#include "gpu/fp64_escaped.h"
+#include "gpu/fp64_init.h"
+#include "gpu/fp64_step.h"
+#include "gpu/fp64_unescaped.h"
+#include "gpu/shader.h"
+#include "gpu/stage.h"
+#include "render/render.h"
+#include "support/capture.h"
+#include "support/gl_retry.h"
+
+namespace {
+
+const double er2 = 524288.0 * std::log(2.0);
+const int buffer_bytes = 4096;
+const unsigned char sentinel = 0xab;
+
+// An MPFR number for the calls that take the view.
+struct mp {
+  mpfr_t v;
+  explicit mp(double d) {
+    mpfr_init2(v, 53);
+    mpfr_set_d(v, d, MPFR_RNDN);
+  }
+  ~mp() { mpfr_clear(v); }
+};
+
+void fill_buffer(GLuint buffer, unsigned char byte) {
+  std::vector<unsigned char> bytes(buffer_bytes, byte);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, buffer_bytes, bytes.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+std::vector<unsigned char> read_buffer(GLuint buffer) {
+  std::vector<unsigned char> bytes(buffer_bytes);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, buffer_bytes, bytes.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return bytes;
+}
+
+// True when every byte from offset on still holds the sentinel.
+bool untouched_from(const std::vector<unsigned char> &bytes, size_t offset) {
+  for (size_t i = offset; i < bytes.size(); ++i)
+    if (bytes[i] != sentinel) return false;
+  return true;
+}
+
+struct texel {
+  float iters, de, angle, error;
+};
+
+std::vector<texel> read_texture(GLuint texture, int size) {
+  std::vector<texel> t((size_t)size * size);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, t.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+void write_texture(GLuint texture, int size, const std::vector<texel> &t) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGBA, GL_FLOAT, t.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLuint make_texture(int size) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  std::vector<float> zeros((size_t)size * size * 4, 0.0f);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size, size, 0, GL_RGBA, GL_FLOAT, zeros.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+// One point record as the test reads it, at the stride the program must use.
+struct point {
+  double c_re, c_im, n, e, z_re, z_im, dz_re, dz_im;
+};
+
+int point_stride(bool doubles, bool de) { return doubles ? (de ? 64 : 48) : (de ? 32 : 24); }
+
+std::vector<point> read_points(const std::vector<unsigned char> &bytes, bool doubles, bool de,
+                               int count) {
+  int stride = point_stride(doubles, de);
+  std::vector<point> points;
+  for (int k = 0; k < count; ++k) {
+    double v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int scalars = de ? 8 : 6;
+    for (int i = 0; i < scalars; ++i) {
+      const unsigned char *at = bytes.data() + (size_t)k * stride + i * (doubles ? 8 : 4);
+      if (doubles) {
+        memcpy(&v[i], at, 8);
+      } else {
+        float f;
+        memcpy(&f, at, 4);
+        v[i] = f;
+      }
+    }
+    points.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+  }
+  return points;
+}
+
+// The shaders' iteration in double: z and dz from 0 until e = |z|^2 - er2 > 0.
+struct orbit {
+  int n;
+  double z_re, z_im, dz_re, dz_im;
+};
+
+orbit iterate(double c_re, double c_im, int limit) {
+  orbit o = {0, 0, 0, 0, 0};
+  while (o.n < limit && !(o.z_re * o.z_re + o.z_im * o.z_im - er2 > 0)) {
+    double dr = 2 * (o.z_re * o.dz_re - o.z_im * o.dz_im) + 1;
+    double di = 2 * (o.z_re * o.dz_im + o.z_im * o.dz_re);
+    double zr = o.z_re * o.z_re - o.z_im * o.z_im + c_re;
+    double zi = 2 * o.z_re * o.z_im + c_im;
+    o = {o.n + 1, zr, zi, dr, di};
+  }
+  return o;
+}
+
+// The escaped texel an orbit must give.
+texel escaped_texel(const orbit &o, double pxs, bool de) {
+  double z2 = o.z_re * o.z_re + o.z_im * o.z_im;
+  double dz2 = o.dz_re * o.dz_re + o.dz_im * o.dz_im;
+  double v = std::log2(std::log(z2) / std::log(er2));
+  double iters = 1 + o.n - std::fmin(std::fmax(v, 0.00001), 0.99999);
+  double dist = de ? std::log(z2) * std::sqrt(z2 / dz2) * pxs : 0.0;
+  return {(float)iters, (float)dist, (float)std::atan2(o.z_im, o.z_re), 0.0f};
+}
+
+enum method { FP32, FP64 };
+const char *method_label(method m) { return m == FP32 ? "fp32" : "fp64"; }
+
+// A context, the shared objects of a render and the stage records of both methods.
+struct bench {
+  gl_context ctx;
+  bool de = true;
+  GLuint buffers[2] = {0, 0};
+  GLuint query = 0, framebuffer = 0, ida = 0, fillc_texture = 0;
+  int size = 0;
+  fp32_fillc fillc;
+  struct fp32_init i32;
+  struct fp32_step s32;
+  struct fp32_unescaped u32;
+  struct fp32_escaped e32;
+  struct fp64_init i64;
+  struct fp64_step s64;
+  struct fp64_unescaped u64;
+  struct fp64_escaped e64;
+  bool created = false;
+
+  bool open(bool with_de, int texture_size) {
+    de = with_de;
+    if (!gl_context_open_retrying(&ctx, 16, 16, with_de)) return false;
+    if (!fp64_supported) return false;
+    glGenBuffers(2, buffers);
+    for (GLuint b : buffers) {
+      glBindBuffer(GL_ARRAY_BUFFER, b);
+      glBufferData(GL_ARRAY_BUFFER, buffer_bytes, nullptr, GL_DYNAMIC_COPY);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glGenQueries(1, &query);
+    glGenFramebuffers(1, &framebuffer);
+    size = texture_size;
+    ida = make_texture(size);
+    fillc_texture = make_texture(size);
+    glClampColor(GL_CLAMP_READ_COLOR, GL_FALSE);
+    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    fp32_fillc_create(&fillc);
+    fp32_init_create(&i32);
+    fp32_step_create(&s32);
+    fp32_unescaped_create(&u32);
+    fp32_escaped_create(&e32);
+    fp64_init_create(&i64);
+    fp64_step_create(&s64);
+    fp64_unescaped_create(&u64);
+    fp64_escaped_create(&e64);
+    created = true;
+    return true;
+  }
+
+  ~bench() {
+    if (!created) return;
+    fp32_fillc_destroy(&fillc);
+    fp32_init_destroy(&i32);
+    fp32_step_destroy(&s32);
+    fp32_unescaped_destroy(&u32);
+    fp32_escaped_destroy(&e32);
+    fp64_init_destroy(&i64);
+    fp64_step_destroy(&s64);
+    fp64_unescaped_destroy(&u64);
+    fp64_escaped_destroy(&e64);
+    glDeleteBuffers(2, buffers);
+    glDeleteQueries(1, &query);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &ida);
+    glDeleteTextures(1, &fillc_texture);
+  }
+
+  // Coordinate records (x, y, 0, 0) straight into B1.
+  void write_coordinates(const std::vector<float> &xy) {
+    std::vector<float> records;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+      records.insert(records.end(), {xy[i], xy[i + 1], 0.0f, 0.0f});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(records.size() * 4), records.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+
+  void init(method m, int *count, int w, int h, const mp &re, const mp &im, const mp &r) {
+    if (m == FP32)
+      fp32_init_do(&i32, count, buffers, query, w, h, re.v, im.v, r.v);
+    else
+      fp64_init_do(&i64, count, buffers, query, w, h, re.v, im.v, r.v);
+  }
+  void step_start(method m, GLuint src) {
+    if (m == FP32)
+      fp32_step_start(&s32, src, er2);
+    else
+      fp64_step_start(&s64, src, er2);
+  }
+  void step(method m, int *count, GLuint dst) {
+    if (m == FP32)
+      fp32_step_do(&s32, count, dst, query);
+    else
+      fp64_step_do(&s64, count, dst, query);
+  }
+  void unescaped_start(method m, GLuint src) {
+    if (m == FP32)
+      fp32_unescaped_start(&u32, src);
+    else
+      fp64_unescaped_start(&u64, src);
+  }
+  void unescaped(method m, int *out, int in, GLuint dst) {
+    if (m == FP32)
+      fp32_unescaped_do(&u32, out, in, dst, query);
+    else
+      fp64_unescaped_do(&u64, out, in, dst, query);
+  }
+  void escaped_start(method m, GLuint src, int w, int h, const mp &re, const mp &im, const mp &r) {
+    if (m == FP32)
+      fp32_escaped_start(&e32, ida, framebuffer, src, er2, w, h, re.v, im.v, r.v);
+    else
+      fp64_escaped_start(&e64, ida, framebuffer, src, er2, w, h, re.v, im.v, r.v);
+  }
+  void escaped(method m, int count) {
+    if (m == FP32)
+      fp32_escaped_do(&e32, count);
+    else
+      fp64_escaped_do(&e64, count);
+  }
+};
+
+void expect_texel_near(const texel &t, const texel &want, double tolerance) {
+  EXPECT_NEAR(t.iters, want.iters, tolerance * std::fmax(1.0, std::fabs(want.iters)));
+  EXPECT_NEAR(t.de, want.de, tolerance * std::fmax(1.0, std::fabs(want.de)));
+  EXPECT_NEAR(t.angle, want.angle, tolerance);
+  EXPECT_EQ(t.error, want.error);
+}
+
+void expect_cleared(const texel &t) {
+  EXPECT_EQ(t.iters, -1.0f);
+  EXPECT_EQ(t.de, 0.0f);
+  EXPECT_EQ(t.angle, 0.0f);
+  EXPECT_EQ(t.error, 0.0f);
+}
+
+// c = 2 escapes after 4 iterations; 0, -1 and -0.1 + 0.1i are proved interior and
+// leave the stream; -2 never escapes and stays, n growing by one step's iterations.
+void check_step_results(bench &b, method m) {
+  SCOPED_TRACE(method_label(m));
+  const bool doubles = m == FP64;
+  const int step_iters = m == FP32 ? 512 : 1024;
+  const int stride = point_stride(doubles, b.de);
+  const std::vector<float> cs = {2, 0, 0, 0, -1, 0, -0.1f, 0.1f, -2, 0};
+  const int n_points = 5;
+  b.write_coordinates(cs);
+  mp zero(0), one(1);
+  int count = 0;
+  fill_buffer(b.buffers[0], sentinel);
+  b.init(m, &count, n_points, 1, zero, zero, one);
+  ASSERT_EQ(count, n_points);
+  std::vector<unsigned char> bytes = read_buffer(b.buffers[0]);
+  EXPECT_TRUE(untouched_from(bytes, (size_t)n_points * stride));
+  std::vector<point> p = read_points(bytes, doubles, b.de, n_points);
+  for (int k = 0; k < n_points; ++k) {
+    EXPECT_EQ(p[k].c_re, cs[2 * k]) << k;
+    EXPECT_EQ(p[k].c_im, cs[2 * k + 1]) << k;
+    EXPECT_EQ(p[k].n, 0.0) << k;
+    EXPECT_EQ(p[k].e, 0.0) << k;
+    EXPECT_EQ(p[k].z_re, 0.0) << k;
+    EXPECT_EQ(p[k].dz_re, 0.0) << k;
+  }
+
+  b.step_start(m, b.buffers[0]);
+  fill_buffer(b.buffers[1], sentinel);
+  b.step(m, &count, b.buffers[1]);
+  ASSERT_EQ(count, n_points);
+  bytes = read_buffer(b.buffers[1]);
+  EXPECT_TRUE(untouched_from(bytes, (size_t)n_points * stride));
+  p = read_points(bytes, doubles, b.de, n_points);
+  // c = 2: z = 2, 6, 38, 1446 and dz = 1, 5, 61, 4637.
+  EXPECT_EQ(p[0].n, 4.0);
+  EXPECT_EQ(p[0].z_re, 1446.0);
+  EXPECT_EQ(p[0].z_im, 0.0);
+  EXPECT_NEAR(p[0].e, 1446.0 * 1446.0 - er2, 1.0);
+  EXPECT_GT(p[0].e, 0.0);
+  if (b.de) {
+    EXPECT_EQ(p[0].dz_re, 4637.0);
+    EXPECT_EQ(p[0].dz_im, 0.0);
+  }
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(p[k].n, -1.0);
+    EXPECT_EQ(p[k].e, 0.0);
+    EXPECT_EQ(p[k].z_re, 0.0);
+    EXPECT_EQ(p[k].z_im, 0.0);
+  }
+  EXPECT_EQ(p[4].n, step_iters);
+  EXPECT_LE(p[4].e, 0.0);
+  EXPECT_EQ(p[4].z_re, 2.0);
+
+  // Only c = -2 keeps running.
+  b.unescaped_start(m, b.buffers[1]);
+  int running = 0;
+  fill_buffer(b.buffers[0], sentinel);
+  b.unescaped(m, &running, count, b.buffers[0]);
+  ASSERT_EQ(running, 1);
+  bytes = read_buffer(b.buffers[0]);
+  EXPECT_TRUE(untouched_from(bytes, (size_t)stride));
+  p = read_points(bytes, doubles, b.de, 1);
+  EXPECT_EQ(p[0].c_re, -2.0);
+  EXPECT_EQ(p[0].n, step_iters);
+
+  count = running;
+  b.step(m, &count, b.buffers[1]);
+  ASSERT_EQ(count, 1);
+  p = read_points(read_buffer(b.buffers[1]), doubles, b.de, 1);
+  EXPECT_EQ(p[0].c_re, -2.0);
+  EXPECT_EQ(p[0].n, 2 * step_iters);
+  EXPECT_LE(p[0].e, 0.0);
+  b.unescaped(m, &running, count, b.buffers[0]);
+  EXPECT_EQ(running, 1);
+}
+
+// A 4 x 1 image at centre -1, radius 1: its pixels are c = -4, -2, 0 and 2. One step
+// and the escaped stage leave the two escaped results in their own texels; the
+// running point (-2) and the interior one (0) keep the cleared value.
+void check_escaped_texels(bench &b, method m) {
+  SCOPED_TRACE(method_label(m));
+  const int w = 4, h = 1;
+  mp re(-1), im(0), radius(1);
+  int count = 0, running = 0;
+  const unsigned saved_level = log_level;
+  log_level = LOG_DEBUG;
+  std::string log = capture_log([&] {
+    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, w, h, b.size, 0);
+    b.init(m, &count, w, h, re, im, radius);
+    b.step_start(m, b.buffers[0]);
+    b.escaped_start(m, b.buffers[1], w, h, re, im, radius);
+    b.unescaped_start(m, b.buffers[1]);
+    b.step(m, &count, b.buffers[1]);
+    b.unescaped(m, &running, count, b.buffers[0]);
+    glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
+    b.escaped(m, count);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  });
+  log_level = saved_level;
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(running, 1);
+  // One line per operation, naming the buffers it read and wrote.
+  const std::string b0 = std::to_string(b.buffers[0]), b1 = std::to_string(b.buffers[1]);
+  EXPECT_EQ(log, "DEBUG\tVBO fillc: ? -> " + b1 + "\nDEBUG\tVBO init: " + b1 + " -> " + b0 +
+                     "\nDEBUG\tVBO step: " + b0 + " -> ?\nDEBUG\tVBO escaped: " + b1 +
+                     " -> ?\nDEBUG\tVBO unescaped: " + b1 + " -> ?\nDEBUG\tVBO step: ? -> " + b1 +
+                     "\nDEBUG\tVBO unescaped: ? -> " + b0 + "\nDEBUG\tVBO escaped: ? -> frag\n");
+
+  std::vector<texel> t = read_texture(b.ida, b.size);
+  const double pxs = h / (1.0 * std::sqrt(2.0));
+  expect_texel_near(t[0], escaped_texel(iterate(-4, 0, 512), pxs, b.de), 2e-4);
+  expect_cleared(t[1]);
+  expect_cleared(t[2]);
+  expect_texel_near(t[3], escaped_texel(iterate(2, 0, 512), pxs, b.de), 2e-4);
+  EXPECT_NEAR(t[3].iters, 4.8152, 1e-4);
+  EXPECT_NEAR(t[3].de, b.de ? 4.5382 * pxs : 0.0, 1e-4);
+  if (!b.de) {
+    EXPECT_EQ(t[0].de, 0.0f);
+  }
+}
+
+}  // namespace
+
+// Both methods on one context.
+void check_both_methods(bool de, void (*check)(bench &, method)) {
+  bench b;
+  ASSERT_TRUE(b.open(de, 4));
+  check(b, FP32);
+  check(b, FP64);
+}
+
+TEST(stages, step_results_with_de) { check_both_methods(true, check_step_results); }
+TEST(stages, step_results_without_de) { check_both_methods(false, check_step_results); }
+TEST(stages, escaped_results_with_de) { check_both_methods(true, check_escaped_texels); }
+TEST(stages, escaped_results_without_de) { check_both_methods(false, check_escaped_texels); }
+
+TEST(stages, fill_reports_previous_texels_and_pass_0_clears_them) {
+  bench b;
+  ASSERT_TRUE(b.open(true, 4));
+  const int w = 4, h = 3;
+  std::vector<texel> before;
+  for (int k = 0; k < 16; ++k) before.push_back({10.0f + k, 100.0f + k, 200.0f + k, k % 3 - 1.0f});
+  write_texture(b.ida, b.size, before);
+
+  for (int pass : {1, 0}) {
+    SCOPED_TRACE(pass);
+    fill_buffer(b.buffers[1], sentinel);
+    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, w, h, b.size,
+                  pass);
+    // The escaped stages rely on finding this state.
+    GLint bound = 0, attached = 0, viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ((GLuint)bound, b.framebuffer);
+    EXPECT_EQ((GLuint)attached, b.ida);
+    EXPECT_EQ(viewport[2], w);
+    EXPECT_EQ(viewport[3], h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    std::vector<unsigned char> bytes = read_buffer(b.buffers[1]);
+    EXPECT_TRUE(untouched_from(bytes, (size_t)w * h * 16));
+    std::vector<texel> after = read_texture(b.ida, b.size);
+    for (int k = 0; k < w * h; ++k) {
+      int i = k % w, j = k / w;
+      SCOPED_TRACE(k);
+      float rec[4];
+      memcpy(rec, bytes.data() + 16 * k, 16);
+      EXPECT_NEAR(rec[0], -4.0 / 3 + (8.0 / 3) * (i + 0.5) / w, 1e-6);
+      EXPECT_NEAR(rec[1], -1.0 + 2.0 * (j + 0.5) / h, 1e-6);
+      const texel &old = before[j * b.size + i];
+      if (pass == 0) {
+        expect_cleared(after[j * b.size + i]);
+        EXPECT_EQ(rec[2], -1.0f);
+        EXPECT_EQ(rec[3], 0.0f);
+      } else {
+        EXPECT_EQ(rec[2], old.iters);
+        EXPECT_EQ(rec[3], old.error);
+      }
+    }
+    if (pass == 1) {
+      for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(after[k].iters, before[k].iters) << k;
+        EXPECT_EQ(after[k].de, before[k].de) << k;
+        EXPECT_EQ(after[k].error, before[k].error) << k;
+      }
+    }
+  }
+}
+
+TEST(stages, fp64_tells_neighbouring_pixels_apart_at_radius_1e_9) {
+  bench b;
+  ASSERT_TRUE(b.open(true, 8));
+  const int w = 8, h = 2;
+  const double radius = 1e-9;
+  mp re(-0.75), im(0), r(radius);
+  fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, w, h, b.size, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  int count = 0;
+  b.init(FP64, &count, w, h, re, im, r);
+  ASSERT_EQ(count, w * h);
+  std::vector<unsigned char> coords = read_buffer(b.buffers[1]);
+  std::vector<point> p = read_points(read_buffer(b.buffers[0]), true, true, w * h);
+  for (int k = 0; k < w * h; ++k) {
+    SCOPED_TRACE(k);
+    float rec[4];
+    memcpy(rec, coords.data() + 16 * k, 16);
+    EXPECT_NEAR(p[k].c_re, -0.75 + radius * rec[0], 2.5e-16);
+    EXPECT_NEAR(p[k].c_im, radius * rec[1], 1e-24);
+    if (k % w > 0) {
+      EXPECT_NEAR(p[k].c_re - p[k - 1].c_re, 2 * radius / h, 1e-12);
+    }
+    if (k >= w) {
+      EXPECT_NEAR(p[k].c_im - p[k - w].c_im, 2 * radius / h, 1e-12);
+    }
+  }
+}
+
+TEST(shader, pieces_follow_the_context_and_de) {
+  const bool saved_fp64 = fp64_supported, saved_de = de_enabled;
+  const char *body = "void main() {}\n";
+  const char *const header_410 = "#version 410 core\nprecision highp float;\n";
+  const char *const header_330 = "#version 330 core\nprecision highp float;\n";
+  const char *const defines =
+      "#define FP32_STEP_ITERS 512\n#define FP64_STEP_ITERS 1024\n#define FPXX_STEP_ITERS 256\n";
+  for (bool fp64 : {true, false}) {
+    for (bool de : {true, false}) {
+      SCOPED_TRACE(std::string(fp64 ? "4.10" : "3.30") + (de ? " DE" : " no DE"));
+      fp64_supported = fp64;
+      de_enabled = de;
+      const char *pieces[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      int n = shader_pieces(body, pieces);
+      ASSERT_EQ(n, fp64 ? 6 : 5);
+      EXPECT_STREQ(pieces[0], fp64 ? header_410 : header_330);
+      EXPECT_STREQ(pieces[1], defines);
+      EXPECT_STREQ(pieces[2], de ? "#define DE 1\n" : "");
+      std::string single = pieces[3];
+      EXPECT_NE(single.find("float cmag2(vec2 z)"), std::string::npos);
+      EXPECT_NE(single.find("vec2 csqr(vec2 z)"), std::string::npos);
+      EXPECT_NE(single.find("vec2 cmul(vec2 z, vec2 w)"), std::string::npos);
+      EXPECT_EQ(single.find("double"), std::string::npos);
+      if (fp64) {
+        std::string dbl = pieces[4];
+        EXPECT_NE(dbl.find("double cmag2(dvec2 z)"), std::string::npos);
+        EXPECT_NE(dbl.find("dvec2 csqr(dvec2 z)"), std::string::npos);
+        EXPECT_NE(dbl.find("dvec2 cmul(dvec2 z, dvec2 w)"), std::string::npos);
+      }
+      EXPECT_EQ(pieces[n - 1], body);
+      for (int i = 0; i + 1 < n; ++i) {
+        std::string s = pieces[i];
+        if (i == 2 && !de) continue;
+        ASSERT_FALSE(s.empty()) << i;
+        EXPECT_EQ(s.back(), '\n') << i;
+      }
+    }
+  }
+  fp64_supported = saved_fp64;
+  de_enabled = saved_de;
+}
+
+namespace {
+
+struct program_entry {
+  const char *name;
+  GLuint program;
+  std::vector<std::string> captured;
+  bool needs_fp64;
+};
+
+// The renderer's programs in creation order, those of this context only.
+std::vector<program_entry> programs_of(const render &r) {
+  const std::vector<std::string> none, two = {"cne", "zdz"}, three = {"cne", "zdz", "err"};
+  const std::vector<program_entry> all = {
+      {"fp32_fillc", r.fillc.program, none, false},
+      {"fp32_colour", r.colour.program, none, false},
+      {"fp32_init", r.fp32_init.program, two, false},
+      {"fp32_step", r.fp32_step.program, two, false},
+      {"fp32_unescaped", r.fp32_unescaped.program, two, false},
+      {"fp32_escaped", r.fp32_escaped.program, none, false},
+      {"fp64_init", r.fp64_init.program, two, true},
+      {"fp64_step", r.fp64_step.program, two, true},
+      {"fp64_unescaped", r.fp64_unescaped.program, two, true},
+      {"fp64_escaped", r.fp64_escaped.program, none, true},
+      {"fpxx_init", r.fpxx_init.program, three, true},
+      {"fpxx_approx", r.fpxx_approx.program, three, true},
+      {"fpxx_step", r.fpxx_step.program, three, true},
+      {"fpxx_unescaped", r.fpxx_unescaped.program, three, true},
+      {"fpxx_escaped", r.fpxx_escaped.program, none, true},
+  };
+  std::vector<program_entry> list;
+  for (const program_entry &e : all)
+    if (fp64_supported || !e.needs_fp64) list.push_back(e);
+  return list;
+}
+
+std::vector<std::string> captured_names(GLuint program) {
+  GLint count = 0;
+  glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_VARYINGS, &count);
+  std::vector<std::string> names;
+  for (GLint i = 0; i < count; ++i) {
+    char name[64];
+    GLsizei length = 0, size = 0;
+    GLenum type = 0;
+    glGetTransformFeedbackVarying(program, (GLuint)i, sizeof name, &length, &size, &type, name);
+    names.push_back(std::string(name, (size_t)length));
+  }
+  return names;
+}
+
+// Every program of the renderer links and captures exactly its listed outputs.
+void check_all_programs(bool de, bool want_fp64) {
+  SCOPED_TRACE(std::string(de ? "DE" : "no DE") + (want_fp64 ? ", 4.1" : ", 3.3"));
+  gl_context ctx;
+  ASSERT_TRUE(gl_context_open_retrying(&ctx, 8, 8, de, want_fp64));
+  ASSERT_EQ(fp64_supported, want_fp64);
+  render r = render();
+  std::string log = capture_log([&] { render_init(&r); });
+  EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+  std::vector<program_entry> list = programs_of(r);
+  EXPECT_EQ(list.size(), want_fp64 ? 15u : 6u);
+  for (const program_entry &e : list) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(glIsProgram(e.program));
+    GLint status = 0;
+    glGetProgramiv(e.program, GL_LINK_STATUS, &status);
+    EXPECT_EQ(status, GL_TRUE);
+    EXPECT_EQ(captured_names(e.program), e.captured);
+    if (!e.captured.empty()) {
+      GLint mode = 0;
+      glGetProgramiv(e.program, GL_TRANSFORM_FEEDBACK_BUFFER_MODE, &mode);
+      EXPECT_EQ(mode, GL_INTERLEAVED_ATTRIBS);
+    }
+  }
+  if (!want_fp64) {
+    EXPECT_EQ(r.fp64_init.program, 0u);
+    EXPECT_EQ(r.fpxx_escaped.program, 0u);
+  }
+  render_destroy(&r);
+}
+
+}  // namespace
+
+TEST(shader, every_program_links_with_de) { check_all_programs(true, true); }
+TEST(shader, every_program_links_without_de) { check_all_programs(false, true); }
+TEST(shader, only_the_fp32_programs_exist_on_3_3) { check_all_programs(true, false); }
+
+TEST(shader, a_link_failure_is_logged_with_name_and_info_log) {
+  gl_context ctx;
+  ASSERT_TRUE(gl_context_open_retrying(&ctx, 8, 8));
+  const char *broken = "void main() { this is not glsl; }\n";
+  const char *const varyings[] = {"cne", "zdz"};
+  const unsigned saved_level = log_level;
+
+  log_level = LOG_WARN;
+  GLuint program = 0;
+  std::string log = capture_log(
+      [&] { program = shader_create_tf("broken_stage", broken, nullptr, nullptr, 2, varyings); });
+  const std::string failed = "ERROR\tbroken_stage: OpenGL shader program link failed\n";
+  const std::string heading = "WARN\tbroken_stage: shader compile log\n";
+  EXPECT_EQ(log.compare(0, failed.size(), failed), 0) << log;
+  size_t at = log.find(heading);
+  ASSERT_NE(at, std::string::npos) << log;
+  std::string text = log.substr(at + heading.size());
+  EXPECT_GT(text.size(), 1u);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find("WARN\t"), std::string::npos);
+  EXPECT_EQ(text.find("ERROR\t"), std::string::npos);
+
+  // The program is still returned, and using it harms nothing.
+  ASSERT_NE(program, 0u);
+  GLint status = GL_TRUE;
+  glGetProgramiv(program, GL_LINK_STATUS, &status);
+  EXPECT_EQ(status, GL_FALSE);
+  GLuint vao = 0, buffers[2] = {0, 0}, query = 0;
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(2, buffers);
+  glGenQueries(1, &query);
+  for (GLuint b : buffers) {
+    glBindBuffer(GL_ARRAY_BUFFER, b);
+    glBufferData(GL_ARRAY_BUFFER, 1024, nullptr, GL_DYNAMIC_COPY);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  stage_bind_points(vao, buffers[0], POINTS_FP32, 0, 1, -1);
+  EXPECT_EQ(stage_capture(program, vao, 4, buffers[1], query, true), 0);
+  glGetError();
+
+  // At level "error" only the ERROR line remains; the log text needs "warn".
+  log_level = LOG_ERROR;
+  log = capture_log([&] { shader_check(program, "broken_stage"); });
+  EXPECT_EQ(log, failed);
+  log = capture_log([&] { shader_check(0, "no_program"); });
+  EXPECT_EQ(log, "ERROR\tno_program: OpenGL program creation failed\n");
+  log_level = saved_level;
+
+  glDeleteProgram(program);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteBuffers(2, buffers);
+  glDeleteQueries(1, &query);
+}
