@@ -1,5 +1,6 @@
 #include "app/timer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -12,7 +13,12 @@ static int64_t counter_now() {
 
 timer *timer_new() {
   timer *t = (timer *)calloc(1, sizeof(timer));
-  if (t) t->frequency = 1000000000;
+  if (!t) {
+    // Thirty-two bytes not to be had: nothing sensible can go on.
+    fputs("fathomlens: out of memory\n", stderr);
+    abort();
+  }
+  t->frequency = 1000000000;
   return t;
 }
 

@@ -12,7 +12,7 @@ struct timer {
   int64_t frequency; // ticks per second
 };
 
-timer *timer_new();  // null only when memory runs out
+timer *timer_new();  // aborts when memory runs out
 void timer_delete(timer *t);
 void timer_reset(timer *t);
 void timer_start(timer *t);

@@ -7,7 +7,7 @@
 #include "app/process.h"
 #include "view/view.h"
 
-static int buffer_bytes(int w, int h) { return (de_enabled ? 9 : 7) * 8 * w * h; }
+static size_t buffer_bytes(int w, int h) { return (size_t)(de_enabled ? 9 : 7) * 8 * w * h; }
 
 static void create_texture(GLuint *texture) {
   glGenTextures(1, texture);
@@ -95,7 +95,7 @@ void render_destroy(render *r) {
 }
 
 static void allocate_buffers(render *r, int w, int h) {
-  size_t bytes = (size_t)buffer_bytes(w, h);
+  size_t bytes = buffer_bytes(w, h);
   void *zeros = calloc(1, bytes);
   for (int i = 0; i < 2; ++i) {
     glBindBuffer(GL_ARRAY_BUFFER, r->buffers[i]);
