@@ -1,8 +1,8 @@
 // The perturbation stages on the real GL, driven directly on a handful of points: the
 // reference orbit texture (doubles through GL_RGBA32UI, bit for bit), fpxx_init's pixel
 // selection and texel reset, fpxx_step's escape, running and glitch counting on orbits
-// whose doubles are exact, the record layout without DE, and fpxx_approx with the
-// series switched off.
+// whose doubles are exact, the record layout without DE, fpxx_approx with the series
+// switched off, and the results fpxx_escaped draws.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -16,6 +16,7 @@
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 #include "perturb/fpxx_approx.h"
+#include "perturb/fpxx_escaped.h"
 #include "perturb/fpxx_init.h"
 #include "perturb/fpxx_step.h"
 #include "perturb/fpxx_unescaped.h"
@@ -611,6 +612,100 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
     EXPECT_EQ(out[i].dz[1], 2 * y);
   }
   fpxx_approx_destroy(&a);
+}
+
+// fpxx_escaped on a 4 x 2 image at radius 1e-157, against a reference off the view
+// centre: each escaped record lands on the pixel its offset names (whatever its place
+// in the buffer) with (iters, de, angle, error count); a running record draws nothing.
+// The derivatives cover the plain case, one whose squared modulus overflows a double
+// (the estimate is still |z| / |dz|), and zero and infinite ones (inf and 0, as the
+// quotient of the squares gives them).
+TEST_F(fpxx_stages, escaped_draws_each_result_on_its_own_pixel) {
+  open(true);
+  const int w = 4, h = 2, size = 4;
+  const double r = 1e-157, inf = INFINITY;
+  const double ref[2] = {-3 * r, r};  // centre 0: centre - reference = (3r, -r)
+  struct escaped_case {
+    int column, row;  // row 0 at the bottom, as in the texture
+    double n, e, z[2], dz[2], err;
+  };
+  const escaped_case cases[] = {
+      {2, 1, 40, 1, {700, -300}, {3e150, 4e150}, 0},
+      {0, 0, 12, 5, {-500, 650}, {3e160, -4e160}, 3},
+      {3, 0, 300, 1, {0, 900}, {0, 0}, 256},
+      {1, 1, 7, 1, {-800, -100}, {inf, 1}, 1},
+      {3, 1, 9, 1, {610, 0}, {-inf, -inf}, 0},
+      {1, 0, 50, -5, {1, 1}, {1, 1}, 4},  // still running
+  };
+  std::vector<point> points;
+  for (const escaped_case &c : cases) {
+    double x = (2.0 * c.column + 1 - w) / h, y = (2.0 * c.row + 1 - h) / h;
+    points.push_back(point{{3 * r + r * x, -r + r * y}, c.n, c.e, {c.z[0], c.z[1]},
+                           {c.dz[0], c.dz[1]}, c.err});
+  }
+  write_points(f.buffers[1], points);
+
+  GLuint framebuffer = 0, ida = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glGenTextures(1, &ida);
+  glBindTexture(GL_TEXTURE_2D, ida);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const float before[4] = {-7, 0, 0, 0};
+  std::vector<float> t;
+  for (int i = 0; i < size * size; ++i) t.insert(t.end(), before, before + 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size, size, 0, GL_RGBA, GL_FLOAT, t.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glClampColor(GL_CLAMP_READ_COLOR, GL_FALSE);
+  glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+
+  fpxx_escaped e;
+  fpxx_escaped_create(&e);
+  mp centre_re(0), centre_im(0), radius(r), ref_re(ref[0]), ref_im(ref[1]);
+  fpxx_escaped_start(&e, ida, framebuffer, f.buffers[1], er2, w, h, centre_re.v, centre_im.v,
+                     radius.v, ref_re.v, ref_im.v);
+  GLint bound = -1;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, 0) << "the start leaves the window's framebuffer bound";
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, w, h);
+  fpxx_escaped_do(&e, (int)points.size());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, ida);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, t.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  const double loger2 = std::log(er2), pxs = h / (r * 1.4142135623730951);
+  std::vector<bool> written(size * size, false);
+  for (const escaped_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "pixel (" << c.column << ", " << c.row << ")");
+    const float *got = &t[4 * (c.row * size + c.column)];
+    written[c.row * size + c.column] = true;
+    if (c.e <= 0) {
+      for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(got[ch], before[ch]) << "running: not drawn";
+      continue;
+    }
+    float logz2 = std::log((float)(c.z[0] * c.z[0] + c.z[1] * c.z[1]));
+    double v = std::log2((float)(logz2 / loger2));
+    EXPECT_NEAR(got[0], 1.0 + c.n - std::fmin(std::fmax(v, 0.00001), 0.99999), 1e-4);
+    double ratio = std::hypot(c.z[0], c.z[1]) / std::hypot(c.dz[0], c.dz[1]);
+    float de = (float)(logz2 * ratio * pxs);
+    if (std::isinf(de) || de == 0) {
+      EXPECT_EQ(got[1], de);
+    } else {
+      EXPECT_NEAR(got[1], de, 1e-5 * de);
+    }
+    EXPECT_NEAR(got[2], std::atan2((float)c.z[1], (float)c.z[0]), 1e-5);
+    EXPECT_EQ(got[3], (float)c.err);
+  }
+  for (int i = 0; i < size * size; ++i) {
+    if (written[i]) continue;
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(t[4 * i + ch], before[ch]) << "texel " << i;
+  }
+
+  fpxx_escaped_destroy(&e);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &ida);
 }
 
 }  // namespace

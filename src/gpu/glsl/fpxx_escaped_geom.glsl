@@ -17,10 +17,12 @@ flat in double err1[];
 flat out vec4 ida1;
 
 // |z| / |dz| without squaring |dz|: at depths beyond about 1e-150 the derivative's
-// squared modulus overflows a double while the quotient is still representable.
+// squared modulus overflows a double while the quotient is still representable. A zero
+// or infinite derivative takes the plain quotient of the squares (inf and 0), since
+// scaling by an infinite m would turn it into NaN.
 double modulus_ratio(dvec2 z, dvec2 dz) {
   double m = max(abs(dz.x), abs(dz.y));
-  if (!(m > 0.0)) return sqrt(cmag2(z) / cmag2(dz));
+  if (!(m > 0.0) || isinf(m)) return sqrt(cmag2(z) / cmag2(dz));
   dvec2 u = dz / m;
   return sqrt(cmag2(z)) / (m * sqrt(cmag2(u)));
 }
