@@ -1,6 +1,5 @@
 #include "parse/parse.h"
 
-#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +60,12 @@ bool parse_parameters(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, m
 }
 
 bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
-  assert(filename);
+  // A null name is a broken caller: stop in every build, as assert would without NDEBUG
+  // (the default build type defines it).
+  if (!filename) {
+    fprintf(stderr, "%s:%d: %s: Assertion `filename' failed.\n", __FILE__, __LINE__, __func__);
+    abort();
+  }
   size_t length = 0;
   char *buffer = read_whole_file(filename, &length);
   if (!buffer) {
@@ -190,15 +194,26 @@ void parse_number(mpfr_t x, mpfr_prec_t prec, const char *text) {
   mpfr_set_str(x, text, 10, MPFR_RNDN);
 }
 
-double parse_double(const char *text) { return strtod(text, nullptr); }
+// Decimal only: strtod alone would also read hexadecimal ("0x1.8p1"), "inf" and "nan",
+// none of which begins with a decimal number.
+double parse_double(const char *text) {
+  const char *s = text;
+  while (is_blank(*s)) ++s;
+  const char *d = s + (*s == '+' || *s == '-');
+  bool digits = isdigit((unsigned char)d[0]) || (d[0] == '.' && isdigit((unsigned char)d[1]));
+  if (!digits) return 0;
+  if (d[0] == '0' && (d[1] == 'x' || d[1] == 'X')) return *s == '-' ? -0.0 : 0.0;
+  return strtod(s, nullptr);
+}
 
 long parse_long(const char *text) { return strtol(text, nullptr, 10); }
 
 bool parse_center_precision(const mpfr_t radius, mpfr_prec_t *precision) {
   if (!radius_is_valid(radius)) return false;
-  // A radius in [2^(e-1), 2^e) needs at most 18 - e bits; test the exponent first so
-  // that center_precision never sees a radius too deep for its integer result.
-  if (mpfr_get_exp(radius) < 18 - (mpfr_exp_t)PARSE_PRECISION_MAX) return false;
+  // A radius below 2^e needs at least 16 - e bits; test the exponent first so that
+  // center_precision never sees a radius too deep for its integer result. The test only
+  // refuses radii that need more than the bound: one needing exactly the bound loads.
+  if (mpfr_get_exp(radius) < 16 - (mpfr_exp_t)PARSE_PRECISION_MAX) return false;
   int p = center_precision(radius);
   if (p > PARSE_PRECISION_MAX) return false;
   *precision = p;

@@ -100,6 +100,11 @@ TEST_F(parse_loader_test, loader_reports_each_outcome) {
   expect_view("-0.75", "-0.1", "2", 53);
 }
 
+// A null name stops the program in every build type, NDEBUG or not.
+TEST_F(parse_loader_test, null_file_name_stops) {
+  EXPECT_DEATH(load_parameter_file(nullptr, cx, cy, radius), "Assertion `filename' failed");
+}
+
 // Which parser reads a file that several could read, and what each kind of parser sees
 // of a file with a zero byte in it.
 TEST_F(parse_loader_test, dispatcher_order_and_zero_bytes) {

@@ -23,6 +23,8 @@ TEST_F(parse_mdz_corners_test, corner_keys_give_centre_at_file_precision) {
       {"xmax equal to xmin", mdz("200", "1.5", "-2", "-2", "1"), nullptr},
       {"xmax below xmin", mdz("200", "1.5", "1", "-2", "1"), nullptr},
       {"aspect of zero", mdz("200", "0", "-2", "1", "1"), nullptr},
+      {"aspect in hexadecimal", mdz("200", "0x1.8p0", "-2", "1", "1"), nullptr},
+      {"aspect after blanks", mdz("200", "  1.5", "-2", "1", "1"), "-0.5", "0", "1", 200},
       {"precision of zero", mdz("0", "1.5", "-2", "1", "1"), nullptr},
       {"negative precision", mdz("-53", "1.5", "-2", "1", "1"), nullptr},
       {"precision not a number", mdz("many", "1.5", "-2", "1", "1"), nullptr},

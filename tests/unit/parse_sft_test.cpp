@@ -27,3 +27,39 @@ TEST_F(parse_sft_test, depth_is_bounded_by_precision_limit) {
   EXPECT_FALSE(run(parse_sft, "r=-1\ni=0\ns=1e-99999999999999\n"));
   EXPECT_FALSE(run(parse_sft, "r=-1\ni=0\ns=1e99999999999999999999999\n"));
 }
+
+// The bound itself is allowed: a radius of 2^(16 - bound) needs exactly the bound, one
+// power of two smaller needs a bit more. Through a file too, with the radius as printed.
+TEST_F(parse_sft_test, precision_limit_is_inclusive) {
+  const long bound = PARSE_PRECISION_MAX;
+  struct {
+    long exponent;
+    bool below;  // the next number below the power of two
+    bool ok;
+  } cases[] = {
+      {16 - bound, false, true},
+      {16 - bound, true, true},  // log2 rounds to the same integer at 53 bits
+      {17 - bound, false, true},
+      {15 - bound, false, false},
+      {15 - bound, true, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.exponent);
+    mpfr_set_prec(radius, 53);
+    mpfr_set_ui_2exp(radius, 1, c.exponent, MPFR_RNDN);
+    if (c.below) mpfr_nextbelow(radius);
+    mpfr_prec_t p = 0;
+    EXPECT_EQ(parse_center_precision(radius, &p), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(p, 16 - c.exponent);
+    }
+  }
+  mpfr_set_ui_2exp(radius, 1, 16 - bound, MPFR_RNDN);
+  char *s = nullptr;
+  ASSERT_GT(mpfr_asprintf(&s, "r=0.5\ni=0\ns=%.17Re\n", radius), 0);
+  std::string file(s);
+  mpfr_free_str(s);
+  ASSERT_TRUE(run(parse_sft, file));
+  EXPECT_EQ(mpfr_get_prec(cx), bound);
+  EXPECT_EQ(mpfr_cmp_d(cx, 0.5), 0);
+}
