@@ -1,0 +1,60 @@
+// Outcomes of perturbation renders as the real binary reports them.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/run.h"
+
+static const std::string kfr_1e50 =
+    std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr";
+
+static int count_of(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// With no glitch allowed, this view keeps a few glitched pixels whose centres have all
+// served as references: the render ends with the image as it is, reported as "glitch".
+TEST(fpxx_outcome, glitches_beyond_the_allowance_with_no_new_reference) {
+  std::string dir = scratch_dir("fpxx_outcome_failed");
+  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "48x27", "--max-glitch", "0",
+                              "--verbose", "info", kfr_1e50},
+                             dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO\tfailed to find reference, after passes: 3\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 3);
+  EXPECT_EQ(count_of(r.err, "INFO\tglitched pixels: "), 3);
+  EXPECT_EQ(count_of(r.err, "INFO\tdone in "), 1);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      r.out, m,
+      std::regex("LegalizeAdulthood_benchmarks_1e50\\.kfr,glitch,fpxx,[0-9.]+,100\\.000000,"
+                 "0\\.000000,([0-9.]+),3\n")))
+      << r.out;
+  EXPECT_GE(std::stod(m[1]), 0.02);
+  EXPECT_EQ(list_files(dir, "fathomlens_").size(), 1u);
+}
+
+// The same view a little larger: new references until the glitched share is within the
+// allowance, then "no more errors", one report line with the pass count.
+TEST(fpxx_outcome, glitches_fixed_by_further_references) {
+  std::string dir = scratch_dir("fpxx_outcome_fixed");
+  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "80x45", "--verbose", "info",
+                              kfr_1e50},
+                             dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m,
+                                std::regex("INFO\tno more errors in image, took passes: ([0-9]+)\n")))
+      << r.err;
+  int passes = std::stoi(m[1]);
+  EXPECT_GE(passes, 2);
+  EXPECT_EQ(count_of(r.err, "INFO\tpass: "), passes);
+  EXPECT_EQ(count_of(r.err, "DEBUG"), 0);
+  EXPECT_TRUE(std::regex_match(
+      r.out, std::regex("LegalizeAdulthood_benchmarks_1e50\\.kfr,ok,fpxx(,[0-9.]+){4}," +
+                        std::to_string(passes) + "\n")))
+      << r.out;
+}
