@@ -20,7 +20,9 @@
 #include "perturb/fpxx_init.h"
 #include "perturb/fpxx_step.h"
 #include "perturb/fpxx_unescaped.h"
+#include "support/capture.h"
 #include "support/gl_retry.h"
+#include "view/view.h"
 
 namespace {
 
@@ -709,3 +711,85 @@ TEST_F(fpxx_stages, escaped_draws_each_result_on_its_own_pixel) {
 }
 
 }  // namespace
+
+// The CPU path of the series: a reference orbit whose coefficients outgrow doubles
+// (c near -2, where every iteration multiplies the derivative by about 4) at radius
+// 1e-200. On pass 0 every pixel gets a record, top row first; with the reference exactly
+// on the top-left pixel's centre the first offset is zero, which is warned about and
+// flagged. A later pass takes only the pixels the fill's records mark as escaped with a
+// glitch count, and never flags.
+TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
+  open(true);
+  log_level = LOG_DEBUG;
+  const int w = 4, h = 2;
+  fpxx_approx a;
+  fpxx_approx_create(&a);
+  mpfr_t center_re, center_im, radius, ref_re, ref_im;
+  mpfr_inits2(700, center_re, center_im, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, radius, ref_re, ref_im, (mpfr_ptr)nullptr);
+  mpfr_set_str(center_re, "-1.99999999", 10, MPFR_RNDN);
+  mpfr_set_ui(center_im, 0, MPFR_RNDN);
+  mpfr_set_str(radius, "1e-200", 10, MPFR_RNDN);
+  pixel_to_complex(ref_re, ref_im, w, h, center_re, center_im, radius, 0.5, 0.5);
+  mp z_re, z_im, dz_re, dz_im;
+  int count = w * h;
+  std::string log = capture_log([&] {
+    fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 0, 4, w, h,
+                   center_re, center_im, radius, ref_re, ref_im, true);
+  });
+  EXPECT_NE(log.find("DEBUG\tapprox CPU (overflow risk)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("WARN\tapprox delta(z)_0 == 0, rendering will probably fail\n"),
+            std::string::npos);
+  EXPECT_TRUE(a.delta_zero);
+  ASSERT_EQ(count, w * h);
+  std::vector<point> out = read_points(f.buffers[0], count);
+  // The centre's 700 bits resolve offsets of about 1e-214 near -2: tolerance 1e-12 r.
+  double r = 1e-200, tol = 1e-12 * r;
+  int n = (int)out[0].n;
+  EXPECT_GT(n, 100) << "the series skips the iterations where the offsets stay linear";
+  for (int i = 0; i < h; ++i) {
+    for (int j = 0; j < w; ++j) {
+      const point &p = out[i * w + j];
+      SCOPED_TRACE(testing::Message() << "pixel " << j << ", row " << i);
+      // Offset from the top-left pixel: j pixels right, i down; a pixel is r wide here.
+      EXPECT_NEAR(p.c[0], j * r, tol);
+      EXPECT_NEAR(p.c[1], -i * r, tol);
+      EXPECT_EQ(p.n, n);
+      EXPECT_EQ(p.e, 0);
+      EXPECT_EQ(p.err, 0);
+      EXPECT_TRUE(std::isfinite(p.z[0]) && std::isfinite(p.dz[0]));
+    }
+  }
+
+  // Pass 1: the fill's records (bottom row first) mark two pixels as escaped with a
+  // glitch count, one as escaped clean and one as glitched but unescaped.
+  std::vector<float> records(4 * w * h, 0.0f);
+  auto mark = [&](int column, int row_from_top, float iters, float error) {
+    float *rec = &records[4 * ((h - 1 - row_from_top) * w + column)];
+    rec[2] = iters;
+    rec[3] = error;
+  };
+  mark(2, 0, 5.5f, 3.0f);
+  mark(1, 1, 7.0f, 1.0f);
+  mark(3, 1, 9.0f, 0.0f);
+  mark(0, 1, -4.0f, 2.0f);
+  glBindBuffer(GL_ARRAY_BUFFER, f.buffers[0]);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(records.size() * sizeof(float)),
+                  records.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  count = 2;
+  log = capture_log([&] {
+    fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 1, 4, w, h,
+                   center_re, center_im, radius, ref_re, ref_im, true);
+  });
+  EXPECT_EQ(log.find("approx delta(z)_0 == 0"), std::string::npos);
+  EXPECT_FALSE(a.delta_zero);
+  ASSERT_EQ(count, 2);
+  out = read_points(f.buffers[0], count);
+  EXPECT_NEAR(out[0].c[0], 2 * r, tol) << "row 0 first";
+  EXPECT_NEAR(out[0].c[1], 0, tol);
+  EXPECT_NEAR(out[1].c[0], 1 * r, tol);
+  EXPECT_NEAR(out[1].c[1], -1 * r, tol);
+  mpfr_clears(center_re, center_im, radius, ref_re, ref_im, (mpfr_ptr)nullptr);
+  fpxx_approx_destroy(&a);
+}
