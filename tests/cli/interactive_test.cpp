@@ -117,8 +117,10 @@ bool xserver_try_start(xserver *x, const std::string &program) {
     dup2(null_fd, 1);
     dup2(log_fd < 0 ? null_fd : log_fd, 2);
     std::string fd = std::to_string(fds[1]);
+    // -noreset: the probe below is the server's only client for a moment; without it
+    // the server resets when the probe leaves and refuses the program meanwhile.
     execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "256x256x24",
-          "-nolisten", "tcp", (char *)nullptr);
+          "-nolisten", "tcp", "-noreset", (char *)nullptr);
     _exit(127);
   }
   close(fds[1]);
