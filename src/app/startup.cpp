@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/log.h"
 #include "view/view.h"
@@ -220,7 +221,13 @@ bool parse_command_line(options *o, int argc, char **argv) {
     }
     const option_entry *e = find_option(arg);
     if (!e) {
-      // Anything unrecognised, even text starting with "-", names the parameter file.
+      // "--" never begins a file name that anyone means to type, unless such a file is
+      // there: a misspelt option must not read as a file that fails to load.
+      if (strncmp(arg, "--", 2) == 0 && access(arg, F_OK) != 0) {
+        log_message(LOG_FATAL, "unknown option %s (see --help)\n", arg);
+        return false;
+      }
+      // Anything else unrecognised, even text starting with "-", names the parameter file.
       if (o->filename) {
         log_message(LOG_FATAL, "unexpected argument: %s\n", arg);
         return false;

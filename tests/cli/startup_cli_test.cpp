@@ -102,6 +102,9 @@ TEST(startup_cli, malformed_arguments_exit_1) {
       {{"--tile", "abc"}, "FATAL\t--tile: dimension must be positive: abc\n"},
       {{"--zoom", "0", "--version"}, "FATAL\t--zoom: frame count must be positive: 0\n"},
       {{"a.kfr", "b.kfr"}, "FATAL\tunexpected argument: b.kfr\n"},
+      // a misspelt option is not taken for a file that fails to load
+      {{"--bogus"}, "FATAL\tunknown option --bogus (see --help)\n"},
+      {{"--one-shot", "--sizes", "64x36"}, "FATAL\tunknown option --sizes (see --help)\n"},
   };
   for (const row &w : rows) {
     run_result r = run(w.args);

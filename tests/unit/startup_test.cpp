@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -194,8 +198,11 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--size", "0x480", "--help"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
       // file names
       {{"a.ppm", "b.ppm"}, "FATAL\tunexpected argument: b.ppm\n"},
-      {{"--approx", "a.ppm"}, "FATAL\tunexpected argument: a.ppm\n"},
-      {{"a.ppm", "--bogus"}, "FATAL\tunexpected argument: --bogus\n"},
+      {{"a.ppm", "-bogus"}, "FATAL\tunexpected argument: -bogus\n"},
+      // "--" and no such file: an unknown option, wherever it stands
+      {{"--approx", "a.ppm"}, "FATAL\tunknown option --approx (see --help)\n"},
+      {{"a.ppm", "--bogus"}, "FATAL\tunknown option --bogus (see --help)\n"},
+      {{"--"}, "FATAL\tunknown option -- (see --help)\n"},
   };
   for (const row &r : rows) {
     EXPECT_FALSE(parse(r.args)) << describe(r.args);
@@ -285,11 +292,31 @@ TEST_F(startup_test, file_name_is_the_argument_itself) {
   ASSERT_TRUE(parse({"--de", "dir/a.kfr", "--glitch"}));
   EXPECT_EQ(o.filename, argv[2]);
   EXPECT_TRUE(o.show_glitches);
-  // An unrecognised option is taken as the file name.
-  ASSERT_TRUE(parse({"--approx"}));
+  // Unrecognised text with a single "-" is taken as the file name.
+  ASSERT_TRUE(parse({"-approx"}));
   ASSERT_NE(o.filename, nullptr);
-  EXPECT_STREQ(o.filename, "--approx");
+  EXPECT_STREQ(o.filename, "-approx");
   EXPECT_EQ(log, "");
+}
+
+// "--" begins an option unless a file of that name exists.
+TEST_F(startup_test, existing_file_with_option_like_name) {
+  char dir[] = "/tmp/fl_startup_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char *cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir), 0);
+  FILE *f = fopen("--view.kfr", "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_TRUE(parse({"--de", "--view.kfr"}));
+  EXPECT_STREQ(o.filename, "--view.kfr");
+  EXPECT_EQ(log, "");
+  EXPECT_FALSE(parse({"--view.kfr2"}));
+  EXPECT_EQ(log, "FATAL\tunknown option --view.kfr2 (see --help)\n");
+  remove("--view.kfr");
+  EXPECT_EQ(chdir(cwd), 0);
+  free(cwd);
+  rmdir(dir);
 }
 
 TEST_F(startup_test, view_numbers_and_their_precision) {
