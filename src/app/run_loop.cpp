@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "app/input.h"
 #include "app/log.h"
 #include "output/output_name.h"
@@ -28,8 +30,15 @@ struct run_state {
   double tile_budget;
 };
 
+// The file name of a piece: the --name stem or the run's start time.
+static char *piece_name(const run_state *s, int frame, int column, int row) {
+  const char *extension = "ppm";
+  if (s->opt->name) return output_name_stem(s->opt->name, extension, frame, column, row);
+  return output_name(&s->stamp, extension, frame, column, row);
+}
+
 static void save(run_state *s, int frame, int column, int row) {
-  char *name = output_name(&s->stamp, "ppm", frame, column, row);
+  char *name = piece_name(s, frame, column, row);
   if (!name) {
     log_message(LOG_ERROR, "couldn't make an output file name\n");
     return;
@@ -51,6 +60,65 @@ static void start_tiles(run_state *s) {
   tiling_start(&s->tiles, s->opt->tile_columns, s->opt->tile_rows, p->width, p->height,
                p->center_re, p->center_im, p->radius);
   s->tiling_active = true;
+}
+
+// The current piece of a tile or zoom run: its frame and its tile counted row by row.
+static int piece_frame(const run_state *s) { return s->opt->zoom ? s->frames.frame : 0; }
+static long long piece_tile(const run_state *s) {
+  return s->opt->tile ? (long long)s->tiles.row * s->tiles.columns + s->tiles.column : 0;
+}
+
+// Past the last frame of --frames nothing more is wanted.
+static bool past_frame_range(const run_state *s) {
+  return s->opt->frame_range && piece_frame(s) > s->opt->frame_last;
+}
+
+// A piece in the --tiles and --frames ranges, and with --name not saved yet: a re-run of
+// a farm part renders only what is missing.
+static bool piece_wanted(const run_state *s) {
+  const options *o = s->opt;
+  int frame = piece_frame(s);
+  long long tile = piece_tile(s);
+  if (o->frame_range && (frame < o->frame_first || frame > o->frame_last)) return false;
+  if (o->tile_range && (tile < o->tile_first || tile > o->tile_last)) return false;
+  if (!o->name) return true;
+  int column = o->tile ? s->tiles.column : 0, row = o->tile ? s->tiles.row : 0;
+  char *name = piece_name(s, frame, column, row);
+  bool exists = name && access(name, F_OK) == 0;
+  if (exists) log_message(LOG_NOTICE, "already saved, not rendered again: %s\n", name);
+  free(name);
+  return !exists;
+}
+
+// Moves to the next piece: the next tile, or the next frame and its first tile, and sets
+// its view; false after the last.
+static bool next_piece(run_state *s) {
+  const options *o = s->opt;
+  if (o->tile) {
+    if (tiling_next(&s->tiles)) {
+      set_tile_view(s);
+      return true;
+    }
+    if (!o->zoom) return false;
+    tiling_end(&s->tiles);
+    s->tiling_active = false;
+  }
+  if (!zoom_next(&s->frames)) return false;
+  render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
+  if (o->tile) {
+    start_tiles(s);
+    if (!tiling_next(&s->tiles)) assert(!"tiling_next() failed unexpectedly");
+    set_tile_view(s);
+  }
+  return true;
+}
+
+// From the current piece on, the first one wanted; false when none is left.
+static bool seek_wanted_piece(run_state *s, bool skip_current) {
+  if (!skip_current && piece_wanted(s)) return true;
+  while (!past_frame_range(s) && next_piece(s))
+    if (piece_wanted(s)) return true;
+  return false;
 }
 
 static void mode_start(run_state *s) {
@@ -84,6 +152,7 @@ static void mode_start(run_state *s) {
     timer_start(s->tile_timer);
     s->tile_budget = 10.0;
   }
+  if (!seek_wanted_piece(s, false)) close_window(s);
 }
 
 static void mode_end(run_state *s) {
@@ -96,25 +165,6 @@ static void mode_end(run_state *s) {
   if (o->zoom) zoom_end(&s->frames);
 }
 
-// A finished tile of a zoom frame: the next tile, or the first tile of the next frame.
-static void next_zoom_tile(run_state *s) {
-  save(s, s->frames.frame, s->tiles.column, s->tiles.row);
-  if (tiling_next(&s->tiles)) {
-    set_tile_view(s);
-    return;
-  }
-  tiling_end(&s->tiles);
-  s->tiling_active = false;
-  if (!zoom_next(&s->frames)) {
-    close_window(s);
-    return;
-  }
-  render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
-  start_tiles(s);
-  if (!tiling_next(&s->tiles)) assert(!"tiling_next() failed unexpectedly");
-  set_tile_view(s);
-}
-
 static void on_complete(run_state *s) {
   const options *o = s->opt;
   if (o->interactive) {
@@ -122,21 +172,9 @@ static void on_complete(run_state *s) {
   } else if (o->one_shot) {
     save(s, 0, 0, 0);
     close_window(s);
-  } else if (o->tile && o->zoom) {
-    next_zoom_tile(s);
-  } else if (o->tile) {
-    save(s, 0, s->tiles.column, s->tiles.row);
-    if (tiling_next(&s->tiles))
-      set_tile_view(s);
-    else
-      close_window(s);
   } else {
-    save(s, s->frames.frame, 0, 0);
-    if (zoom_next(&s->frames))
-      render_params_set_view(s->params, s->frames.center_re, s->frames.center_im,
-                             s->frames.radius);
-    else
-      close_window(s);
+    save(s, piece_frame(s), o->tile ? s->tiles.column : 0, o->tile ? s->tiles.row : 0);
+    if (!seek_wanted_piece(s, true)) close_window(s);
   }
   if (o->tile) {
     timer_stop(s->tile_timer);
@@ -168,8 +206,8 @@ void run_loop(const options *opt, render_params *params, render *renderer, GLFWw
   s.params = params;
   s.renderer = renderer;
   s.window = window;
-  mode_start(&s);
   start_time_take(&s.stamp);
+  mode_start(&s);
   record_init(&s.writer);
   s.idle = false;
   double budget = opt->interactive ? 0.04 : 4.0;

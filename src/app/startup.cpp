@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/log.h"
+#include "output/output_name.h"
 #include "view/view.h"
 
 void options_init(options *o) {
@@ -136,6 +139,57 @@ static bool set_zoom(options *o, char **values) {
   return true;
 }
 
+// "A-B", or "A" for A-A, in decimal digits only; false for anything else.
+static bool read_range(const char *value, int *first, int *last) {
+  if (!isdigit((unsigned char)value[0])) return false;
+  char *end;
+  errno = 0;
+  long a = strtol(value, &end, 10), b = a;
+  if (*end == '-') {
+    if (!isdigit((unsigned char)end[1])) return false;
+    b = strtol(end + 1, &end, 10);
+  }
+  if (*end || errno == ERANGE || a > INT_MAX || b > INT_MAX) return false;
+  *first = (int)a;
+  *last = (int)b;
+  return true;
+}
+
+// A range option's value; option names it in the messages.
+static bool read_piece_range(const char *option, const char *value, int *first, int *last) {
+  if (!read_range(value, first, last)) {
+    log_message(LOG_FATAL, "%s: invalid range: %s\n", option, value);
+    log_message(LOG_NOTICE, "%s: a range is FIRST-LAST or one number, counted from 0\n", option);
+    return false;
+  }
+  if (*last < *first) {
+    log_message(LOG_FATAL, "%s: empty range: %s\n", option, value);
+    return false;
+  }
+  return true;
+}
+
+static bool set_tiles(options *o, char **values) {
+  o->tile_range = read_piece_range("--tiles", values[0], &o->tile_first, &o->tile_last);
+  return o->tile_range;
+}
+
+static bool set_frames(options *o, char **values) {
+  o->frame_range = read_piece_range("--frames", values[0], &o->frame_first, &o->frame_last);
+  return o->frame_range;
+}
+
+static bool set_name(options *o, char **values) {
+  if (!output_stem_is_safe(values[0])) {
+    log_message(LOG_FATAL, "--name: unsafe file name stem: %s\n", values[0]);
+    log_message(LOG_NOTICE, "--name: use 1 to %d letters, digits and _.+- not starting with . or -\n",
+                (int)OUTPUT_STEM_MAX);
+    return false;
+  }
+  o->name = values[0];
+  return true;
+}
+
 static bool set_size(options *o, char **values) {
   int w, h;
   if (!read_dimensions("--size", values[0], &w, &h)) return false;
@@ -184,6 +238,9 @@ static const option_entry option_table[] = {
     {"--tile", nullptr, 1, set_tile},
     {"-zoom", "--zoom", 1, set_zoom},
     {"--zoom", nullptr, 1, set_zoom},
+    {"--tiles", nullptr, 1, set_tiles},
+    {"--frames", nullptr, 1, set_frames},
+    {"--name", nullptr, 1, set_name},
     {"--overhead", nullptr, 0, set_overhead},
     {"-size", "--size", 1, set_size},
     {"--size", nullptr, 1, set_size},
@@ -259,6 +316,33 @@ bool run_mode_rule(options *o) {
   return true;
 }
 
+// A range must name pieces the run has: last below count.
+static bool range_within(const char *option, const char *needs, const char *pieces, bool has,
+                         int first, int last, long long count) {
+  if (!has) {
+    log_message(LOG_FATAL, "%s needs %s\n", option, needs);
+    return false;
+  }
+  if (last >= count) {
+    log_message(LOG_FATAL, "%s: range %d-%d is outside the run's %s 0-%lld\n", option, first, last,
+                pieces, count - 1);
+    return false;
+  }
+  return true;
+}
+
+bool range_rule(const options *o) {
+  long long tiles = (long long)o->tile_columns * o->tile_rows;
+  if (o->tile_range &&
+      !range_within("--tiles", "--tile", "tiles", o->tile, o->tile_first, o->tile_last, tiles))
+    return false;
+  if (o->frame_range &&
+      !range_within("--frames", "--zoom", "frames", o->zoom, o->frame_first, o->frame_last,
+                    o->zoom_frames))
+    return false;
+  return true;
+}
+
 static const char usage_body[] =
     "Arguments:\n"
     "\n"
@@ -291,6 +375,11 @@ static const char usage_body[] =
     "                        final image size is (W*N)x(H*M)\n"
     "    --zoom F            render a zoom-in sequence of F frames\n"
     "                        can be combined with --tile\n"
+    "    --tiles A-B         render only tiles A to B (row by row from 0)\n"
+    "    --frames A-B        render only frames A to B (from 0)\n"
+    "    --name STEM         name output files STEM_FFFF_RR_CC.ppm\n"
+    "                        instead of fathomlens_DATE_TIME_FFFF_RR_CC.ppm;\n"
+    "                        tiles and frames whose file exists are not rendered again\n"
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
     "\n"

@@ -4,7 +4,8 @@
 // reads the record and finally calls options_clear. parse_command_line reports the
 // first bad argument at FATAL and returns false; run_mode_rule reports a combination
 // of run modes that cannot be used together and otherwise makes interactive the
-// default. Neither decides what to do with help, version or the file name: that is
+// default; range_rule then reports a --tiles or --frames range that the run does not
+// have. Neither decides what to do with help, version or the file name: that is
 // the program entry's business.
 //
 // print_usage and print_version write to standard output; print_banner logs at INFO.
@@ -22,6 +23,13 @@ struct options {
   bool zoom;
   int zoom_frames;
   bool overhead;
+  // --tiles and --frames: the pieces of a tile or zoom run to render, first to last,
+  // tiles counted row by row from 0, frames from 0.
+  bool tile_range;
+  int tile_first, tile_last;
+  bool frame_range;
+  int frame_first, frame_last;
+  const char *name;  // --name: the output file stem; points into argv, null when not given
   const char *filename;  // points into argv; null when no file was named
   bool has_view;  // center_re, center_im and radius are initialised only when set
   mpfr_t center_re, center_im, radius;
@@ -35,6 +43,7 @@ void options_clear(options *o);
 
 bool parse_command_line(options *o, int argc, char **argv);
 bool run_mode_rule(options *o);
+bool range_rule(const options *o);
 
 void print_usage(const char *name);
 void print_version();

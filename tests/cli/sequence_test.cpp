@@ -87,14 +87,6 @@ std::vector<image> read_images(const std::string &dir, const std::vector<std::st
   return images;
 }
 
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 // The method field of every report line on standard output.
 std::vector<std::string> report_methods(const std::string &out) {
   std::vector<std::string> methods;
@@ -105,15 +97,6 @@ std::vector<std::string> report_methods(const std::string &out) {
     methods.push_back(c == std::string::npos ? "?" : line.substr(b + 1, c - b - 1));
   }
   return methods;
-}
-
-// The files named in the log's "saved:" lines, in the order they were written.
-std::vector<std::string> saved_in_order(const std::string &err) {
-  std::vector<std::string> names;
-  const std::string prefix = "NOTICE\tsaved: ";
-  for (const std::string &line : lines_of(err))
-    if (line.compare(0, prefix.size(), prefix) == 0) names.push_back(line.substr(prefix.size()));
-  return names;
 }
 
 struct mp_view {

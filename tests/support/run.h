@@ -1,5 +1,5 @@
 // Test helpers: run a command and capture its output, read and write whole files,
-// make a fresh scratch folder.
+// make a fresh scratch folder, list the files a run saved.
 #pragma once
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,5 +95,22 @@ inline std::vector<std::string> list_files(const std::string &dir, const std::st
     if (s.compare(0, prefix.size(), prefix) == 0) names.push_back(s);
   }
   pclose(p);
+  return names;
+}
+
+inline std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// The files named in the log's "saved:" lines, in the order they were written.
+inline std::vector<std::string> saved_in_order(const std::string &err) {
+  std::vector<std::string> names;
+  const std::string prefix = "NOTICE\tsaved: ";
+  for (const std::string &line : lines_of(err))
+    if (line.compare(0, prefix.size(), prefix) == 0) names.push_back(line.substr(prefix.size()));
   return names;
 }

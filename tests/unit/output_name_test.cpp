@@ -1,10 +1,12 @@
 // Output file names: calendar fields, frame, row before column, minimum widths, the
-// length limit; and that the stamp's fields are those of its time value.
+// length limit; that the stamp's fields are those of its time value; chosen stems and
+// which stems are safe.
 #include "output/output_name.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -79,4 +81,40 @@ TEST(output_name, stamp_fields_are_the_local_calendar_of_its_time) {
   time_t now = time(nullptr);
   EXPECT_LE(s.time, now);
   EXPECT_GE(s.time, now - 5);
+}
+
+TEST(output_name, chosen_stem_replaces_the_time_stamp) {
+  struct {
+    const char *stem, *ext;
+    int frame, column, row;
+    const char *expected;
+  } cases[] = {
+      {"print", "ppm", 0, 0, 0, "print_0000_00_00.ppm"},
+      {"print", "ppm", 7, 2, 1, "print_0007_01_02.ppm"},  // row, then column
+      {"zoom.v2", "png", 12345, 0, 0, "zoom.v2_12345_00_00.png"},
+  };
+  for (const auto &c : cases) {
+    char *name = output_name_stem(c.stem, c.ext, c.frame, c.column, c.row);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, c.expected);
+    free(name);
+  }
+  char *name = output_name_stem(std::string(2000, 's').c_str(), "ppm", 0, 0, 0);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(strlen(name), 999u);
+  free(name);
+}
+
+TEST(output_name, safe_stems) {
+  struct {
+    std::string stem;
+    bool safe;
+  } cases[] = {
+      {"print", true}, {"Print_2.v3+x-y", true}, {"_", true}, {"9", true},
+      {std::string(OUTPUT_STEM_MAX, 'a'), true}, {std::string(OUTPUT_STEM_MAX + 1, 'a'), false},
+      {"", false}, {"a/b", false}, {"/abs", false}, {"..", false}, {".x", false}, {"-x", false},
+      {"a b", false}, {"a\tb", false}, {"a\\b", false}, {"a:b", false}, {"a*", false},
+      {"a'b", false}, {"a\"b", false}, {"$x", false}, {"a;b", false}, {"\xc3\xa9", false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(output_stem_is_safe(c.stem.c_str()), c.safe) << c.stem;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,11 @@ const char *const usage_copy =
     "                        final image size is (W*N)x(H*M)\n"
     "    --zoom F            render a zoom-in sequence of F frames\n"
     "                        can be combined with --tile\n"
+    "    --tiles A-B         render only tiles A to B (row by row from 0)\n"
+    "    --frames A-B        render only frames A to B (from 0)\n"
+    "    --name STEM         name output files STEM_FFFF_RR_CC.ppm\n"
+    "                        instead of fathomlens_DATE_TIME_FFFF_RR_CC.ppm;\n"
+    "                        tiles and frames whose file exists are not rendered again\n"
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
     "\n"
@@ -196,6 +202,12 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--size", "0x480"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
       {{"-size", "640x0"}, "WARN\tdeprecated: -size  use --size instead\nFATAL\t--size: dimensions must be positive: 640x0\n"},
       {{"--size", "0x480", "--help"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
+      // piece ranges: digits only, FIRST-LAST or one number, not empty
+      {{"--tiles"}, "FATAL\t--tiles: argument expected\n"},
+      {{"--frames"}, "FATAL\t--frames: argument expected\n"},
+      {{"--name"}, "FATAL\t--name: argument expected\n"},
+      {{"--tiles", "3-2"}, "FATAL\t--tiles: empty range: 3-2\n"},
+      {{"--frames", "1-0"}, "FATAL\t--frames: empty range: 1-0\n"},
       // file names
       {{"a.ppm", "b.ppm"}, "FATAL\tunexpected argument: b.ppm\n"},
       {{"a.ppm", "-bogus"}, "FATAL\tunexpected argument: -bogus\n"},
@@ -208,6 +220,26 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
     EXPECT_FALSE(parse(r.args)) << describe(r.args);
     EXPECT_EQ(log, r.log) << describe(r.args);
     EXPECT_FALSE(o.help) << describe(r.args);
+  }
+  for (const char *option : {"--tiles", "--frames"})
+    for (const char *value : {"", "x", "1-", "-1", "-1-2", "1--2", "1-2x", "+1", " 1", "1 -2",
+                              "0x10", "2147483648", "0-99999999999"}) {
+      SCOPED_TRACE(std::string(option) + " '" + value + "'");
+      EXPECT_FALSE(parse({option, value}));
+      EXPECT_EQ(log, std::string("FATAL\t") + option + ": invalid range: " + value + "\n" +
+                         "NOTICE\t" + option + ": a range is FIRST-LAST or one number, counted from 0\n");
+    }
+  // Stems that would leave the folder, hide the file, read as an option or break a shell
+  // command are refused.
+  for (const std::string &stem : {std::string(""), std::string("a/b"), std::string("/tmp/x"),
+                                  std::string(".."), std::string(".hidden"), std::string("-x"),
+                                  std::string("a b"), std::string("a\nb"), std::string("x;rm"),
+                                  std::string("a*"), std::string("$HOME"), std::string(201, 'a')}) {
+    SCOPED_TRACE("--name '" + stem + "'");
+    EXPECT_FALSE(parse({"--name", stem}));
+    EXPECT_EQ(log, "FATAL\t--name: unsafe file name stem: " + stem + "\n" +
+                       "NOTICE\t--name: use 1 to 200 letters, digits and _.+- not starting with . or -\n");
+    EXPECT_EQ(o.name, nullptr);
   }
 }
 
@@ -277,6 +309,17 @@ TEST_F(startup_test, option_effects) {
       {{"--zoom", "7frames"}, "", [](const options &o) { EXPECT_EQ(o.zoom_frames, 7); }},
       {{"--size", "800x600extra"}, "", [](const options &o) { EXPECT_EQ(o.width, 800); EXPECT_EQ(o.height, 600); }},
       {{"--size", "1x1"}, "", [](const options &o) { EXPECT_EQ(o.width, 1); EXPECT_EQ(o.height, 1); }},
+      // piece ranges and the output stem
+      {{"--tiles", "0-5"}, "",
+       [](const options &o) { EXPECT_TRUE(o.tile_range); EXPECT_EQ(o.tile_first, 0); EXPECT_EQ(o.tile_last, 5); }},
+      {{"--tiles", "4"}, "",
+       [](const options &o) { EXPECT_TRUE(o.tile_range); EXPECT_EQ(o.tile_first, 4); EXPECT_EQ(o.tile_last, 4); }},
+      {{"--frames", "007-10"}, "",
+       [](const options &o) { EXPECT_TRUE(o.frame_range); EXPECT_EQ(o.frame_first, 7); EXPECT_EQ(o.frame_last, 10); }},
+      {{"--frames", "2147483647"}, "", [](const options &o) { EXPECT_EQ(o.frame_first, 2147483647); }},
+      {{"--name", "print.v2_a-B+9"}, "", [](const options &o) { EXPECT_STREQ(o.name, "print.v2_a-B+9"); }},
+      {{"--name", std::string(200, 'n')}, "", [](const options &o) { EXPECT_EQ(strlen(o.name), 200u); }},
+      {{"--name", "_x"}, "", [](const options &o) { EXPECT_STREQ(o.name, "_x"); }},
       // a value is consumed whatever it looks like
       {{"--weight", "--help"}, "", [](const options &o) { EXPECT_FALSE(o.help); EXPECT_EQ(o.weight, 0.0); }},
   };
@@ -386,10 +429,44 @@ TEST_F(startup_test, run_mode_rule) {
   }
 }
 
+// A range must lie within the run's tiles (row by row) or frames.
+TEST_F(startup_test, range_rule) {
+  struct row {
+    std::vector<std::string> args;
+    const char *log;  // empty when the rule accepts
+  } rows[] = {
+      {{"--tile", "3x2", "--tiles", "0-5"}, ""},
+      {{"--tile", "3x2", "--tiles", "5"}, ""},
+      {{"--tile", "3x2", "--tiles", "0"}, ""},
+      {{"--tile", "3x2", "--tiles", "0-6"}, "FATAL\t--tiles: range 0-6 is outside the run's tiles 0-5\n"},
+      {{"--tile", "3x2", "--tiles", "6"}, "FATAL\t--tiles: range 6-6 is outside the run's tiles 0-5\n"},
+      {{"--tiles", "2", "--tile", "1"}, "FATAL\t--tiles: range 2-2 is outside the run's tiles 0-0\n"},
+      {{"--tiles", "0"}, "FATAL\t--tiles needs --tile\n"},
+      {{"--zoom", "3", "--tiles", "0"}, "FATAL\t--tiles needs --tile\n"},
+      {{"--zoom", "6", "--frames", "0-5"}, ""},
+      {{"--frames", "5", "--zoom", "6"}, ""},
+      {{"--zoom", "6", "--frames", "3-6"}, "FATAL\t--frames: range 3-6 is outside the run's frames 0-5\n"},
+      {{"--tile", "2", "--frames", "0"}, "FATAL\t--frames needs --zoom\n"},
+      {{"--zoom", "2", "--tile", "2", "--frames", "1", "--tiles", "3"}, ""},
+      {{"--zoom", "2", "--tile", "2", "--frames", "2", "--tiles", "3"},
+       "FATAL\t--frames: range 2-2 is outside the run's frames 0-1\n"},
+      // more tiles than an int counts
+      {{"--tile", "65536x65536", "--tiles", "2147483646-2147483647"}, ""},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(describe(r.args));
+    ASSERT_TRUE(parse_and_rule(r.args)) << log;
+    bool ok = false;
+    log = capture_log([&] { ok = range_rule(&o); });
+    EXPECT_EQ(ok, r.log[0] == '\0');
+    EXPECT_EQ(log, r.log);
+  }
+}
+
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 39);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 44);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {
