@@ -1,6 +1,8 @@
 // The program entry: start-up (command line, run mode, view, parameter file, window,
 // renderer), the main loop of the run, and shutdown. Exit status 0 after the usage,
-// the version, and every run that reached the main loop; 1 for failures at start-up.
+// the version, and every run that reached the main loop and saved what it had to; 1 for
+// failures at start-up and for runs that could not save a file; 2 for tile runs that
+// saved a tile cut short by the time cap.
 #include <cstdio>
 
 #include "app/log.h"
@@ -85,10 +87,9 @@ int main(int argc, char **argv) {
       params.method = render_method_for(params.radius, params.height);
       render renderer = render();
       render_init(&renderer);
-      run_loop(&o, &params, &renderer, window);
+      status = run_loop(&o, &params, &renderer, window);
       render_destroy(&renderer);
       glfwTerminate();
-      status = 0;
     }
   }
   render_params_clear(&params);

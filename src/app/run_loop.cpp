@@ -28,6 +28,8 @@ struct run_state {
   bool tiling_active;  // tiles holds numbers that tiling_end must release
   timer *tile_timer;
   double tile_budget;
+  int failed_saves;     // of one-shot, tile and zoom runs: their files are the product
+  int unfinished_tiles;  // saved as they stood when the time cap ended them
 };
 
 // The file name of a piece: the --name stem or the run's start time.
@@ -37,15 +39,22 @@ static char *piece_name(const run_state *s, int frame, int column, int row) {
   return output_name(&s->stamp, extension, frame, column, row);
 }
 
-static void save(run_state *s, int frame, int column, int row) {
+static bool save(run_state *s, int frame, int column, int row) {
   char *name = piece_name(s, frame, column, row);
   if (!name) {
     log_message(LOG_ERROR, "couldn't make an output file name\n");
-    return;
+    return false;
   }
   const render_params *p = s->params;
-  record_write_ppm(&s->writer, name, p->width, p->height, p->center_re, p->center_im, p->radius);
+  bool ok = record_write_ppm(&s->writer, name, p->width, p->height, p->center_re, p->center_im,
+                             p->radius);
   free(name);
+  return ok;
+}
+
+// A save of a run whose files are its product: a failure is counted for the exit status.
+static void save_product(run_state *s, int frame, int column, int row) {
+  if (!save(s, frame, column, row)) s->failed_saves += 1;
 }
 
 static void close_window(run_state *s) { glfwSetWindowShouldClose(s->window, GLFW_TRUE); }
@@ -165,15 +174,28 @@ static void mode_end(run_state *s) {
   if (o->zoom) zoom_end(&s->frames);
 }
 
+// The tile time cap: a tile whose time reaches 1.1 times the longest tile before it (at
+// least 10 s) is saved as it stands, said in the log and counted as unfinished.
+static bool tile_cap(run_state *s, bool more) {
+  timer_stop(s->tile_timer);
+  double t = timer_total(s->tile_timer);
+  timer_start(s->tile_timer);
+  if (!more || 1.1 * s->tile_budget > t) return more;
+  log_message(LOG_WARN, "tile row %d column %d unfinished after %.1f s: saved as it stands\n",
+              s->tiles.row, s->tiles.column, t);
+  s->unfinished_tiles += 1;
+  return false;
+}
+
 static void on_complete(run_state *s) {
   const options *o = s->opt;
   if (o->interactive) {
     s->idle = true;
   } else if (o->one_shot) {
-    save(s, 0, 0, 0);
+    save_product(s, 0, 0, 0);
     close_window(s);
   } else {
-    save(s, piece_frame(s), o->tile ? s->tiles.column : 0, o->tile ? s->tiles.row : 0);
+    save_product(s, piece_frame(s), o->tile ? s->tiles.column : 0, o->tile ? s->tiles.row : 0);
     if (!seek_wanted_piece(s, true)) close_window(s);
   }
   if (o->tile) {
@@ -200,7 +222,18 @@ static bool take_navigation(run_state *s) {
   return true;
 }
 
-void run_loop(const options *opt, render_params *params, render *renderer, GLFWwindow *window) {
+// The run's exit status: 1 when a file of the product was not saved, 2 when all were
+// saved but the time cap cut a tile short, 0 otherwise.
+static int run_status(const run_state *s) {
+  if (s->failed_saves)
+    log_message(LOG_ERROR, "%d file%s not saved\n", s->failed_saves, s->failed_saves == 1 ? "" : "s");
+  if (s->unfinished_tiles)
+    log_message(LOG_ERROR, "%d tile%s saved unfinished\n", s->unfinished_tiles,
+                s->unfinished_tiles == 1 ? "" : "s");
+  return s->failed_saves ? 1 : s->unfinished_tiles ? 2 : 0;
+}
+
+int run_loop(const options *opt, render_params *params, render *renderer, GLFWwindow *window) {
   run_state s = run_state();
   s.opt = opt;
   s.params = params;
@@ -222,11 +255,7 @@ void run_loop(const options *opt, render_params *params, render *renderer, GLFWw
     bool more = render_update(renderer, params, budget);
     if (glfwWindowShouldClose(window)) break;
     more = render_display(renderer, params) || more;
-    if (opt->tile) {
-      timer_stop(s.tile_timer);
-      more = more && 1.1 * s.tile_budget > timer_total(s.tile_timer);
-      timer_start(s.tile_timer);
-    }
+    if (opt->tile) more = tile_cap(&s, more);
     if (opt->interactive && s.nav.save) {
       save(&s, s.nav.save_counter, 0, 0);
       s.nav.save = false;
@@ -237,4 +266,5 @@ void run_loop(const options *opt, render_params *params, render *renderer, GLFWw
   }
   mode_end(&s);
   record_free(&s.writer);
+  return run_status(&s);
 }

@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "gpu/gl.h"
+#include "output/safe_file.h"
 
 void record_init(record *r) {
   r->buffer = nullptr;
@@ -16,14 +17,35 @@ void record_free(record *r) {
   record_init(r);
 }
 
+// What write_ppm puts in the file: the read-back rows (bottom row first) and the view.
+struct ppm_picture {
+  const unsigned char *rows;
+  int width, height;
+  mpfr_srcptr center_re, center_im, radius;
+};
+
+static bool write_ppm(FILE *out, void *context) {
+  const ppm_picture *p = (const ppm_picture *)context;
+  size_t row_bytes = 3 * (size_t)p->width;
+  if (fprintf(out, "P6\n") < 0) return false;
+  if (mpfr_fprintf(out, "# fathomlens %Re + %Re i @ %Re\n", p->center_re, p->center_im,
+                   p->radius) < 0)
+    return false;
+  if (fprintf(out, "%d %d\n255\n", p->width, p->height) < 0) return false;
+  // GL delivers the bottom row first; the file starts with the top row.
+  for (int y = p->height - 1; y >= 0; --y)
+    if (fwrite(p->rows + (size_t)y * row_bytes, row_bytes, 1, out) != 1) return false;
+  return true;
+}
+
 bool record_write_ppm(record *r, const char *path, int width, int height, const mpfr_t center_re,
                       const mpfr_t center_im, const mpfr_t radius) {
   size_t row_bytes = 3 * (size_t)width;
   size_t bytes = row_bytes * (size_t)height;
-  if (!r->buffer || (size_t)r->size != bytes) {
+  if (!r->buffer || r->size != bytes) {
     free(r->buffer);
     r->buffer = (unsigned char *)malloc(bytes);
-    r->size = r->buffer ? (int)bytes : 0;
+    r->size = r->buffer ? bytes : 0;
     if (!r->buffer) {
       log_message(LOG_ERROR, "couldn't allocate %zu bytes to save: %s\n", bytes, path);
       return false;
@@ -32,30 +54,8 @@ bool record_write_ppm(record *r, const char *path, int width, int height, const 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, r->buffer);
-  FILE *out = fopen(path, "wb");
-  if (!out) {
-    log_message(LOG_ERROR, "couldn't open output file: %s\n", path);
-    return false;
-  }
-  fprintf(out, "P6\n");
-  mpfr_fprintf(out, "# fathomlens %Re + %Re i @ %Re\n", center_re, center_im, radius);
-  fprintf(out, "%d %d\n255\n", width, height);
-  fflush(out);
-  // GL delivers the bottom row first; the file starts with the top row.
-  for (int y = height - 1; y >= 0; --y) {
-    if (fwrite(r->buffer + (size_t)y * row_bytes, row_bytes, 1, out) != 1) {
-      log_message(LOG_ERROR, "error writing to file: %s\n", path);
-      fflush(out);
-      fclose(out);
-      return false;
-    }
-  }
-  bool ok = fflush(out) == 0;
-  ok = fclose(out) == 0 && ok;
-  if (!ok) {
-    log_message(LOG_ERROR, "error writing to file: %s\n", path);
-    return false;
-  }
-  log_message(LOG_NOTICE, "saved: %s\n", path);
-  return true;
+  ppm_picture picture = {r->buffer, width, height, center_re, center_im, radius};
+  char *used = safe_file_write(path, write_ppm, &picture);
+  free(used);
+  return used != nullptr;
 }

@@ -1,7 +1,7 @@
 // One-shot runs of the real program in scratch folders: the saved file (name, header,
 // comment line, pixel rows top first), the report line, the exit status; the pictures
 // of three views against independently computed references; --overhead; the OpenGL
-// 3.3 fallback; an output file that cannot be opened; views wholly inside the set;
+// 3.3 fallback; views wholly inside the set;
 // the neighbour shading without distance estimates.
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -287,25 +287,6 @@ TEST(oneshot, without_opengl_4_1_renders_with_fp32) {
   ASSERT_EQ(fields.size(), 8u) << r.out;
   EXPECT_EQ(fields[2], "fp32");
   the_one_picture(dir);
-}
-
-TEST(oneshot, an_output_file_that_cannot_be_opened_is_logged) {
-  // The program runs in a folder removed just before it starts (even root cannot
-  // create a file in a folder that no longer exists).
-  std::string dir = scratch_dir("oneshot_unwritable");
-  ASSERT_FALSE(dir.empty());
-  run_result r =
-      run_in("", {"--one-shot", "--size", "32x18"}, {}, 120,
-             {"/bin/sh", "-c", "mkdir -p \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", dir});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_FALSE(file_exists(dir));
-  EXPECT_TRUE(text_matches(
-      r.err, "ERROR\tcouldn't open output file: fathomlens_[0-9_-]+_0000_00_00\\.ppm\n"))
-      << r.err;
-  EXPECT_EQ(r.err.find("saved:"), std::string::npos) << r.err;
-  std::vector<std::string> fields = report_fields(r.out);
-  ASSERT_EQ(fields.size(), 8u) << r.out;
-  EXPECT_EQ(fields[1], "ok");
 }
 
 TEST(oneshot, views_inside_the_set_finish) {

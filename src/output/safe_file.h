@@ -1,0 +1,31 @@
+// Saving a file so that no picture is ever lost or mistaken for another: the bytes go to
+// a hidden temporary file in the target's folder, which takes the target's name only once
+// it is complete (flushed, synced, closed). An existing name is never replaced nor
+// followed (a symbolic link included): the file takes the first free name with a suffix
+// _1, _2, ... before the extension instead. When anything fails the temporary file is
+// removed, so a failed save leaves no file behind.
+//
+// Every image format saves through safe_file_write with a writer that puts the encoded
+// bytes on the stream it is given.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// Writes the whole file to out; false when a write failed.
+typedef bool (*safe_file_writer)(FILE *out, void *context);
+
+// Saves through write under name or a suffixed free name. On success logs NOTICE
+// "saved: NAME" with the name used and returns it (malloc'd, free it); on failure logs
+// the ERROR with the system's reason and returns null.
+char *safe_file_write(const char *name, safe_file_writer write, void *context);
+
+// name with "_N" before its extension (after the last "/", the last "."), or at the end
+// when it has none; malloc'd, null when memory runs out.
+char *safe_file_suffixed(const char *name, int n);
+
+// A writer for bytes already encoded in memory: context points to a safe_file_bytes.
+struct safe_file_bytes {
+  const void *data;
+  size_t size;
+};
+bool safe_file_write_bytes(FILE *out, void *context);
