@@ -3,7 +3,7 @@
 # of GPU steps, the series-approximation skip, the passes, the glitched share and the
 # report line. Usage: bench/render-bench.sh [view-name ...]   (all views by default)
 # Environment: BENCH_SIZE (default 1280x720), BENCH_OUT (folder for the images and logs,
-# default a new temporary folder). Without a display it runs under Xvfb.
+# default a new temporary folder). Without a display the program renders headless.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kfr="$root/../shared/fixtures/params/kfr"
@@ -35,9 +35,6 @@ declare -A views=(
 order=(default fp32-boundary fp64-1e-7 fp64-1e-12 fpxx-1e-30 fpxx-1e-50 fpxx-1e-100 fpxx-1e-300)
 [[ $# -gt 0 ]] && order=("$@")
 
-runner=()
-[[ -z "${DISPLAY:-}" ]] && runner=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
-
 printf '%-13s %9s %7s %8s %6s %9s  %s\n' view seconds steps skip passes glitched% "report line"
 for name in "${order[@]}"; do
   dir="$out/$name"
@@ -45,7 +42,7 @@ for name in "${order[@]}"; do
   # shellcheck disable=SC2086
   args=(${views[$name]})
   start=$(date +%s.%N)
-  (cd "$dir" && "${runner[@]}" "$root/build/fathomlens" --one-shot --size "$size" \
+  (cd "$dir" && "$root/build/fathomlens" --one-shot --size "$size" \
       --verbose debug "${args[@]}" >report.txt 2>log.txt) || true
   end=$(date +%s.%N)
   report=$(tail -n 1 "$dir/report.txt")

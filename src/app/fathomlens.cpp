@@ -1,4 +1,4 @@
-// The program entry: start-up (command line, run mode, view, parameter file, window,
+// The program entry: start-up (command line, run mode, view, parameter file, GL context,
 // renderer), the main loop of the run, and shutdown. Exit status 0 after the usage,
 // the version, and every run that reached the main loop and saved what it had to; 1 for
 // failures at start-up and for runs that could not save a file; 2 for tile runs that
@@ -9,7 +9,7 @@
 #include "app/process.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
-#include "app/window.h"
+#include "app/platform.h"
 #include "parse/parse.h"
 #include "render/render.h"
 
@@ -80,16 +80,16 @@ int main(int argc, char **argv) {
     log_level = (unsigned)o.verbose;
     print_banner();
     status = 1;
-    GLFWwindow *window = nullptr;
+    platform host;
     if ((!o.filename || load_view_file(o.filename, &params)) &&
-        (window = window_open(o.width, o.height))) {
-      // The method was chosen before the window told whether fp64 exists.
+        platform_open(&host, o.interactive, o.width, o.height)) {
+      // The method was chosen before the context told whether fp64 exists.
       params.method = render_method_for(params.radius, params.height);
       render renderer = render();
       render_init(&renderer);
-      status = run_loop(&o, &params, &renderer, window);
+      status = run_loop(&o, &params, &renderer, &host);
       render_destroy(&renderer);
-      glfwTerminate();
+      platform_close(&host);
     }
   }
   render_params_clear(&params);

@@ -2,7 +2,7 @@
 // everywhere else; they are all defined together in process.cpp.
 //
 //   log_level, log_target  the log threshold and stream (see app/log.h)
-//   fp64_supported         the window has an OpenGL 4.1 context: double-precision
+//   fp64_supported         the GL context is OpenGL 4.1: double-precision
 //                          shaders exist and the fp64 and fpxx methods are available
 //   de_enabled             distance estimation (--de / --no-de): decides the DE define
 //                          of every shader, the point layouts and the buffer sizes

@@ -18,7 +18,8 @@ struct run_state {
   const options *opt;
   render_params *params;
   render *renderer;
-  GLFWwindow *window;
+  platform *host;
+  GLFWwindow *window;  // interactive runs only
   start_time stamp;
   record writer;
   bool idle;
@@ -57,7 +58,7 @@ static void save_product(run_state *s, int frame, int column, int row) {
   if (!save(s, frame, column, row)) s->failed_saves += 1;
 }
 
-static void close_window(run_state *s) { glfwSetWindowShouldClose(s->window, GLFW_TRUE); }
+static void close_window(run_state *s) { platform_request_close(s->host); }
 
 static void set_tile_view(run_state *s) {
   render_params_set_view(s->params, s->tiles.tile_center_re, s->tiles.tile_center_im,
@@ -233,27 +234,25 @@ static int run_status(const run_state *s) {
   return s->failed_saves ? 1 : s->unfinished_tiles ? 2 : 0;
 }
 
-int run_loop(const options *opt, render_params *params, render *renderer, GLFWwindow *window) {
+int run_loop(const options *opt, render_params *params, render *renderer, platform *host) {
   run_state s = run_state();
   s.opt = opt;
   s.params = params;
   s.renderer = renderer;
-  s.window = window;
+  s.host = host;
+  s.window = host->window;
   start_time_take(&s.stamp);
   mode_start(&s);
   record_init(&s.writer);
   s.idle = false;
   double budget = opt->interactive ? 0.04 : 4.0;
-  while (!opt->overhead && !glfwWindowShouldClose(window)) {
+  while (!opt->overhead && !platform_closing(host)) {
     if (opt->interactive) interact_clear_flags(&s.nav);
-    if (opt->interactive && s.idle)
-      glfwWaitEvents();
-    else
-      glfwPollEvents();
+    platform_events(host, opt->interactive && s.idle);
     if (opt->interactive && !take_navigation(&s)) break;
-    if (glfwWindowShouldClose(window)) break;
+    if (platform_closing(host)) break;
     bool more = render_update(renderer, params, budget);
-    if (glfwWindowShouldClose(window)) break;
+    if (platform_closing(host)) break;
     more = render_display(renderer, params) || more;
     if (opt->tile) more = tile_cap(&s, more);
     if (opt->interactive && s.nav.save) {
@@ -262,7 +261,7 @@ int run_loop(const options *opt, render_params *params, render *renderer, GLFWwi
       s.nav.save_counter += 1;
     }
     if (!more) on_complete(&s);
-    glfwSwapBuffers(window);
+    platform_present(host);
   }
   mode_end(&s);
   record_free(&s.writer);

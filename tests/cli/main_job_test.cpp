@@ -1,5 +1,5 @@
 // The main job without a display: tools/launch (what tools/run hands the built binary to)
-// runs the real program under its own virtual X server. A run that names no mode must
+// runs the real program headless, with no X server. A run that names no mode must
 // end with a saved picture instead of waiting in a window nobody can see.
 #include <gtest/gtest.h>
 

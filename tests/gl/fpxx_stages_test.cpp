@@ -124,7 +124,7 @@ struct gl_fixture {
   }
 
   ~gl_fixture() {
-    if (!ctx.window) return;
+    if (!ctx.current()) return;
     glDeleteBuffers(2, buffers);
     glDeleteQueries(1, &query);
   }

@@ -1,0 +1,21 @@
+// A headless OpenGL context through EGL, for runs that need no window: Mesa's
+// surfaceless platform, else the first EGL device that gives a context. A pbuffer of
+// the run's size is the default framebuffer, so the picture is drawn and read back
+// exactly as in a window. Core 4.1 where available, else 3.3 (then fp64_supported
+// stays false), as for a window. GLEW is loaded once the context is current.
+// Call order: headless_open ... headless_close; no GLFW involved.
+#pragma once
+#include <EGL/egl.h>
+
+struct headless {
+  EGLDisplay display;
+  EGLSurface surface;
+  EGLContext context;
+  const char *platform;  // "surfaceless" or "device": which EGL platform gave the context
+  int major, minor;      // the context's version
+};
+
+// want_fp64 false asks for 3.3 only. On failure logs the FATAL line, releases what it
+// made and returns false.
+bool headless_open(headless *h, int width, int height, bool want_fp64);
+void headless_close(headless *h);
