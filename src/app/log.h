@@ -21,7 +21,14 @@ enum log_levels {
   LOG_DEBUG = 6,
 };
 
-enum benchmark_status { STATUS_OK = 0, STATUS_GLITCH = 1, STATUS_PARSE = 2, STATUS_DEEP = 3 };
+// STATUS_ERROR: the render finished but its figures could not be taken (out of memory).
+enum benchmark_status {
+  STATUS_OK = 0,
+  STATUS_GLITCH = 1,
+  STATUS_PARSE = 2,
+  STATUS_DEEP = 3,
+  STATUS_ERROR = 4,
+};
 
 // Writes prefix and message; the level test has already been made by the macro.
 // No compile-time format check: MPFR's conversions ("%Re") are not printf's.

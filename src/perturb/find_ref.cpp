@@ -32,12 +32,13 @@ int find_ref(int texture_size, ref_set *set, int width, int height, const mpfr_t
   if (!errors || !iters) {
     free(errors);
     free(iters);
-    return -1;
+    return FIND_REF_NO_MEMORY;
   }
   int count = 0;
   glitch_candidate *list = glitch_candidates(errors, iters, width, height, &count);
   free(errors);
   free(iters);
+  if (!list) return FIND_REF_NO_MEMORY;
   int result = glitch_choose_ref(list, count, set, width, height, center_re, center_im, radius,
                                  max_glitch);
   free(list);

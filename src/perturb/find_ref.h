@@ -11,7 +11,11 @@
 // width x height texels, row 0 at the top; malloc'd, null when memory runs out.
 float *read_ida_channel(int texture_size, int width, int height, GLenum channel);
 
+enum { FIND_REF_NO_MEMORY = -2 };
+
 // 1: a new reference was inserted (another pass is needed); 0: the glitched share is
-// within max_glitch; -1: too many glitched pixels but all of them served already.
+// within max_glitch; -1: too many glitched pixels but all of them served already;
+// FIND_REF_NO_MEMORY: the read-back or the candidate list found no memory (nothing
+// was judged).
 int find_ref(int texture_size, ref_set *set, int width, int height, const mpfr_t center_re,
              const mpfr_t center_im, const mpfr_t radius, double max_glitch);

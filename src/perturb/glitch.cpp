@@ -20,10 +20,18 @@ static int glitch_compare(const void *pa, const void *pb) {
   return glitch_compare_iters(a->iters, b->iters);
 }
 
+static double glitch_percent(long count, long pixels) { return 100.0 * count / pixels; }
+
+bool glitch_over_limit(long count, long pixels, double limit) {
+  return !(limit >= glitch_percent(count, pixels));
+}
+
 glitch_candidate *glitch_candidates(const float *errors, const float *iters, int width,
                                     int height, int *count) {
   size_t pixels = (size_t)width * (size_t)height;
   glitch_candidate *list = (glitch_candidate *)malloc((pixels ? pixels : 1) * sizeof *list);
+  *count = 0;
+  if (!list) return nullptr;
   int k = 0;
   for (int row = 0; row < height; ++row)
     for (int column = 0; column < width; ++column) {
@@ -39,9 +47,9 @@ int glitch_choose_ref(const glitch_candidate *list, int count, ref_set *set, int
                       int height, const mpfr_t center_re, const mpfr_t center_im,
                       const mpfr_t radius, double max_glitch) {
   int pixels = width * height;
-  double pct = 100.0 * count / pixels;
-  log_message(LOG_INFO, "glitched pixels: %8d/%d (%f%%)\n", count, pixels, pct);
-  if (max_glitch >= pct || count == 0) return 0;
+  log_message(LOG_INFO, "glitched pixels: %8d/%d (%f%%)\n", count, pixels,
+              glitch_percent(count, pixels));
+  if (count == 0 || !glitch_over_limit(count, pixels, max_glitch)) return 0;
   mpfr_t x, y;
   mpfr_init2(x, 53);
   mpfr_init2(y, 53);

@@ -22,9 +22,15 @@ struct glitch_candidate {
   int row;      // 0 at the top
 };
 
+// The one rule for too many glitched pixels, shared by the glitch search and the report
+// status: count of pixels glitched is over limit percent; a share equal to the limit is
+// allowed.
+bool glitch_over_limit(long count, long pixels, double limit);
+
 // Every pixel with an error count above 0 (not NaN), sorted by error count, larger first,
 // then by iteration value, larger first. The list is malloc'd with room for
-// width x height entries (the caller frees it); count receives its length.
+// width x height entries (the caller frees it); count receives its length. Null when
+// memory runs out.
 glitch_candidate *glitch_candidates(const float *errors, const float *iters, int width,
                                     int height, int *count);
 

@@ -269,15 +269,16 @@ bool nucleus_refine(unsigned period, mpfr_t cx, mpfr_t cy, mpfr_t size) {
     mpfr_set(size, k.q, MPFR_RNDN);
     bool resolved = mpfr_regular_p(k.q);
     mpfr_exp_t size_exp = resolved ? mpfr_get_exp(k.q) : 0;
+    // A size of exactly zero (the bond point landing on the nucleus) never resolves:
+    // give up rather than doubling the precision for ever, and before the point grows
+    // beyond the cap.
+    if (prec > refine_max_prec / 2) break;
     prec *= 2;
     refine_work_set_prec(&k, prec);
     if (resolved && size_exp + prec >= mpfr_get_prec(size) + refine_guard_bits) {
       ok = true;
       break;
     }
-    // A size of exactly zero (the bond point landing on the nucleus) never resolves:
-    // give up rather than doubling the precision for ever.
-    if (prec > refine_max_prec) break;
   }
   mpfr_set_prec(cx, prec);
   mpfr_set_prec(cy, prec);

@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "app/process.h"
+#include "perturb/glitch.h"
 #include "view/view.h"
 
 static size_t buffer_bytes(int w, int h) { return (size_t)(de_enabled ? 9 : 7) * 8 * w * h; }
@@ -160,6 +161,8 @@ void render_start(render *r, const render_params *request) {
   timer_start(r->total_timer);
   r->pass = 0;
   r->done = false;
+  r->judged = false;
+  r->last_pass = false;
   r->callback = render_pass_begin;
   r->work_time = 0;
   r->timing = 0;
@@ -174,6 +177,7 @@ void render_cont(render *r) {
   }
   r->pass += 1;
   r->work_time = 0;
+  r->judged = false;
   r->callback = render_pass_begin;
   log_message(LOG_DEBUG, "render_cont()\n");
   log_message(LOG_INFO, "pass: %d\n", r->pass + 1);
@@ -243,13 +247,16 @@ void render_fp32_step(render *r) {
 }
 
 image_stats render_image_stats(int texture_size, int w, int h) {
-  image_stats s = {0, 0, 0, 0, 0};
+  image_stats s = {0, 0, 0, 0, STATUS_ERROR};
   size_t texels = (size_t)texture_size * texture_size;
   float *data = (float *)malloc(texels * 16);
-  if (!data) return s;
+  if (!data) {
+    log_message(LOG_ERROR, "image statistics: out of memory reading back the image\n");
+    return s;
+  }
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, data);
   float largest = 0;
-  double escaped = 0, unescaped = 0, glitched = 0;
+  long escaped = 0, unescaped = 0, glitched = 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const float *t = data + 4 * ((size_t)y * texture_size + x);
@@ -266,13 +273,15 @@ image_stats render_image_stats(int texture_size, int w, int h) {
   s.escaped = escaped * scale;
   s.unescaped = unescaped * scale;
   s.glitched = glitched * scale;
-  s.status = s.glitched >= 0.02 ? 1 : 0;
+  s.status = glitch_over_limit(glitched, (long)w * h, 0.02) ? STATUS_GLITCH : STATUS_OK;
   return s;
 }
 
 void render_finish(render *r, const render_params *request, int status, int passes) {
   image_stats s = render_image_stats(r->texture_size, request->width, request->height);
-  benchmark_line(request->filename, status < 0 ? s.status : status, request->method,
+  // Figures that could not be taken are never reported under another status.
+  if (s.status == STATUS_ERROR || status < 0) status = s.status;
+  benchmark_line(request->filename, status, request->method,
                  s.largest_iters, s.escaped, s.unescaped, s.glitched, passes);
   log_message(LOG_INFO, "done in %f seconds\n", r->timing);
   r->done = true;
@@ -285,7 +294,8 @@ bool render_display(render *r, const render_params *request) {
   timer_stop(r->slice_timer);
   timer_reset(r->slice_timer);
   timer_start(r->slice_timer);
-  if (r->callback || !(r->work_time > 0)) return false;
+  if (r->callback || r->judged || !(r->work_time > 0)) return false;
+  r->judged = true;
   timer_stop(r->total_timer);
   r->timing = timer_total(r->total_timer);
   timer_start(r->total_timer);

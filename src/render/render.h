@@ -70,6 +70,8 @@ struct render {
   completion step_progress;
   completion pass_progress;
   int previous_count;
+  bool last_pass;  // pass_progress found further passes no longer pay off
+  bool judged;     // the finished pass has been judged; cleared by a new pass
   bool done;
 };
 
@@ -79,7 +81,7 @@ struct image_stats {
   double escaped;    // percent
   double unescaped;  // percent
   double glitched;   // percent
-  int status;        // 0 ok, 1 glitch (glitched >= 0.02 %)
+  int status;        // 0 ok, 1 glitch (glitched over 0.02 %), STATUS_ERROR (not read)
 };
 
 void render_init(render *r);

@@ -37,9 +37,11 @@ static void choose_first_reference(render *r) {
   centre_pixel(p, cx, cy);
   mpfr_set(size, p->radius, MPFR_RNDN);
   unsigned period = box_period(cx, cy, size, BOX_PERIOD_LIMIT);
-  if (period != 0) {
-    nucleus_refine(period, cx, cy, size);
-    if (!mpfr_number_p(cx) || !mpfr_number_p(cy)) centre_pixel(p, cx, cy);
+  // A refinement that gave up may have wandered anywhere: the centre is the safer guess.
+  if (period != 0 &&
+      (!nucleus_refine(period, cx, cy, size) || !mpfr_number_p(cx) || !mpfr_number_p(cy))) {
+    log_message(LOG_INFO, "no nucleus of period %u found: reference at the centre\n", period);
+    centre_pixel(p, cx, cy);
   }
   if (!ref_set_contains(r->refs, cx, cy)) ref_set_insert(r->refs, cx, cy);
   render_log_view(r, "fpxx");
@@ -48,7 +50,7 @@ static void choose_first_reference(render *r) {
 
 void render_fpxx_begin(render *r) {
   const render_params *p = &r->params;
-  if (r->pass == 0) r->done = false;
+  if (r->pass == 0) r->done = r->last_pass = false;
   if (!r->refs) choose_first_reference(r);
   mpfr_srcptr ref_re, ref_im;
   ref_set_head(r->refs, &ref_re, &ref_im);
@@ -64,7 +66,7 @@ void render_fpxx_begin(render *r) {
     completion_reset(&r->step_progress, r->count);
     if (completion_update(&r->pass_progress, r->count, r->previous_count - r->count, 1, 0.0) &&
         completion_done(&r->pass_progress))
-      r->done = true;
+      r->last_pass = true;
   }
   r->previous_count = r->count;
   mpfr_t z_re, z_im, dz_re, dz_im;
@@ -99,6 +101,12 @@ bool render_fpxx_judge(render *r, const render_params *request) {
     render_finish(r, request, -1, r->pass);
     return false;
   }
+  if (r->last_pass) {
+    log_message(LOG_INFO, "further passes no longer reduce the glitched pixels, after passes: %d\n",
+                r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1);
+    return false;
+  }
   int found = find_ref(r->texture_size, r->refs, request->width, request->height,
                        request->center_re, request->center_im, request->radius,
                        request->max_glitch);
@@ -108,7 +116,10 @@ bool render_fpxx_judge(render *r, const render_params *request) {
     return true;
   }
   if (r->done) return false;
-  if (found == -1) {
+  if (found == FIND_REF_NO_MEMORY) {
+    log_message(LOG_ERROR, "glitch search: out of memory, after passes: %d\n", r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1);
+  } else if (found == -1) {
     log_message(LOG_INFO, "failed to find reference, after passes: %d\n", r->pass + 1);
     render_finish(r, request, -1, r->pass + 1);
   } else if (r->fpxx_approx.delta_zero) {

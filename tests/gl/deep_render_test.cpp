@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -320,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The first reference of a view as the render chooses it: the nucleus found from the
-// centre pixel, or that pixel's point when the search fails.
+// centre pixel, or that pixel's point when the search or the refinement fails.
 void first_reference(const render_params *p, mpfr_t cx, mpfr_t cy) {
   pixel_to_complex(cx, cy, W, H, p->center_re, p->center_im, p->radius, 0.5 * W + 0.5,
                    0.5 * H + 0.5);
@@ -328,12 +329,10 @@ void first_reference(const render_params *p, mpfr_t cx, mpfr_t cy) {
   mpfr_init2(size, 53);
   mpfr_set(size, p->radius, MPFR_RNDN);
   unsigned period = box_period(cx, cy, size, 100000);
-  if (period != 0) {
-    nucleus_refine(period, cx, cy, size);
-    if (!mpfr_number_p(cx) || !mpfr_number_p(cy))
-      pixel_to_complex(cx, cy, W, H, p->center_re, p->center_im, p->radius, 0.5 * W + 0.5,
-                       0.5 * H + 0.5);
-  }
+  if (period != 0 &&
+      (!nucleus_refine(period, cx, cy, size) || !mpfr_number_p(cx) || !mpfr_number_p(cy)))
+    pixel_to_complex(cx, cy, W, H, p->center_re, p->center_im, p->radius, 0.5 * W + 0.5,
+                     0.5 * H + 0.5);
   mpfr_clear(size);
 }
 
@@ -403,6 +402,98 @@ TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   first_reference(&b.p, cx, cy);
   EXPECT_TRUE(mpfr_equal_p(oldest->x, cx) && mpfr_equal_p(oldest->y, cy));
   mpfr_clears(cx, cy, old_x, old_y, (mpfr_ptr)nullptr);
+}
+
+int count_of(const std::string &text, const char *what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A finished perturbation render is judged once: idle turns that add up to more than a
+// second neither repeat the glitch search (no texture read-back, no new reference, no
+// "glitched pixels" line) nor the report.
+TEST_F(deep_gl, a_finished_render_is_judged_once) {
+  request q;
+  ASSERT_TRUE(q.set({"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true}));
+  render_output first = run_logged(LOG_INFO, [&] { render_to_end(&r, &q.p, nullptr); });
+  int passes = check_outcome(first, read_ida(&r));
+  ASSERT_NE(r.refs, nullptr);
+  int refs = ref_count(r.refs);
+  render_output idle = run_logged(LOG_DEBUG, [&] {
+    for (int turn = 0; turn < 4; ++turn) {
+      r.work_time += 2.0;  // as if idle turns had added up
+      EXPECT_FALSE(render_update(&r, &q.p, 4.0));
+      EXPECT_FALSE(render_display(&r, &q.p));
+    }
+  });
+  EXPECT_EQ(idle.out, "");
+  EXPECT_EQ(count_of(idle.log, "glitched pixels"), 0) << idle.log;
+  EXPECT_EQ(count_of(idle.log, "render method"), 0) << idle.log;
+  EXPECT_EQ(count_of(idle.log, "INFO"), 0) << idle.log;
+  EXPECT_EQ(ref_count(r.refs), refs);
+  EXPECT_EQ(r.pass + 1, passes);
+}
+
+// When the tracker of the passes finds that they no longer pay off, the pass it stops
+// after is still judged: one outcome line, one report line, one "done in".
+TEST_F(deep_gl, a_render_stopped_by_the_pass_tracker_reports_once) {
+  request q;
+  ASSERT_TRUE(q.set({"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true}));
+  render_output o = run_logged(LOG_INFO, [&] {
+    bool set = false;
+    for (int turn = 0; turn < 100000; ++turn) {
+      bool working = render_update(&r, &q.p, set ? 4.0 : 0.001);
+      if (r.pass == 0 && r.callback == render_fpxx_step) {
+        set = true;
+        // The next pass's check will find the count risen since this one: with almost
+        // already set, the tracker reports done.
+        r.pass_progress.almost = true;
+        r.pass_progress.progress_total = W * H;
+        r.pass_progress.next_check = 1;
+        r.previous_count = 0;
+      }
+      bool another = render_display(&r, &q.p);
+      if (!working && !another) break;
+    }
+  });
+  EXPECT_TRUE(r.last_pass);
+  EXPECT_EQ(count_of(o.log, "INFO\tpass: "), 2) << o.log;
+  EXPECT_EQ(count_of(o.log,
+                     "INFO\tfurther passes no longer reduce the glitched pixels, after passes: 2\n"),
+            1)
+      << o.log;
+  EXPECT_EQ(count_of(o.log, "INFO\tglitched pixels: "), 1) << "only the first pass is searched";
+  EXPECT_EQ(count_of(o.log, "INFO\tdone in "), 1) << o.log;
+  std::regex line("^,(ok|glitch),fpxx(,[0-9.]+){4},2\n$");
+  EXPECT_TRUE(std::regex_match(o.out, line)) << o.out;
+  EXPECT_EQ(ref_count(r.refs), 2) << "no reference inserted for a pass never taken";
+}
+
+// Out of memory in the glitch search is said as such, and a report whose figures could
+// not be taken has the status "error", never a zero-filled "ok".
+TEST_F(deep_gl, out_of_memory_in_the_glitch_search_is_said) {
+  request q;
+  ASSERT_TRUE(q.set({"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true}));
+  render_output o = run_logged(LOG_INFO, [&] {
+    for (int turn = 0; turn < 100000; ++turn) {
+      bool working = render_update(&r, &q.p, 4.0);
+      // Read-backs of a texture this large cannot find memory.
+      if (!r.callback) r.texture_size = 1 << 20;
+      bool another = render_display(&r, &q.p);
+      if (!working && !another) break;
+    }
+  });
+  EXPECT_NE(o.log.find("ERROR\tglitch search: out of memory, after passes: 1\n"),
+            std::string::npos)
+      << o.log;
+  EXPECT_NE(o.log.find("ERROR\timage statistics: out of memory reading back the image\n"),
+            std::string::npos)
+      << o.log;
+  EXPECT_EQ(o.log.find("failed to find reference"), std::string::npos) << o.log;
+  EXPECT_EQ(o.out, ",error,,,,,,\n");
+  EXPECT_EQ(count_of(o.log, "INFO\tdone in "), 1) << o.log;
+  r.texture_size = 32;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "app/log.h"
 #include "app/process.h"
+#include "perturb/find_ref.h"
+#include "perturb/ref_set.h"
 #include "support/capture.h"
 #include "support/gl_retry.h"
 #include "support/text_match.h"
@@ -100,6 +102,16 @@ std::vector<unsigned char> read_window(int w, int h) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   return pixels;
+}
+
+// A size x size RGBA32F texture of the texels t, bound on unit 0 as the ida texture.
+GLuint bound_texture(int size, const std::vector<float> &t) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size, size, 0, GL_RGBA, GL_FLOAT, t.data());
+  return texture;
 }
 
 // A radius of the form 1.5 * 2^e at which a view of this height needs exactly bits.
@@ -405,11 +417,7 @@ TEST(render, image_statistics_count_the_used_part_of_the_texture) {
   set(2, 2, -200.0f, 0);            // unescaped, but the largest |iters|
   set(3, 1, std::nanf(""), 0);      // neither escaped nor unescaped
   set(0, 2, -5.0f, std::nanf(""));  // a NaN error counts as glitched
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size, size, 0, GL_RGBA, GL_FLOAT, t.data());
+  GLuint texture = bound_texture(size, t);
   image_stats s = render_image_stats(size, w, h);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &texture);
@@ -418,4 +426,65 @@ TEST(render, image_statistics_count_the_used_part_of_the_texture) {
   EXPECT_DOUBLE_EQ(s.unescaped, 75.0);
   EXPECT_DOUBLE_EQ(s.glitched, 10.0);
   EXPECT_EQ(s.status, 1);
+}
+
+// The report status and the glitch search use one rule: a share equal to the 0.02 %
+// limit is allowed by both, one pixel more is too many for both.
+TEST(render, status_and_glitch_search_agree_at_the_limit) {
+  driver d;
+  ASSERT_TRUE(d.open(8, 8));
+  const int size = 128, w = 100, h = 50;  // 5000 pixels: one is 0.02 %
+  struct {
+    int glitched, status, found;
+  } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 1}};
+  mpfr_t cre, cim, radius;
+  mpfr_inits2(53, cre, cim, radius, (mpfr_ptr) nullptr);
+  mpfr_set_d(cre, -0.75, MPFR_RNDN);
+  mpfr_set_d(cim, 0, MPFR_RNDN);
+  mpfr_set_d(radius, 2, MPFR_RNDN);
+  for (const auto &c : cases) {
+    std::vector<float> t((size_t)size * size * 4, 0.0f);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) t[4 * (y * size + x)] = 10.0f;
+    for (int i = 0; i < c.glitched; ++i) t[4 * (i * size + 7) + 3] = 3.0f;
+    GLuint texture = bound_texture(size, t);
+    image_stats s = render_image_stats(size, w, h);
+    ref_set *refs = ref_set_new();
+    int found = 0;
+    capture_log([&] { found = find_ref(size, refs, w, h, cre, cim, radius, 0.02); });
+    ref_set_delete(refs);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    EXPECT_EQ(s.status, c.status) << c.glitched << " glitched";
+    EXPECT_EQ(found, c.found) << c.glitched << " glitched";
+  }
+  mpfr_clears(cre, cim, radius, (mpfr_ptr) nullptr);
+}
+
+// Statistics that find no memory for the read-back are said to have failed: an error
+// line and the status "error" in the one report line, never a zero-filled "ok".
+TEST(render, statistics_without_memory_report_an_error) {
+  const int w = 16, h = 9;
+  driver d;
+  ASSERT_TRUE(d.open(w, h));
+  request q(w, h, -0.75, 0, 2);
+  const unsigned saved = log_level;
+  log_level = LOG_INFO;
+  std::string log;
+  std::string out = capture_stdout([&] {
+    log = capture_log([&] {
+      for (int turn = 0; turn < 1000; ++turn) {
+        bool more = render_update(&d.r, &q.p, 4.0);
+        if (!d.r.callback) d.r.texture_size = 1 << 20;  // a read-back no memory holds
+        more = render_display(&d.r, &q.p) || more;
+        if (!more) break;
+      }
+    });
+  });
+  log_level = saved;
+  EXPECT_EQ(out, ",error,,,,,,\n");
+  EXPECT_EQ(text_count(log, "ERROR\timage statistics: out of memory reading back the image\n"), 1)
+      << log;
+  EXPECT_EQ(text_count(log, "INFO\tdone in "), 1) << log;
+  d.r.texture_size = 16;
 }

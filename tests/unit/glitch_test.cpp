@@ -66,6 +66,8 @@ TEST(glitch, choose_ref_decisions) {
        "INFO\tglitched pixels:        1/100 (1.000000%)\n"},
       {"already known", 10, 10, one, 1, 0.0, -1, -1, nullptr},
       {"share equal to the limit", 10, 10, one, 0, 1.0, 0, -1, nullptr},
+      {"one in 5000 at the default limit", 100, 50, one, 0, 0.02, 0, -1,
+       "INFO\tglitched pixels:        1/5000 (0.020000%)\n"},
       {"share just above the limit", 10, 10, one, 0, 0.999, 1, 0, nullptr},
       {"first known, second taken", 10, 10, two, 1, 0.0, 1, 1,
        "INFO\tglitched pixels:        2/100 (2.000000%)\n"},

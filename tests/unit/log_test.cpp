@@ -114,7 +114,9 @@ TEST_F(log_test, benchmark_line_forms) {
       {"q", 3, 7, "q,deep,,,,,,\n"},
       {"q", 0, 3, ""},  // no method 3
       {"q", 1, 100, ""},
-      {"q", 4, 0, ""},  // no status 4
+      {"q", 4, 2, "q,error,,,,,,\n"},  // figures that could not be taken
+      {nullptr, 4, 0, ",error,,,,,,\n"},
+      {"q", 5, 0, ""},  // no status 5
       {"q", 99, 2, ""},
   };
   log_level = 0;  // the report line ignores the threshold

@@ -165,6 +165,23 @@ TEST(nucleus, refine_failure_keeps_last_iterate) {
   mpfr_clears(cx, cy, size, (mpfr_ptr)0);
 }
 
+// The precision is capped at 2^20 bits before it doubles: a point that starts above half
+// the cap cannot double, so the refinement gives up and never hands on more bits.
+TEST(nucleus, refine_gives_up_at_the_precision_cap) {
+  const mpfr_prec_t start = ((mpfr_prec_t)1 << 19) + 1;
+  mpfr_t cx, cy, size;
+  mpfr_inits2(start, cx, cy, (mpfr_ptr)0);
+  mpfr_init2(size, 53);
+  mpfr_set_d(cx, 0.1, MPFR_RNDN);
+  mpfr_set_d(cy, 0.05, MPFR_RNDN);
+  EXPECT_FALSE(nucleus_refine(1, cx, cy, size));
+  EXPECT_LE(mpfr_get_prec(cx), (mpfr_prec_t)1 << 20);
+  EXPECT_LE(mpfr_get_prec(cy), (mpfr_prec_t)1 << 20);
+  EXPECT_LT(std::hypot(mpfr_get_d(cx, MPFR_RNDN), mpfr_get_d(cy, MPFR_RNDN)), 1e-100)
+      << "the level that completed still reached the nucleus 0";
+  mpfr_clears(cx, cy, size, (mpfr_ptr)0);
+}
+
 // A period-12 component near -2 is about 2e-11 across: one doubling (106 bits) cannot
 // resolve it, the refinement must go on to 212 bits, and the orbit of 0 must return to
 // 0 after 12 iterations at that precision.
