@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# tools/farm for real: a split --tile 3x2 run and a split --zoom 6 run, through GNU
+# parallel on this machine or through a private single-node Slurm cluster that this
+# script starts (munged, slurmctld and slurmd with a generated slurm.conf in a
+# temporary folder) and stops again. The files the parts render equal those of the same
+# run on one machine byte for byte, with the chosen stem in place of the time stamp; a
+# lost file is rendered again by re-running the command, and only its part runs; failed
+# tasks leave the farm reporting what is missing.
+#
+#   farm_test.sh parallel|slurm BINARY
+#
+# Exit status 77 (skipped) only when the scheduler is not installed or cannot start.
+set -uo pipefail
+scheduler=$1
+binary=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+life=280  # seconds: daemons and farm runs end by then whatever happens to this script
+failures=0
+pids=()
+tmp=""
+
+cleanup() {
+  if [[ -n ${SLURM_CONF:-} && -f ${SLURM_CONF:-} ]]; then
+    timeout 10 scancel --user="$(id -un)" >/dev/null 2>&1
+  fi
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [[ -n $tmp ]] && rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fails() { ! "$@"; }
+skip() {
+  echo "farm test ($scheduler) skipped: $*"
+  exit 77
+}
+check() {  # description, then the command that must succeed
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+tmp=$(mktemp -d /tmp/fathomlens-farm.XXXXXX) || exit 1
+chmod 711 "$tmp"  # munged wants every folder above its socket open to all
+
+# A free local TCP port from a random start: nothing answers on it.
+free_port() {
+  local port
+  for _ in $(seq 50); do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return 0; }
+  done
+  return 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 5))); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+start_slurm() {
+  local tool
+  for tool in munged slurmctld slurmd sbatch sinfo scancel; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup farm installs Slurm and munge)"
+  done
+  [[ $(id -u) -eq 0 ]] || skip "slurmd needs root to start jobs as their user"
+  local c=$tmp/cluster host ctld_port node_port
+  mkdir -p "$c/state" "$c/spool" "$c/key" && mkdir -m 755 "$c/socket" && chmod 700 "$c/key"
+  head -c 1024 /dev/urandom >"$c/key/munge.key" && chmod 400 "$c/key/munge.key"
+  timeout $life munged -F --socket="$c/socket/munge" --key-file="$c/key/munge.key" \
+    --pid-file="$c/munged.pid" --log-file="$c/munged.log" --seed-file="$c/munged.seed" \
+    >"$c/munged.out" 2>&1 &
+  pids+=($!)
+  wait_for 10 test -S "$c/socket/munge" || skip "munged did not start: $(tail -3 "$c/munged.out")"
+
+  host=$(hostname -s)
+  ctld_port=$(free_port) && node_port=$(free_port) && [[ $ctld_port != "$node_port" ]] ||
+    skip "no free TCP ports for Slurm"
+  cat >"$c/slurm.conf" <<EOF
+ClusterName=fathomlens
+SlurmctldHost=$host(127.0.0.1)
+SlurmctldPort=$ctld_port
+SlurmdPort=$node_port
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+AuthInfo=socket=$c/socket/munge
+CredType=cred/munge
+StateSaveLocation=$c/state
+SlurmdSpoolDir=$c/spool
+SlurmctldPidFile=$c/slurmctld.pid
+SlurmdPidFile=$c/slurmd.pid
+SlurmctldLogFile=$c/slurmctld.log
+SlurmdLogFile=$c/slurmd.log
+MailProg=/bin/true
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/none
+MpiDefault=none
+SwitchType=switch/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+SchedulerType=sched/builtin
+ReturnToService=2
+NodeName=$host NodeAddr=127.0.0.1 CPUs=4 RealMemory=100 State=UNKNOWN
+PartitionName=farm Nodes=$host Default=YES MaxTime=INFINITE State=UP
+EOF
+  export SLURM_CONF=$c/slurm.conf
+  timeout $life slurmctld -D -f "$SLURM_CONF" >"$c/slurmctld.out" 2>&1 &
+  pids+=($!)
+  timeout $life slurmd -D -f "$SLURM_CONF" >"$c/slurmd.out" 2>&1 &
+  pids+=($!)
+  node_idle() { [[ $(timeout 5 sinfo -h -o %t 2>/dev/null) == idle ]]; }
+  wait_for 30 node_idle ||
+    skip "the Slurm cluster did not come up: $(tail -3 "$c/slurmctld.log" "$c/slurmd.log" 2>&1)"
+  echo "a single-node Slurm cluster runs on ports $ctld_port and $node_port"
+}
+
+case "$scheduler" in
+  parallel)
+    command -v parallel >/dev/null || skip "GNU parallel is not installed (tools/setup farm installs it)"
+    farm_options=(--local) ;;
+  slurm)
+    start_slurm
+    farm_options=() ;;
+  *) echo "usage: farm_test.sh parallel|slurm BINARY" >&2; exit 2 ;;
+esac
+
+farm() {  # folder, then the farm's arguments; output in folder.out
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  (cd "$dir" && timeout 60 "$root/tools/farm" "${farm_options[@]}" "$@" >"$dir.out" 2>&1)
+}
+
+# Every file of the one-machine run in whole (fathomlens_<time stamp>_TAIL) is the
+# file stem_TAIL in dir, and dir has no other file of that stem.
+same_files() {
+  local whole=$1 dir=$2 stem=$3 count=0 name
+  for name in "$whole"/fathomlens_*; do
+    cmp -s "$name" "$dir/$stem${name: -15}" || { echo "differs or missing: $stem${name: -15}"; return 1; }
+    count=$((count + 1))
+  done
+  [[ $count -gt 0 && $(ls "$dir" | grep -c "^${stem}_") -eq $count ]]
+}
+
+one_machine() {  # folder, then the program's arguments
+  mkdir -p "$1" && (cd "$1" && shift && env -u DISPLAY timeout $life "$root/tools/launch" "$binary" "$@" >/dev/null 2>&1)
+}
+
+tile_run=(--tile 3x2 --size 32x18 --view -0.75 0.1 1.5)
+zoom_run=(--zoom 6 --size 32x18 --view 0.25 0.5 1e-3)
+check "one-machine tile run" one_machine "$tmp/whole_tile" "${tile_run[@]}"
+check "one-machine zoom run" one_machine "$tmp/whole_zoom" "${zoom_run[@]}"
+
+check "farm of a 3x2 tile run in 3 parts" farm "$tmp/tile" --parts 3 --binary "$binary" -- "${tile_run[@]}" --name print
+check "its report" grep -qx "farm: all 6 files of print are here" "$tmp/tile.out"
+check "its assembly command" grep -qx "montage print_0000_\*.ppm -tile 3x2 -geometry +0+0 print.png" "$tmp/tile.out"
+check "its tiles equal the one-machine run's" same_files "$tmp/whole_tile" "$tmp/tile" print
+
+check "farm of a 6-frame zoom run in 4 parts" farm "$tmp/zoom" --parts 4 --binary "$binary" -- "${zoom_run[@]}" --name zoom
+check "its assembly command" grep -q "^ffmpeg .* -i zoom_%04d_00_00.ppm .* zoom.mp4$" "$tmp/zoom.out"
+check "its frames equal the one-machine run's" same_files "$tmp/whole_zoom" "$tmp/zoom" zoom
+
+# A lost tile (tile 4, in the last of the parts 0-1, 2-3, 4-5): only that part runs again.
+rm -f "$tmp/tile/print_0000_01_01.ppm"
+check "re-run after a lost tile" farm "$tmp/tile" --parts 3 --binary "$binary" -- "${tile_run[@]}" --name print
+check "only the lost tile's part ran" grep -qx "farm: rendering 1 of 3 parts of print: 2" "$tmp/tile.out"
+check "the tiles equal the one-machine run's again" same_files "$tmp/whole_tile" "$tmp/tile" print
+check "a complete run submits nothing" farm "$tmp/tile" --parts 3 --binary "$binary" -- "${tile_run[@]}" --name print
+check "and says so" grep -qx "farm: all 6 files of print are here" "$tmp/tile.out"
+check "without rendering" fails grep -q "farm: rendering" "$tmp/tile.out"
+
+# Tasks that fail: the farm lists what is missing and fails.
+check "failed tasks fail the farm" fails farm "$tmp/failed" --parts 2 --binary /bin/false -- "${tile_run[@]}" --name lost
+check "and name the missing files" grep -qx "farm: 6 of 6 files missing; run the same command again to render only those" "$tmp/failed.out"
+
+if [[ $failures -gt 0 ]]; then
+  for out in "$tmp"/*.out; do echo "== $out"; cat "$out"; done
+  for log in "$tmp"/*/.farm-*/part-*.log; do [[ -f $log ]] && { echo "== $log"; tail -5 "$log"; }; done
+  echo "farm test ($scheduler): $failures checks failed"
+  exit 1
+fi
+echo "farm test ($scheduler): all checks passed"
