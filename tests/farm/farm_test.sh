@@ -185,6 +185,18 @@ check "without rendering" fails grep -q "farm: rendering" "$tmp/tile.out"
 check "failed tasks fail the farm" fails farm "$tmp/failed" --parts 2 --binary /bin/false -- "${tile_run[@]}" --name lost
 check "and name the missing files" grep -qx "farm: 6 of 6 files missing; run the same command again to render only those" "$tmp/failed.out"
 
+# Runs the farm cannot split stop before anything is submitted.
+refused() {  # message, then the program's arguments
+  local message=$1 out
+  shift
+  out=$(cd "$tmp" && timeout 60 "$root/tools/farm" "${farm_options[@]}" --binary /bin/false -- "$@" 2>&1)
+  [[ $? -eq 2 && $out == "farm: $message" ]] || { echo "$out"; return 1; }
+}
+check "a run without --name is refused" refused "the run needs --name STEM: the parts' files are named by it" --tile 2
+check "an unsafe stem is refused" refused "unsafe --name stem: ../x" --tile 2 --name ../x
+check "a one-shot run is refused" refused "the run needs --tile or --zoom" --one-shot --name x
+check "a range of one's own is refused" refused "--tiles is for the parts: leave it to the farm" --tile 2 --name x --tiles 0
+
 if [[ $failures -gt 0 ]]; then
   for out in "$tmp"/*.out; do echo "== $out"; cat "$out"; done
   for log in "$tmp"/*/.farm-*/part-*.log; do [[ -f $log ]] && { echo "== $log"; tail -5 "$log"; }; done
