@@ -2,15 +2,18 @@
 
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
 #include "app/input.h"
 #include "app/log.h"
+#include "app/window.h"
 #include "output/output_name.h"
 #include "output/record.h"
 #include "view/interact.h"
 #include "view/tiling.h"
+#include "view/view_text.h"
 #include "view/zoom.h"
 
 // The state of one run besides the renderer.
@@ -31,6 +34,8 @@ struct run_state {
   double tile_budget;
   int failed_saves;     // of one-shot, tile and zoom runs: their files are the product
   int unfinished_tiles;  // saved as they stood when the time cap ended them
+  window_place windowed;  // interactive: the window's place before full screen
+  char title[256];        // interactive: the window title last set
 };
 
 // The file name of a piece: the --name stem or the run's start time.
@@ -135,11 +140,13 @@ static void mode_start(run_state *s) {
   const options *o = s->opt;
   if (o->interactive) {
     log_message(LOG_INFO, "interactive begin\n");
+    glfwSetWindowAttrib(s->window, GLFW_RESIZABLE, GLFW_TRUE);
     input_install(s->window, &s->nav);
     interact_start(&s->nav, s->params->width, s->params->height, s->params->center_re,
                    s->params->center_im, s->params->radius, o->weight, o->show_glitches);
     return;
   }
+  s->renderer->progress_lines = true;
   if (o->one_shot) {
     log_message(LOG_INFO, "one-shot begin\n");
     return;
@@ -208,6 +215,29 @@ static void on_complete(run_state *s) {
   }
 }
 
+// C: the view as the option that reproduces it, on standard error and the clipboard.
+static void copy_view(run_state *s) {
+  char *text = view_option_text(s->nav.center_re, s->nav.center_im, s->nav.radius);
+  if (!text) {
+    log_message(LOG_ERROR, "couldn't write the view out\n");
+    return;
+  }
+  fprintf(stderr, "%s\n", text);
+  glfwSetClipboardString(s->window, text);
+  free(text);
+}
+
+// The title shows the view and method, and while rendering the pass and share done.
+static void show_title(run_state *s) {
+  progress p = render_progress(s->renderer);
+  const render_params *q = s->params;
+  char title[sizeof s->title];
+  progress_title(title, sizeof title, q->center_re, q->center_im, q->radius, q->method, &p);
+  if (strcmp(title, s->title) == 0) return;
+  strcpy(s->title, title);
+  glfwSetWindowTitle(s->window, title);
+}
+
 // Interactive requests of this turn; false when the user asked to quit.
 static bool take_navigation(run_state *s) {
   s->params->weight = s->nav.weight;
@@ -216,7 +246,16 @@ static bool take_navigation(run_state *s) {
     close_window(s);
     return false;
   }
-  if (s->nav.changed) {
+  if (s->nav.help) input_print_keys(stderr);
+  if (s->nav.copy) copy_view(s);
+  if (s->nav.fullscreen) window_toggle_fullscreen(s->window, &s->windowed);
+  if (s->nav.resized) {
+    // The view keeps its centre and its radius, half the new height: a wider window
+    // shows more of the plane across, a taller one the same span larger.
+    s->params->width = s->nav.width;
+    s->params->height = s->nav.height;
+  }
+  if (s->nav.changed || s->nav.resized) {
     render_params_set_view(s->params, s->nav.center_re, s->nav.center_im, s->nav.radius);
     s->idle = false;
   }
@@ -261,6 +300,7 @@ int run_loop(const options *opt, render_params *params, render *renderer, platfo
       s.nav.save_counter += 1;
     }
     if (!more) on_complete(&s);
+    if (opt->interactive) show_title(&s);
     platform_present(host);
   }
   mode_end(&s);

@@ -44,3 +44,19 @@ GLFWwindow *window_open(int width, int height) {
   glGetError();
   return window;
 }
+
+void window_toggle_fullscreen(GLFWwindow *window, window_place *place) {
+  if (glfwGetWindowMonitor(window)) {
+    glfwSetWindowMonitor(window, nullptr, place->x, place->y, place->width, place->height, 0);
+    return;
+  }
+  GLFWmonitor *monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode *mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  if (!mode) {
+    log_message(LOG_WARN, "no monitor to go full screen on\n");
+    return;
+  }
+  glfwGetWindowPos(window, &place->x, &place->y);
+  glfwGetWindowSize(window, &place->width, &place->height);
+  glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}

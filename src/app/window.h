@@ -12,3 +12,12 @@ GLFWwindow *open_gl_window(unsigned level, int major, int minor, int width, int 
 // glfwInit, the 4.1 window or the 3.3 fallback (setting fp64_supported), context current,
 // GLEW loaded. On failure logs the FATAL line and returns null (GLFW is left as it is).
 GLFWwindow *window_open(int width, int height);
+
+// Where a window was before it went full screen, to go back there.
+struct window_place {
+  int x, y, width, height;
+};
+
+// Full screen on the primary monitor at its current mode, or back to the place it had
+// before. The new size arrives through the framebuffer-size callback.
+void window_toggle_fullscreen(GLFWwindow *window, window_place *place);

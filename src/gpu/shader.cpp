@@ -8,8 +8,10 @@
 
 static const char header_330[] = "#version 330 core\nprecision highp float;\n";
 static const char header_410[] = "#version 410 core\nprecision highp float;\n";
+#define AS_TEXT(x) #x
+#define DEFINE_LINE(name) "#define " #name " " AS_TEXT(name) "\n"
 static const char step_defines[] =
-    "#define FP32_STEP_ITERS 512\n#define FP64_STEP_ITERS 1024\n#define FPXX_STEP_ITERS 256\n";
+    DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64_STEP_ITERS) DEFINE_LINE(FPXX_STEP_ITERS);
 static const char de_define[] = "#define DE 1\n";
 
 int shader_pieces(const char *body, const char *pieces[6]) {

@@ -7,6 +7,11 @@
 #pragma once
 #include "gpu/gl.h"
 
+// Iterations per GPU step of each method; the shaders get them as defines of these names.
+#define FP32_STEP_ITERS 512
+#define FP64_STEP_ITERS 1024
+#define FPXX_STEP_ITERS 256
+
 // The pieces of a shader with this body, in order; returns their number (5 or 6).
 int shader_pieces(const char *body, const char *pieces[6]);
 

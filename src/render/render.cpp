@@ -152,6 +152,7 @@ bool render_update(render *r, const render_params *request, double budget) {
       return true;
     }
     r->callback(r);
+    if (r->progress_lines) render_report_progress(r);
   }
 }
 
@@ -166,6 +167,7 @@ void render_start(render *r, const render_params *request) {
   r->callback = render_pass_begin;
   r->work_time = 0;
   r->timing = 0;
+  r->progress_last = -1;
   log_message(LOG_DEBUG, "render_start()\n");
   log_message(LOG_INFO, "pass: %d\n", r->pass + 1);
 }

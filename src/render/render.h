@@ -28,6 +28,7 @@
 #include "perturb/fpxx_step.h"
 #include "perturb/fpxx_unescaped.h"
 #include "render/completion.h"
+#include "render/progress.h"
 #include "render/render_params.h"
 
 struct ref_set;
@@ -73,6 +74,8 @@ struct render {
   bool last_pass;  // pass_progress found further passes no longer pay off
   bool judged;     // the finished pass has been judged; cleared by a new pass
   bool done;
+  bool progress_lines;   // log progress lines while rendering (set by the caller)
+  double progress_last;  // time of the last progress line in this render, -1 before it
 };
 
 // The figures of a finished image, read from the ida texture bound on unit 0.
@@ -88,6 +91,10 @@ void render_init(render *r);
 void render_destroy(render *r);
 bool render_update(render *r, const render_params *request, double budget);
 bool render_display(render *r, const render_params *request);
+// Where the current render stands: pass, share done, iterations, time so far.
+progress render_progress(render *r);
+// After each step when progress_lines is set: the progress line when one is due.
+void render_report_progress(render *r);
 
 // The pieces of the pass loop, shared with the fp64 and fpxx passes.
 void render_start(render *r, const render_params *request);

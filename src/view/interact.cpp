@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>  // key and button codes only
-
 #include "app/log.h"
 #include "view/view.h"
 
@@ -21,7 +18,11 @@ void interact_start(interact *s, int width, int height, const mpfr_t center_re,
   copy_number(s->radius, radius);
   s->weight = weight;
   s->show_glitches = show_glitches;
-  s->save = s->quit = s->changed = false;
+  interact_clear_flags(s);
+  copy_number(s->start_re, center_re);
+  copy_number(s->start_im, center_im);
+  copy_number(s->start_radius, radius);
+  history_init(&s->past);
   s->width = width;
   s->height = height;
   s->cursor_x = s->cursor_y = 0;
@@ -32,9 +33,13 @@ void interact_end(interact *s) {
   mpfr_clear(s->center_re);
   mpfr_clear(s->center_im);
   mpfr_clear(s->radius);
+  mpfr_clears(s->start_re, s->start_im, s->start_radius, (mpfr_ptr) nullptr);
+  history_clear(&s->past);
 }
 
-void interact_clear_flags(interact *s) { s->quit = s->save = s->changed = false; }
+void interact_clear_flags(interact *s) {
+  s->quit = s->save = s->changed = s->help = s->copy = s->fullscreen = s->resized = false;
+}
 
 int interact_step(bool shift, bool ctrl) {
   if (shift && ctrl) return 50;
@@ -105,7 +110,52 @@ static void act_at(interact *s, int exponent, bool center, double x, double y) {
   mpfr_clear(p_im);
 }
 
-void interact_key(interact *s, int action, bool shift, bool ctrl) {
+static void set_number(mpfr_t out, const mpfr_t in) {
+  mpfr_set_prec(out, mpfr_get_prec(in));
+  mpfr_set(out, in, MPFR_RNDN);
+}
+
+static void go_back(interact *s) {
+  if (!history_pop(&s->past, s->center_re, s->center_im, s->radius)) {
+    log_message(LOG_NOTICE, "no earlier view\n");
+    return;
+  }
+  s->changed = true;
+}
+
+static void go_home(interact *s) {
+  set_number(s->center_re, s->start_re);
+  set_number(s->center_im, s->start_im);
+  set_number(s->radius, s->start_radius);
+  s->changed = true;
+}
+
+static bool is_view_action(int action) {
+  switch (action) {
+    case INTERACT_ZOOM_IN:
+    case INTERACT_ZOOM_OUT:
+    case INTERACT_MOVE_LEFT:
+    case INTERACT_MOVE_RIGHT:
+    case INTERACT_MOVE_UP:
+    case INTERACT_MOVE_DOWN:
+    case INTERACT_HOME:
+    case INTERACT_ZOOM_IN_AT:
+    case INTERACT_ZOOM_OUT_AT:
+    case INTERACT_CENTER_AT: return true;
+    default: return false;
+  }
+}
+
+// Around an action that may change the view: the view it leaves goes into the history,
+// unless the action left it as it was.
+static void remember_view(interact *s) {
+  history_push(&s->past, s->center_re, s->center_im, s->radius);
+}
+static void forget_if_unchanged(interact *s) {
+  if (history_top_is(&s->past, s->center_re, s->center_im, s->radius)) history_drop(&s->past);
+}
+
+static void key_action(interact *s, int action, bool shift, bool ctrl) {
   int d = interact_step(shift, ctrl);
   double mx = s->width / 2.0, my = s->height / 2.0;
   if (action >= INTERACT_WEIGHT_MINUS_4 && action <= INTERACT_WEIGHT_PLUS_5) {
@@ -125,50 +175,39 @@ void interact_key(interact *s, int action, bool shift, bool ctrl) {
     case INTERACT_MOVE_RIGHT: act_at(s, 0, true, mx + 10 * d, my); break;
     case INTERACT_MOVE_UP: act_at(s, 0, true, mx, my - 10 * d); break;
     case INTERACT_MOVE_DOWN: act_at(s, 0, true, mx, my + 10 * d); break;
+    case INTERACT_BACK: go_back(s); break;
+    case INTERACT_HOME: go_home(s); break;
+    case INTERACT_HELP: s->help = true; break;
+    case INTERACT_COPY: s->copy = true; break;
+    case INTERACT_FULLSCREEN: s->fullscreen = true; break;
     default: break;
   }
 }
 
+void interact_key(interact *s, int action, bool shift, bool ctrl) {
+  bool moves = is_view_action(action);
+  if (moves) remember_view(s);
+  key_action(s, action, shift, ctrl);
+  if (moves) forget_if_unchanged(s);
+}
+
 void interact_mouse(interact *s, int action, double x, double y, bool shift, bool ctrl) {
   int d = interact_step(shift, ctrl);
+  bool moves = is_view_action(action);
+  if (moves) remember_view(s);
   switch (action) {
     case INTERACT_ZOOM_IN_AT: act_at(s, d, false, x, y); break;
     case INTERACT_ZOOM_OUT_AT: act_at(s, -d, false, x, y); break;
     case INTERACT_CENTER_AT: act_at(s, 0, true, x, y); break;
     default: break;
   }
+  if (moves) forget_if_unchanged(s);
 }
 
-int interact_key_action(int glfw_key) {
-  if (glfw_key >= GLFW_KEY_1 && glfw_key <= GLFW_KEY_9)
-    return INTERACT_WEIGHT_MINUS_4 + (glfw_key - GLFW_KEY_1);
-  switch (glfw_key) {
-    case GLFW_KEY_0: return INTERACT_WEIGHT_PLUS_5;
-    case GLFW_KEY_Q:
-    case GLFW_KEY_ESCAPE: return INTERACT_QUIT;
-    case GLFW_KEY_E: return INTERACT_TOGGLE_GLITCHES;
-    case GLFW_KEY_S: return INTERACT_SAVE;
-    case GLFW_KEY_PAGE_UP: return INTERACT_ZOOM_IN;
-    case GLFW_KEY_PAGE_DOWN: return INTERACT_ZOOM_OUT;
-    case GLFW_KEY_LEFT: return INTERACT_MOVE_LEFT;
-    case GLFW_KEY_RIGHT: return INTERACT_MOVE_RIGHT;
-    case GLFW_KEY_UP: return INTERACT_MOVE_UP;
-    case GLFW_KEY_DOWN: return INTERACT_MOVE_DOWN;
-    default: return INTERACT_NONE;
-  }
+void interact_resize(interact *s, int width, int height) {
+  if (width < 1 || height < 1 || (width == s->width && height == s->height)) return;
+  s->width = width;
+  s->height = height;
+  s->resized = true;
 }
 
-int interact_button_action(int glfw_button) {
-  switch (glfw_button) {
-    case GLFW_MOUSE_BUTTON_LEFT: return INTERACT_ZOOM_IN_AT;
-    case GLFW_MOUSE_BUTTON_RIGHT: return INTERACT_ZOOM_OUT_AT;
-    case GLFW_MOUSE_BUTTON_MIDDLE: return INTERACT_CENTER_AT;
-    default: return INTERACT_NONE;
-  }
-}
-
-int interact_scroll_action(double yoffset) {
-  if (yoffset > 0) return INTERACT_ZOOM_IN_AT;
-  if (yoffset < 0) return INTERACT_ZOOM_OUT_AT;
-  return INTERACT_NONE;  // zero, and NaN
-}

@@ -1,18 +1,23 @@
 // Interactive navigation: the view the user moves through with keyboard and mouse, and
 // the arithmetic of each action (zoom about a point, re-centre, move by whole pixels,
-// weight presets, glitch highlighting, save and quit requests).
+// step back through the views left, return to the start view, weight presets, glitch
+// highlighting, and the requests the program serves: save, quit, key list, copy of the
+// view, full screen).
 //
-// No window system here: the input callbacks of the program map GLFW key codes, mouse
-// buttons and wheel offsets to actions with interact_key_action, interact_button_action
-// and interact_scroll_action, store the cursor position in cursor_x / cursor_y, and call
-// interact_key or interact_mouse. Every change of the view resizes the centre to the
-// larger of 53 bits and pixel_precision of the new radius.
+// No window system here: the program's input callbacks map keys, mouse buttons and
+// wheel offsets to actions, store the cursor position in cursor_x / cursor_y, and call
+// interact_key, interact_mouse or interact_resize. Every zoom or move resizes the centre
+// to the larger of 53 bits and pixel_precision of the new radius, and records the view
+// it left in the history (unless the view stayed the same).
 //
 // Call order: interact_start; then per turn interact_clear_flags, any number of
-// interact_key / interact_mouse, reading the fields; finally interact_end.
+// interact_key / interact_mouse / interact_resize, reading the fields; finally
+// interact_end.
 #pragma once
 #include <gmp.h>
 #include <mpfr.h>
+
+#include "view/history.h"
 
 struct interact {
   mpfr_t center_re;
@@ -23,11 +28,17 @@ struct interact {
   bool save;     // requested in this turn
   bool quit;     // requested in this turn
   bool changed;  // the view changed in this turn
+  bool help;     // key list requested in this turn
+  bool copy;     // copy of the view requested in this turn
+  bool fullscreen;  // full screen toggle requested in this turn
+  bool resized;  // the window size changed in this turn
   int width;
   int height;
   double cursor_x;  // last cursor position, window coordinates (y downward)
   double cursor_y;
   int save_counter;  // frame number of the next saved image
+  mpfr_t start_re, start_im, start_radius;  // the view of interact_start (Home)
+  history past;                             // the views left, newest last (Backspace)
 };
 
 enum interact_action {
@@ -42,6 +53,11 @@ enum interact_action {
   INTERACT_MOVE_RIGHT,
   INTERACT_MOVE_UP,
   INTERACT_MOVE_DOWN,
+  INTERACT_BACK,  // the previous view
+  INTERACT_HOME,  // the start view
+  INTERACT_HELP,
+  INTERACT_COPY,
+  INTERACT_FULLSCREEN,
   // weight presets, consecutive: the weight is the action minus INTERACT_WEIGHT_0
   INTERACT_WEIGHT_MINUS_4,
   INTERACT_WEIGHT_MINUS_3,
@@ -59,13 +75,15 @@ enum interact_action {
   INTERACT_CENTER_AT,
 };
 
-// Copies the view (each number keeps the given one's precision), size, weight and flag;
-// clears the request flags, the cursor position and the save counter.
+// Copies the view (each number keeps the given one's precision) as the current and the
+// start view, size, weight and flag; clears the request flags, the cursor position, the
+// save counter and the history.
 void interact_start(interact *s, int width, int height, const mpfr_t center_re,
                     const mpfr_t center_im, const mpfr_t radius, double weight,
                     bool show_glitches);
 void interact_end(interact *s);
-// quit = save = changed = false; called at the start of every turn.
+// Clears the request flags (quit, save, changed, help, copy, fullscreen, resized);
+// called at the start of every turn.
 void interact_clear_flags(interact *s);
 
 // Step of zooms and moves: 1, 5 with shift, 10 with ctrl, 50 with both.
@@ -76,8 +94,6 @@ void interact_key(interact *s, int action, bool shift, bool ctrl);
 // A mouse action at window position (x, y); other actions do nothing.
 void interact_mouse(interact *s, int action, double x, double y, bool shift, bool ctrl);
 
-// GLFW codes to actions (INTERACT_NONE for anything unmapped). Only the sign of the
-// wheel's vertical offset counts; zero does nothing.
-int interact_key_action(int glfw_key);
-int interact_button_action(int glfw_button);
-int interact_scroll_action(double yoffset);
+// A new window size: the view keeps its centre and radius (half the new height).
+// Sizes below 1 (a minimised window) are ignored.
+void interact_resize(interact *s, int width, int height);

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run.h"
@@ -221,7 +222,7 @@ run_result xdotool(const app &a, const std::vector<std::string> &args) {
 std::string focus_window(app &a) {
   double deadline = now() + 20;
   while (now() < deadline && child_running(&a.process)) {
-    run_result r = xdotool(a, {"search", "--onlyvisible", "--name", "^fathomlens$"});
+    run_result r = xdotool(a, {"search", "--onlyvisible", "--name", "^fathomlens"});
     if (r.status == 0 && !r.out.empty()) {
       std::string w = r.out.substr(0, r.out.find('\n'));
       if (xdotool(a, {"windowfocus", "--sync", w}).status != 0) return "";
@@ -332,6 +333,33 @@ class interactive_run : public ::testing::Test {
   std::string path(const std::string &name) { return program.dir + "/" + name; }
 };
 
+// The window's title once it equals want (within 30 s), or the last one seen.
+std::string wait_for_title(const app &a, const std::string &window, const std::string &want) {
+  std::string title;
+  double deadline = now() + 30;
+  while (now() < deadline) {
+    run_result r = xdotool(a, {"getwindowname", window});
+    title = r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+    if (title == want) break;
+    sleep_seconds(0.05);
+  }
+  return title;
+}
+
+// Width and height in a PPM header, or (-1, -1).
+std::pair<int, int> ppm_size(const std::string &path) {
+  std::string text = read_file(path);
+  size_t comment = text.find('\n') + 1;
+  size_t dims = text.find('\n', comment) + 1;
+  int w = -1, h = -1;
+  if (sscanf(text.c_str() + dims, "%d %d", &w, &h) != 2) return {-1, -1};
+  return {w, h};
+}
+
+bool same_view(const saved_view &a, const saved_view &b) {
+  return mpfr_equal_p(a.re, b.re) && mpfr_equal_p(a.im, b.im) && mpfr_equal_p(a.radius, b.radius);
+}
+
 bool has_suffix(const std::string &s, const std::string &suffix) {
   return s.size() >= suffix.size() &&
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -433,4 +461,119 @@ TEST_F(interactive_run, closing_the_window_exits_0) {
   ASSERT_TRUE(request_close(program, window));
   EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
   EXPECT_TRUE(saved_files().empty());
+}
+
+// The title shows the view and the method once the render is done, and follows a zoom.
+TEST_F(interactive_run, title_follows_the_view) {
+  launch("title", {"--view", "-0.75", "0.125", "1.5"});
+  EXPECT_EQ(wait_for_title(program, window, "fathomlens: -0.75 +0.125i @ 1.5, fp32"),
+            "fathomlens: -0.75 +0.125i @ 1.5, fp32");
+  key_until("Page_Up", "INFO\tdone in ", 2);
+  EXPECT_EQ(wait_for_title(program, window, "fathomlens: -0.75 +0.125i @ 1.06, fp32"),
+            "fathomlens: -0.75 +0.125i @ 1.06, fp32");
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+}
+
+// A new window size renders again at that size with the same view (radius half the
+// new height); F11 fills the screen (the private server's 256x256).
+TEST_F(interactive_run, resize_and_full_screen_render_at_the_new_size) {
+  launch("resize", {"--view", "-0.75", "0", "1.5"});
+  send({"windowsize", "--sync", window, "100", "50"});
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2)) << app_err(program);
+  key_until("s", saved, 1);
+  key_until("F11", "INFO\tdone in ", 3);
+  key_until("s", saved, 2);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 2u) << app_err(program);
+  EXPECT_EQ(ppm_size(path(files[0])), std::make_pair(100, 50));
+  EXPECT_EQ(ppm_size(path(files[1])), std::make_pair(256, 256));
+  for (const std::string &f : files) {
+    saved_view v;
+    ASSERT_TRUE(read_saved_view(path(f), 53, &v)) << f;
+    EXPECT_EQ(mpfr_cmp_d(v.re, -0.75), 0) << f;
+    EXPECT_EQ(mpfr_cmp_d(v.radius, 1.5), 0) << f;
+    clear_saved_view(&v);
+  }
+}
+
+// Backspace steps back through the views left, Home goes to the start view; each
+// save shows where it went.
+TEST_F(interactive_run, backspace_and_home_return_to_earlier_views) {
+  launch("back", {"--view", "-0.75", "0.0625", "1.5"});
+  key_until("s", saved, 1);  // start
+  key_until("Page_Up", "INFO\tdone in ", 2);
+  key_until("s", saved, 2);  // zoomed once
+  send({"mousemove", "--window", window, "--sync", "12", "30"});
+  send({"click", "1"});
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 3)) << app_err(program);
+  key_until("BackSpace", "INFO\tdone in ", 4);
+  key_until("s", saved, 3);  // back at zoomed once
+  key_until("BackSpace", "INFO\tdone in ", 5);
+  key_until("s", saved, 4);  // back at the start
+  key_until("BackSpace", "NOTICE\tno earlier view\n", 1);
+  key_until("Page_Down", "INFO\tdone in ", 6);
+  key_until("Home", "INFO\tdone in ", 7);
+  key_until("s", saved, 5);  // home: the start
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 5u) << app_err(program);
+  saved_view v[5];
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(read_saved_view(path(files[i]), 200, &v[i]));
+  EXPECT_FALSE(same_view(v[0], v[1]));
+  EXPECT_TRUE(same_view(v[2], v[1]));
+  EXPECT_TRUE(same_view(v[3], v[0]));
+  EXPECT_TRUE(same_view(v[4], v[0]));
+  for (saved_view &s : v) clear_saved_view(&s);
+}
+
+// C prints the view as a --view option; a one-shot run with it renders exactly that
+// view (deep enough that the centre has more than 53 bits), and H lists the keys.
+TEST_F(interactive_run, c_prints_a_view_option_that_reproduces_the_view) {
+  launch("copy", {"--view", "-1.7400623825793399", "0.028175339779211", "1e-13"});
+  key_until("ctrl+Page_Up", "INFO\tdone in ", 2);
+  send({"mousemove", "--window", window, "--sync", "7", "29"});
+  send({"click", "1"});
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 3)) << app_err(program);
+  key_until("s", saved, 1);
+  key_until("c", "\n--view ", 1);
+  key_until("h", "  Backspace ", 1);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+
+  std::string err = app_err(program);
+  size_t at = err.find("\n--view ") + 1;
+  std::string line = err.substr(at, err.find('\n', at) - at);
+  std::vector<std::string> args = {"--one-shot", "--size", "64x36"};
+  char re[400], im[400], radius[400];
+  ASSERT_EQ(sscanf(line.c_str(), "--view %399s %399s %399s", re, im, radius), 3) << line;
+  args.insert(args.end(), {"--view", re, im, radius});
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 1u) << err;
+
+  app again;
+  std::string dir = scratch_dir("interactive_copy_again");
+  app_start(&again, dir, server.display, args);
+  ASSERT_EQ(app_wait_exit(&again), 0) << app_err(again);
+  std::vector<std::string> shots = list_files(dir, "fathomlens_");
+  ASSERT_EQ(shots.size(), 1u) << app_err(again);
+  // Each comment line gives its number back at the precision it was written from; the
+  // one-shot's centre has more bits than the interactive one, holding the same value.
+  saved_view shallow;
+  ASSERT_TRUE(read_saved_view(path(files[0]), 53, &shallow));
+  mpfr_prec_t bits = pixel_precision(shallow.radius, height);
+  clear_saved_view(&shallow);
+  ASSERT_GT(bits, 53) << "deep enough for a centre of more than 53 bits";
+  saved_view here, there;
+  ASSERT_TRUE(read_saved_view(path(files[0]), bits, &here));
+  ASSERT_TRUE(read_saved_view(dir + "/" + shots[0], bits, &there));
+  EXPECT_TRUE(same_view(here, there)) << line;
+  EXPECT_GT(strlen(re), 20u) << "the centre carries more digits than a double";
+  clear_saved_view(&here);
+  clear_saved_view(&there);
 }

@@ -370,3 +370,44 @@ TEST(oneshot, without_de_the_boundary_is_shaded_by_neighbours) {
   // The shading is not the distance-estimate one.
   EXPECT_GE(differs, 0.02 * escaped);
 }
+
+// A render that takes more than two seconds says how far it is: progress lines from two
+// seconds on, at most one a second, with the pass, the share done, the iterations and
+// the time so far.
+TEST(oneshot, long_render_prints_progress_lines) {
+  std::string dir = scratch_dir("oneshot_progress");
+  ASSERT_FALSE(dir.empty());
+  std::string kfr = std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" +
+                    "LegalizeAdulthood_benchmarks_1e50.kfr";
+  run_result r = run_in(dir, {"--one-shot", "--size", "64x36", "--verbose", "info", kfr});
+  ASSERT_EQ(r.status, 0) << r.err;
+  double total = -1;
+  size_t done_at = r.err.find("INFO\tdone in ");
+  ASSERT_NE(done_at, std::string::npos) << r.err;
+  sscanf(r.err.c_str() + done_at, "INFO\tdone in %lf seconds", &total);
+  ASSERT_GT(total, 3.0) << "the view renders too fast to need progress lines";
+
+  std::vector<double> times;
+  for (size_t at = r.err.find("NOTICE\tprogress: "); at != std::string::npos;
+       at = r.err.find("NOTICE\tprogress: ", at + 1)) {
+    int pass = 0;
+    double share = -1, seconds = -1;
+    long long iters = -1;
+    std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+    ASSERT_EQ(sscanf(line.c_str(), "NOTICE\tprogress: pass %d, %lf%% done, %lld iterations, %lf s",
+                     &pass, &share, &iters, &seconds),
+              4)
+        << line;
+    EXPECT_GE(pass, 1) << line;
+    EXPECT_TRUE(share >= 0 && share <= 100) << line;
+    EXPECT_GT(iters, 0) << line;
+    EXPECT_GE(seconds, 2.0) << line;
+    EXPECT_LE(seconds, total) << line;
+    if (!times.empty()) {
+      EXPECT_GE(seconds - times.back(), 1.0 - 0.05) << line;
+    }
+    times.push_back(seconds);
+  }
+  // One line per second from 2 s on, give or take a step.
+  EXPECT_GE(times.size(), (size_t)(total - 2.0) / 2 + 1) << r.err;
+}

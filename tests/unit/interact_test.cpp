@@ -6,9 +6,6 @@
 #include <cmath>
 #include <string>
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 #include "app/log.h"
 #include "support/capture.h"
 #include "view/view.h"
@@ -77,43 +74,6 @@ TEST(interact, step_from_modifiers) {
   EXPECT_EQ(interact_step(true, true), 50);
 }
 
-TEST(interact, key_mapping) {
-  struct {
-    int key, action;
-  } cases[] = {
-      {GLFW_KEY_Q, INTERACT_QUIT},
-      {GLFW_KEY_ESCAPE, INTERACT_QUIT},
-      {GLFW_KEY_E, INTERACT_TOGGLE_GLITCHES},
-      {GLFW_KEY_S, INTERACT_SAVE},
-      {GLFW_KEY_PAGE_UP, INTERACT_ZOOM_IN},
-      {GLFW_KEY_PAGE_DOWN, INTERACT_ZOOM_OUT},
-      {GLFW_KEY_LEFT, INTERACT_MOVE_LEFT},
-      {GLFW_KEY_RIGHT, INTERACT_MOVE_RIGHT},
-      {GLFW_KEY_UP, INTERACT_MOVE_UP},
-      {GLFW_KEY_DOWN, INTERACT_MOVE_DOWN},
-      {GLFW_KEY_A, INTERACT_NONE},
-      {GLFW_KEY_F1, INTERACT_NONE},
-      {GLFW_KEY_KP_1, INTERACT_NONE},
-      {GLFW_KEY_LEFT_SHIFT, INTERACT_NONE},
-      {GLFW_KEY_UNKNOWN, INTERACT_NONE},
-  };
-  for (const auto &c : cases) EXPECT_EQ(interact_key_action(c.key), c.action) << c.key;
-}
-
-TEST(interact, button_and_scroll_mapping) {
-  EXPECT_EQ(interact_button_action(GLFW_MOUSE_BUTTON_LEFT), INTERACT_ZOOM_IN_AT);
-  EXPECT_EQ(interact_button_action(GLFW_MOUSE_BUTTON_RIGHT), INTERACT_ZOOM_OUT_AT);
-  EXPECT_EQ(interact_button_action(GLFW_MOUSE_BUTTON_MIDDLE), INTERACT_CENTER_AT);
-  EXPECT_EQ(interact_button_action(GLFW_MOUSE_BUTTON_4), INTERACT_NONE);
-  EXPECT_EQ(interact_button_action(GLFW_MOUSE_BUTTON_8), INTERACT_NONE);
-  EXPECT_EQ(interact_scroll_action(1.0), INTERACT_ZOOM_IN_AT);
-  EXPECT_EQ(interact_scroll_action(0.25), INTERACT_ZOOM_IN_AT);
-  EXPECT_EQ(interact_scroll_action(-1.0), INTERACT_ZOOM_OUT_AT);
-  EXPECT_EQ(interact_scroll_action(-3.0), INTERACT_ZOOM_OUT_AT);
-  EXPECT_EQ(interact_scroll_action(0.0), INTERACT_NONE);
-  EXPECT_EQ(interact_scroll_action(std::nan("")), INTERACT_NONE);
-}
-
 TEST(interact, start_copies_view_and_clears_state) {
   interact s;
   start_view(&s, "-1.7400623825793399052208441670658256382966417204361", "0.02", "1e-30", 200);
@@ -137,12 +97,12 @@ TEST(interact, zoom_about_centre_factors) {
     bool shift, ctrl;
     double factor;
   } cases[] = {
-      {GLFW_KEY_PAGE_UP, false, false, 0.7071067811865476},
-      {GLFW_KEY_PAGE_UP, false, true, 1.0 / 32},
-      {GLFW_KEY_PAGE_UP, true, false, std::pow(2.0, -2.5)},
-      {GLFW_KEY_PAGE_UP, true, true, std::pow(2.0, -25)},
-      {GLFW_KEY_PAGE_DOWN, false, false, 1 / 0.7071067811865476},
-      {GLFW_KEY_PAGE_DOWN, true, true, std::pow(2.0, 25)},
+      {INTERACT_ZOOM_IN, false, false, 0.7071067811865476},
+      {INTERACT_ZOOM_IN, false, true, 1.0 / 32},
+      {INTERACT_ZOOM_IN, true, false, std::pow(2.0, -2.5)},
+      {INTERACT_ZOOM_IN, true, true, std::pow(2.0, -25)},
+      {INTERACT_ZOOM_OUT, false, false, 1 / 0.7071067811865476},
+      {INTERACT_ZOOM_OUT, true, true, std::pow(2.0, 25)},
   };
   for (const auto &c : cases) {
     interact s;
@@ -152,7 +112,7 @@ TEST(interact, zoom_about_centre_factors) {
     mpfr_init2(im0, 53);
     mpfr_set(re0, s.center_re, MPFR_RNDN);
     mpfr_set(im0, s.center_im, MPFR_RNDN);
-    interact_key(&s, interact_key_action(c.key), c.shift, c.ctrl);
+    interact_key(&s, c.key, c.shift, c.ctrl);
     double r = mpfr_get_d(s.radius, MPFR_RNDN);
     EXPECT_NEAR(r / 0.001, c.factor, c.factor * 1e-14) << c.key << c.shift << c.ctrl;
     EXPECT_TRUE(mpfr_equal_p(s.center_re, re0));
@@ -174,13 +134,13 @@ TEST(interact, zoom_at_cursor_keeps_point) {
     const char *radius;
     int prec;
   } cases[] = {
-      {interact_button_action(GLFW_MOUSE_BUTTON_LEFT), 100, 200, false, false,
+      {INTERACT_ZOOM_IN_AT, 100, 200, false, false,
        0.7071067811865476, "2", 53},
-      {interact_button_action(GLFW_MOUSE_BUTTON_RIGHT), 1279, 719, true, false,
+      {INTERACT_ZOOM_OUT_AT, 1279, 719, true, false,
        std::pow(2.0, 2.5), "0.5", 53},
-      {interact_scroll_action(-1), 1000, 50, true, true, std::pow(2.0, 25), "1e-20", 90},
-      {interact_scroll_action(2), 0, 0, false, true, 1.0 / 32, "1e-30", 120},
-      {interact_scroll_action(1), 333.25, 17.5, true, true, std::pow(2.0, -25), "1e-30", 120},
+      {INTERACT_ZOOM_OUT_AT, 1000, 50, true, true, std::pow(2.0, 25), "1e-20", 90},
+      {INTERACT_ZOOM_IN_AT, 0, 0, false, true, 1.0 / 32, "1e-30", 120},
+      {INTERACT_ZOOM_IN_AT, 333.25, 17.5, true, true, std::pow(2.0, -25), "1e-30", 120},
   };
   for (const auto &c : cases) {
     interact s;
@@ -210,9 +170,9 @@ TEST(interact, arrow_moves) {
     bool shift, ctrl;
     double dx, dy;  // pixels, real to the right and imaginary upward
   } cases[] = {
-      {GLFW_KEY_LEFT, true, false, -50, 0},  {GLFW_KEY_RIGHT, false, false, 10, 0},
-      {GLFW_KEY_UP, false, true, 0, 100},    {GLFW_KEY_DOWN, true, true, 0, -500},
-      {GLFW_KEY_LEFT, true, true, -500, 0},
+      {INTERACT_MOVE_LEFT, true, false, -50, 0},  {INTERACT_MOVE_RIGHT, false, false, 10, 0},
+      {INTERACT_MOVE_UP, false, true, 0, 100},    {INTERACT_MOVE_DOWN, true, true, 0, -500},
+      {INTERACT_MOVE_LEFT, true, true, -500, 0},
   };
   const char *radii[] = {"1e-3", "1e-30"};
   for (const auto &c : cases) {
@@ -221,7 +181,7 @@ TEST(interact, arrow_moves) {
       start_view(&s, "0.2500000000000000000001", "-0.5", radius, 120);
       point start;
       at_pixel(&start, &s, W / 2.0, H / 2.0);
-      interact_key(&s, interact_key_action(c.key), c.shift, c.ctrl);
+      interact_key(&s, c.key, c.shift, c.ctrl);
       // one pixel is 2 radius / height
       double tol = 2 * centre_ulp(&s) + 1e-12;
       EXPECT_NEAR(offset(s.center_re, start.re, s.radius), c.dx * 2 / H, tol) << c.key;
@@ -248,7 +208,7 @@ TEST(interact, middle_click_at_centre_keeps_view) {
     start_view(&s, c.re, c.im, c.radius, c.prec);
     point start;
     at_pixel(&start, &s, W / 2.0, H / 2.0);
-    interact_mouse(&s, interact_button_action(GLFW_MOUSE_BUTTON_MIDDLE), W / 2.0, H / 2.0,
+    interact_mouse(&s, INTERACT_CENTER_AT, W / 2.0, H / 2.0,
                    false, false);
     EXPECT_TRUE(mpfr_equal_p(s.center_re, start.re)) << c.radius;
     EXPECT_TRUE(mpfr_equal_p(s.center_im, start.im)) << c.radius;
@@ -288,16 +248,18 @@ TEST(interact, precision_follows_depth) {
 }
 
 TEST(interact, weight_keys) {
-  const int keys[] = {GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_5,
-                      GLFW_KEY_6, GLFW_KEY_7, GLFW_KEY_8, GLFW_KEY_9, GLFW_KEY_0};
+  const int keys[] = {INTERACT_WEIGHT_MINUS_4, INTERACT_WEIGHT_MINUS_3, INTERACT_WEIGHT_MINUS_2,
+                      INTERACT_WEIGHT_MINUS_1, INTERACT_WEIGHT_0,       INTERACT_WEIGHT_PLUS_1,
+                      INTERACT_WEIGHT_PLUS_2,  INTERACT_WEIGHT_PLUS_3,  INTERACT_WEIGHT_PLUS_4,
+                      INTERACT_WEIGHT_PLUS_5};
   interact s;
   start_view(&s, "-0.75", "0", "2", 53);
   for (int k = 0; k < 10; ++k) {
-    interact_key(&s, interact_key_action(keys[k]), k % 2, k % 3 == 0);
+    interact_key(&s, keys[k], k % 2, k % 3 == 0);
     EXPECT_EQ(s.weight, k - 4.0) << "key index " << k;
     EXPECT_FALSE(s.changed);
   }
-  interact_key(&s, interact_key_action(GLFW_KEY_5), false, false);
+  interact_key(&s, INTERACT_WEIGHT_0, false, false);
   EXPECT_EQ(s.weight, 0.0);
   interact_end(&s);
 }
@@ -309,9 +271,9 @@ TEST(interact, toggle_glitches_logs) {
   start_view(&s, "-0.75", "0", "2", 53);
   bool first = false, second = true;
   std::string text = capture_log([&] {
-    interact_key(&s, interact_key_action(GLFW_KEY_E), false, false);
+    interact_key(&s, INTERACT_TOGGLE_GLITCHES, false, false);
     first = s.show_glitches;
-    interact_key(&s, interact_key_action(GLFW_KEY_E), true, true);
+    interact_key(&s, INTERACT_TOGGLE_GLITCHES, true, true);
     second = s.show_glitches;
   });
   log_level = old_level;
@@ -325,16 +287,16 @@ TEST(interact, toggle_glitches_logs) {
 TEST(interact, requests_and_clear_flags) {
   interact s;
   start_view(&s, "-0.75", "0", "2", 53);
-  interact_key(&s, interact_key_action(GLFW_KEY_S), false, false);
+  interact_key(&s, INTERACT_SAVE, false, false);
   EXPECT_TRUE(s.save);
   EXPECT_FALSE(s.quit);
-  interact_key(&s, interact_key_action(GLFW_KEY_ESCAPE), false, false);
+  interact_key(&s, INTERACT_QUIT, false, false);
   EXPECT_TRUE(s.quit);
   interact_key(&s, INTERACT_ZOOM_IN, false, false);
   EXPECT_TRUE(s.changed);
   interact_clear_flags(&s);
   EXPECT_FALSE(s.save || s.quit || s.changed);
-  interact_key(&s, interact_key_action(GLFW_KEY_Q), false, false);
+  interact_key(&s, INTERACT_QUIT, false, false);
   EXPECT_TRUE(s.quit);
   interact_end(&s);
 }
@@ -344,9 +306,9 @@ TEST(interact, requests_and_clear_flags) {
 TEST(interact, unmapped_input_does_nothing) {
   interact s;
   start_view(&s, "-0.75", "0.1", "2", 53);
-  interact_key(&s, interact_key_action(GLFW_KEY_A), true, true);
-  interact_mouse(&s, interact_button_action(GLFW_MOUSE_BUTTON_5), 10, 10, false, false);
-  interact_mouse(&s, interact_scroll_action(0.0), 10, 10, true, true);
+  interact_key(&s, INTERACT_NONE, true, true);
+  interact_mouse(&s, INTERACT_NONE, 10, 10, false, false);
+  interact_mouse(&s, INTERACT_NONE, 10, 10, true, true);
   interact_key(&s, INTERACT_ZOOM_IN_AT, false, false);
   interact_mouse(&s, INTERACT_ZOOM_IN, 10, 10, false, false);
   interact_mouse(&s, INTERACT_QUIT, 10, 10, false, false);

@@ -1,0 +1,25 @@
+#include "render/progress.h"
+
+#include <cstdio>
+
+#include "app/log.h"
+
+bool progress_due(double seconds, double *last_line) {
+  if (!(seconds >= PROGRESS_DELAY)) return false;
+  if (*last_line >= 0 && seconds - *last_line < PROGRESS_INTERVAL) return false;
+  *last_line = seconds;
+  return true;
+}
+
+void progress_log(const progress *p) {
+  log_message(LOG_NOTICE, "progress: pass %d, %.1f%% done, %lld iterations, %.1f s\n", p->pass,
+              100.0 * p->done, p->iters, p->seconds);
+}
+
+void progress_title(char *buf, size_t size, const mpfr_t center_re, const mpfr_t center_im,
+                    const mpfr_t radius, unsigned method, const progress *p) {
+  int n = mpfr_snprintf(buf, size, "fathomlens: %.8Rg %+.8Rgi @ %.3Rg, %s", center_re,
+                        center_im, radius, method_name(method));
+  if (n < 0 || (size_t)n >= size || !p->rendering) return;
+  snprintf(buf + n, size - (size_t)n, ", pass %d, %d%%", p->pass, (int)(100.0 * p->done));
+}

@@ -1,0 +1,38 @@
+// The render's own account of its progress, for the progress lines and the title.
+#include "gpu/shader.h"
+#include "render/render.h"
+
+static long long iterations_reached(const render *r) {
+  static const long long per_step[3] = {FP32_STEP_ITERS, FP64_STEP_ITERS, FPXX_STEP_ITERS};
+  int method = r->params.method;
+  if (method < 0 || method > 2 || r->callback == render_pass_begin) return 0;
+  long long iters = per_step[method] * (long long)r->step_progress.steps;
+  if (method == METHOD_FPXX) iters += r->fpxx_approx.sr.n;  // skipped by the series
+  return iters;
+}
+
+static double share_done(const render *r) {
+  double pixels = (double)r->params.width * r->params.height;
+  if (!r->callback) return 1.0;
+  if (!(pixels > 0) || (r->callback == render_pass_begin && r->pass == 0)) return 0.0;
+  double done = 1.0 - (double)r->count / pixels;
+  return done < 0 ? 0.0 : done > 1 ? 1.0 : done;
+}
+
+progress render_progress(render *r) {
+  progress p;
+  p.rendering = r->callback != nullptr;
+  p.pass = r->pass + 1;
+  p.done = share_done(r);
+  p.iters = iterations_reached(r);
+  timer_stop(r->total_timer);
+  p.seconds = timer_total(r->total_timer);
+  timer_start(r->total_timer);
+  return p;
+}
+
+void render_report_progress(render *r) {
+  if (!r->callback) return;
+  progress p = render_progress(r);
+  if (progress_due(p.seconds, &r->progress_last)) progress_log(&p);
+}
