@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "app/log.h"
 #include "output/output_name.h"
+#include "parse/parse.h"
 #include "view/view.h"
 
 void options_init(options *o) {
@@ -46,14 +48,34 @@ static double read_clamped(const char *s, double lo, double hi) {
   return v < lo ? lo : v > hi ? hi : v;
 }
 
-// "WxH" as sscanf reads "%dx%d"; option names the option in the messages.
+// A side of "WxH": an optional minus sign and decimal digits; *end gets what follows.
+// false when there are no digits; a value beyond int reads as INT_MAX or INT_MIN.
+static bool read_side(const char *s, int *side, const char **end) {
+  const char *digits = s + (*s == '-');
+  if (!isdigit((unsigned char)*digits)) return false;
+  char *after;
+  errno = 0;
+  long long v = strtoll(s, &after, 10);
+  *side = errno == ERANGE || v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+  *end = after;
+  return true;
+}
+
+// "WxH": two decimal integers joined by a lower-case x and nothing else, each positive
+// and at most PIXELS_SIDE_MAX; option names the option in the messages.
 static bool read_dimensions(const char *option, const char *value, int *w, int *h) {
-  if (sscanf(value, "%dx%d", w, h) != 2) {
+  const char *rest;
+  if (!read_side(value, w, &rest) || *rest != 'x' || !read_side(rest + 1, h, &rest) || *rest) {
     log_message(LOG_FATAL, "%s: invalid dimensions: %s\n", option, value);
     return false;
   }
   if (*w < 1 || *h < 1) {
     log_message(LOG_FATAL, "%s: dimensions must be positive: %s\n", option, value);
+    return false;
+  }
+  if (*w > PIXELS_SIDE_MAX || *h > PIXELS_SIDE_MAX) {
+    log_message(LOG_FATAL, "%s: dimensions too large: %s (each at most %d)\n", option, value,
+                (int)PIXELS_SIDE_MAX);
     return false;
   }
   return true;
@@ -76,7 +98,7 @@ static bool set_view(options *o, char **values) {
   const char *x = values[0], *y = values[1], *r = values[2];
   // The radius is checked before the earlier view, if any, is replaced. The conversion
   // results are not consulted: a numeric prefix counts, text without one reads as 0.
-  mpfr_t radius;
+  mpfr_t radius, re, im;
   mpfr_init2(radius, 53);
   (void)mpfr_set_str(radius, r, 10, MPFR_RNDN);
   if (!radius_is_valid(radius)) {
@@ -84,15 +106,29 @@ static bool set_view(options *o, char **values) {
     log_message(LOG_FATAL, "--view: invalid radius: %s\n", r);
     return false;
   }
+  mpfr_prec_t precision;
+  if (!parse_center_precision(radius, &precision)) {
+    mpfr_clear(radius);
+    log_message(LOG_FATAL, "--view: radius too small: %s (the centre would need more than %d bits)\n",
+                r, (int)PARSE_PRECISION_MAX);
+    return false;
+  }
+  mpfr_inits2(precision, re, im, (mpfr_ptr)nullptr);
+  (void)mpfr_set_str(re, x, 10, MPFR_RNDN);
+  (void)mpfr_set_str(im, y, 10, MPFR_RNDN);
+  if (!parse_center_is_finite(re, im)) {
+    mpfr_clears(radius, re, im, (mpfr_ptr)nullptr);
+    log_message(LOG_FATAL, "--view: invalid centre: %s %s\n", x, y);
+    return false;
+  }
   options_clear(o);
-  int precision = center_precision(radius);
   mpfr_init2(o->radius, 53);
   mpfr_set(o->radius, radius, MPFR_RNDN);
-  mpfr_clear(radius);
   mpfr_init2(o->center_re, precision);
   mpfr_init2(o->center_im, precision);
-  (void)mpfr_set_str(o->center_re, x, 10, MPFR_RNDN);
-  (void)mpfr_set_str(o->center_im, y, 10, MPFR_RNDN);
+  mpfr_set(o->center_re, re, MPFR_RNDN);
+  mpfr_set(o->center_im, im, MPFR_RNDN);
+  mpfr_clears(radius, re, im, (mpfr_ptr)nullptr);
   o->has_view = true;
   return true;
 }
@@ -198,8 +234,19 @@ static bool set_size(options *o, char **values) {
   return true;
 }
 
+// A decimal real; text that is not a number reads as 0, but what strtod reads beyond
+// decimals (nan, inf, hexadecimal) is refused.
 static bool set_weight(options *o, char **values) {
-  o->weight = strtod(values[0], nullptr);
+  const char *v = values[0];
+  const char *s = v;
+  while (isspace((unsigned char)*s)) ++s;
+  s += *s == '+' || *s == '-';
+  double w = strtod(v, nullptr);
+  if (!std::isfinite(w) || (s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
+    log_message(LOG_FATAL, "--weight: invalid weight: %s\n", v);
+    return false;
+  }
+  o->weight = w;
   return true;
 }
 
@@ -309,7 +356,7 @@ bool run_mode_rule(options *o) {
   int modes = o->one_shot + o->interactive + (o->tile ? 1 : o->zoom);
   if (modes >= 2) {
     log_message(LOG_FATAL, "incompatible argument combination\n");
-    log_message(LOG_FATAL, "at most one of --interactive --one-shot (--tile || -zoom) can be used\n");
+    log_message(LOG_FATAL, "at most one of --interactive --one-shot (--tile || --zoom) can be used\n");
     return false;
   }
   if (modes == 0) o->interactive = true;
@@ -341,6 +388,18 @@ bool range_rule(const options *o) {
                     o->zoom_frames))
     return false;
   return true;
+}
+
+bool tile_size_rule(const options *o) {
+  if (!o->tile) return true;
+  long long w = (long long)o->width * o->tile_columns, h = (long long)o->height * o->tile_rows;
+  if (w <= INT_MAX && h <= INT_MAX && (long long)o->tile_columns * o->tile_rows <= INT_MAX)
+    return true;
+  log_message(LOG_FATAL,
+              "--tile: %dx%d tiles of %dx%d make an image of %lldx%lld, more than %d tiles "
+              "or pixels per side\n",
+              o->tile_columns, o->tile_rows, o->width, o->height, w, h, INT_MAX);
+  return false;
 }
 
 static const char usage_body[] =
@@ -383,7 +442,7 @@ static const char usage_body[] =
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
     "\n"
-    "Only use at most one of: --interactive --oneshot (--tile --zoom)\n"
+    "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
     "viewing parameters.\n";

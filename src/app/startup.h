@@ -13,6 +13,10 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+// The largest window side and tile count the command line takes: the largest power of two
+// an int holds, since the picture textures are sized in powers of two.
+enum { PIXELS_SIDE_MAX = 1 << 30 };
+
 struct options {
   int width, height;
   double weight, max_glitch, sharpness;
@@ -44,6 +48,9 @@ void options_clear(options *o);
 bool parse_command_line(options *o, int argc, char **argv);
 bool run_mode_rule(options *o);
 bool range_rule(const options *o);
+// A --tile run whose whole image is wider or higher than an int can count (the tile
+// views are computed in its pixels) is refused; false after the FATAL message.
+bool tile_size_rule(const options *o);
 
 void print_usage(const char *name);
 void print_version();

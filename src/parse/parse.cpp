@@ -1,10 +1,13 @@
 #include "parse/parse.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/log.h"
 #include "parse/parse_gif.h"
@@ -28,34 +31,55 @@ static parser_fn *const parsers[] = {
     parse_ppar1, parse_kfr, parse_sft, parse_mdz_corners,  parse_mdz_center,
 };
 
-char *read_whole_file(const char *filename, size_t *length) {
-  FILE *file = fopen(filename, "rb");
-  if (!file) return nullptr;
-  char *buffer = nullptr;
-  long end = -1;
-  // A directory opens for reading, but its end position is no size.
+char *read_whole_file(const char *filename, size_t *length, const char **reason) {
+  const char *why = nullptr;
+  // Without blocking: a FIFO or a device must not hold the program in open().
+  int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
-  bool directory = fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode);
-  if (!directory && fseek(file, 0, SEEK_END) == 0) end = ftell(file);
-  if (end >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-    size_t size = (size_t)end;
+  if (fd < 0 || fstat(fd, &st) != 0)
+    why = strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    why = "not a regular file";
+  else if (st.st_size == 0)
+    why = "empty file";
+  else if (st.st_size > (off_t)PARSE_FILE_MAX)
+    why = "larger than the 64 MiB a parameter file may have";
+  char *buffer = nullptr;
+  if (!why) {
+    size_t size = (size_t)st.st_size;
     buffer = (char *)malloc(size + 1);
-    // One block of the whole size: an empty file reads no block and fails too.
-    if (buffer && fread(buffer, size, 1, file) == 1) {
-      buffer[size] = 0;
-      *length = size;
-    } else {
+    size_t got = 0;
+    while (buffer && got < size) {
+      ssize_t n = read(fd, buffer + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        why = n < 0 ? strerror(errno) : "file shrank while it was read";
+        break;
+      }
+      got += (size_t)n;
+    }
+    if (!buffer) why = strerror(ENOMEM);
+    if (why) {
       free(buffer);
       buffer = nullptr;
+    } else {
+      buffer[size] = 0;
+      *length = size;
     }
   }
-  fclose(file);
+  if (fd >= 0) close(fd);
+  if (reason) *reason = why;
   return buffer;
 }
 
+bool parse_center_is_finite(const mpfr_t cx, const mpfr_t cy) {
+  return mpfr_number_p(cx) && mpfr_number_p(cy);
+}
+
 bool parse_parameters(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  // A centre that is not a finite number fails its parser as an invalid radius does.
   for (parser_fn *parse : parsers)
-    if (parse(buffer, length, cx, cy, radius)) return true;
+    if (parse(buffer, length, cx, cy, radius) && parse_center_is_finite(cx, cy)) return true;
   return false;
 }
 
@@ -67,9 +91,10 @@ bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radi
     abort();
   }
   size_t length = 0;
-  char *buffer = read_whole_file(filename, &length);
+  const char *reason = nullptr;
+  char *buffer = read_whole_file(filename, &length, &reason);
   if (!buffer) {
-    log_message(LOG_ERROR, "failed to load file: %s\n", filename);
+    log_message(LOG_ERROR, "failed to load file: %s: %s\n", filename, reason);
     return false;
   }
   bool ok = parse_parameters(buffer, length, cx, cy, radius);
@@ -84,15 +109,15 @@ bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radi
 char *next_line(char **cursor) {
   char *line = *cursor;
   if (!line) return nullptr;
-  char *feed = strchr(line, '\n');
-  if (feed) {
-    *feed = 0;
-    *cursor = feed + 1;
+  // LF, CR LF and CR alone all end a line.
+  char *end = strpbrk(line, "\r\n");
+  if (end) {
+    bool pair = end[0] == '\r' && end[1] == '\n';
+    *end = 0;
+    *cursor = end + (pair ? 2 : 1);
   } else {
     *cursor = nullptr;
   }
-  char *cr = strrchr(line, '\r');
-  if (cr) *cr = 0;
   if ((unsigned char)line[0] == 0xEF && (unsigned char)line[1] == 0xBB &&
       (unsigned char)line[2] == 0xBF)
     line += 3;

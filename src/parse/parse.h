@@ -17,20 +17,27 @@
 #include <gmp.h>
 #include <mpfr.h>
 
-// Reads filename and parses it; logs ERROR "failed to load file" / "failed to parse file"
-// or NOTICE "loaded parameter file". filename must not be null (asserted).
+// Reads filename and parses it; logs ERROR "failed to load file: NAME: REASON" / "failed
+// to parse file" or NOTICE "loaded parameter file". filename must not be null (asserted).
 bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radius);
 
-// The file's bytes plus a zero byte, malloc'd (free it); *length gets the file size. Null
-// when the file cannot be opened, is empty or cannot be read in one piece.
-char *read_whole_file(const char *filename, size_t *length);
+// Largest parameter file read: far above any real one (they are a few kilobytes, images
+// a few megabytes), so that a huge file is refused instead of filling the memory.
+enum { PARSE_FILE_MAX = 64 << 20 };
 
-// Tries the ten parsers in order; true as soon as one has set the view.
+// The file's bytes plus a zero byte, malloc'd (free it); *length gets the file size. Null
+// when the file cannot be opened or read, is not a regular file (a FIFO, a directory, a
+// device: never waited for), is empty or larger than PARSE_FILE_MAX; then *reason, when
+// reason is not null, says why (the system's message where there is one).
+char *read_whole_file(const char *filename, size_t *length, const char **reason);
+
+// Tries the ten parsers in order; true as soon as one has set a view with a finite centre
+// (a parser whose centre is NaN or infinite counts as not recognising the file).
 bool parse_parameters(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
 
-// The line at *cursor, cut at its line feed (the cursor moves past it, or becomes null at
-// the last line), at its last carriage return, and without a leading UTF-8 byte-order
-// mark. Null when *cursor is null.
+// The line at *cursor, cut at its end: LF, CR LF or a CR alone (the cursor moves past it,
+// or becomes null at the last line), without a leading UTF-8 byte-order mark. Null when
+// *cursor is null.
 char *next_line(char **cursor);
 
 // The field at *cursor up to the first c (cut there, the cursor moves past it, or becomes
@@ -76,6 +83,9 @@ void parse_number(mpfr_t x, mpfr_prec_t prec, const char *text);
 // The longest leading decimal number of text (leading blanks skipped), 0 when none.
 double parse_double(const char *text);
 long parse_long(const char *text);
+
+// Both centre numbers are finite (not NaN, not infinite).
+bool parse_center_is_finite(const mpfr_t cx, const mpfr_t cy);
 
 // center_precision() of a valid radius, or false when the radius is not valid or the
 // centre would need more than PARSE_PRECISION_MAX bits.

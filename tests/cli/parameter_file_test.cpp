@@ -29,7 +29,7 @@ TEST(parameter_file, failing_file_ends_the_run_before_the_window) {
     std::string loader_error;
   } cases[] = {
       {dir + "/notes.txt", "ERROR\tfailed to parse file: " + dir + "/notes.txt\n"},
-      {dir + "/missing.kfr", "ERROR\tfailed to load file: " + dir + "/missing.kfr\n"},
+      {dir + "/missing.kfr", "ERROR\tfailed to load file: " + dir + "/missing.kfr: No such file or directory\n"},
   };
   for (const failing_case &c : cases) {
     run_result r = run_command({FL_BINARY, "--one-shot", "--size", "16x9", c.path}, dir,

@@ -1,6 +1,6 @@
 // libFuzzer target for the parameter-file dispatcher: every input is handed to
 // parse_parameters() the way the loader hands over a file (its bytes plus a zero byte).
-// An accepted input must come with a usable radius.
+// An accepted input must come with a usable radius and a finite centre.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   mpfr_t cx, cy, radius;
   mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
   if (parse_parameters(buffer, size, cx, cy, radius)) {
-    // A loaded view always has a finite, positive radius at 53 bits.
+    // A loaded view always has a finite, positive radius at 53 bits and a finite centre.
     if (!mpfr_regular_p(radius) || mpfr_sgn(radius) <= 0 || mpfr_get_prec(radius) != 53)
       abort();
+    if (!mpfr_number_p(cx) || !mpfr_number_p(cy)) abort();
   }
   mpfr_clears(cx, cy, radius, (mpfr_ptr)nullptr);
   free(buffer);

@@ -161,7 +161,6 @@ TEST_F(parse_fixtures_test, files_without_readable_view_fail) {
       "par/LegalizeAdulthood_radar.par",
       "par/badvision_fract200.par",
       "par/badvision_test.par",
-      "par/badvision_testsave.par",
   };
   log_level = LOG_ERROR;
   for (const char *f : files) {
@@ -221,5 +220,43 @@ TEST_F(parse_fixtures_test, par_entries_without_indentation) {
     if (!ok) continue;
     expect_near(radius, c.r, 1e-12, "radius");
     expect_centre_near(c.re, c.im, c.r);
+  }
+}
+
+// Real files with their line ends rewritten as CR alone load the same view as the
+// originals (CR LF kfr, LF mdz).
+TEST_F(parse_fixtures_test, files_with_cr_line_ends_load_like_the_originals) {
+  std::string dir = scratch_dir("fixtures_cr");
+  ASSERT_FALSE(dir.empty());
+  const char *files[] = {
+      "kfr/LegalizeAdulthood_benchmarks_1e50.kfr",
+      "kfr/LegalizeAdulthood_palettes_monochrome-de.kfr",
+      "mdz/jwm-art-net_floral.mdz",
+      "mdz/jwm-art-net_satellite.mdz",
+  };
+  for (const char *name : files) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(load(name));
+    mpfr_t re, im, r;
+    mpfr_inits2(mpfr_get_prec(cx), re, im, (mpfr_ptr)nullptr);
+    mpfr_init2(r, 53);
+    mpfr_set(re, cx, MPFR_RNDN);
+    mpfr_set(im, cy, MPFR_RNDN);
+    mpfr_set(r, radius, MPFR_RNDN);
+    std::string text = read_file(fixture(name)), cr;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      cr += text[i] == '\n' ? '\r' : text[i];
+    }
+    ASSERT_EQ(cr.find('\n'), std::string::npos);
+    std::string path = dir + "/" + std::string(name).substr(4);
+    write_file(path, cr);
+    mpfr_set_prec(cx, 53);
+    mpfr_set_prec(cy, 53);
+    mpfr_set_prec(radius, 53);
+    ASSERT_TRUE(load_parameter_file(path.c_str(), cx, cy, radius));
+    EXPECT_EQ(mpfr_get_prec(cx), mpfr_get_prec(re));
+    EXPECT_TRUE(mpfr_equal_p(cx, re) && mpfr_equal_p(cy, im) && mpfr_equal_p(radius, r));
+    mpfr_clears(re, im, r, (mpfr_ptr)nullptr);
   }
 }

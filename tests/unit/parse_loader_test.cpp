@@ -1,10 +1,19 @@
 // The loader, the dispatcher and the shared line and field readers.
 #include "parse/parse.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/run.h"
 #include "parse_test_support.h"
 
 using parse_loader_test = parse_test;
+
+// Makes path a file of size bytes (a sparse one: nothing is written); 0 on success.
+static int truncate_file(const std::string &path, off_t size) {
+  write_file(path, "");
+  return truncate(path.c_str(), size);
+}
 
 static std::vector<std::string> all_lines(std::string text) {
   std::vector<std::string> lines;
@@ -13,7 +22,7 @@ static std::vector<std::string> all_lines(std::string text) {
   return lines;
 }
 
-TEST_F(parse_loader_test, next_line_cuts_lines_carriage_returns_and_byte_order_marks) {
+TEST_F(parse_loader_test, next_line_cuts_at_lf_cr_lf_and_cr_and_drops_byte_order_marks) {
   struct {
     const char *name;
     std::string text;
@@ -23,8 +32,11 @@ TEST_F(parse_loader_test, next_line_cuts_lines_carriage_returns_and_byte_order_m
       {"no final newline", "a\nbc", {"a", "bc"}},
       {"empty", "", {""}},
       {"CR LF", "a\r\nb\r\n", {"a", "b", ""}},
-      {"cut at the last carriage return", "a\rb\rc\n", {"a\rb", ""}},
-      {"lone carriage return", "x\r", {"x"}},
+      {"CR alone ends lines", "a\rb\rc", {"a", "b", "c"}},
+      {"final CR alone", "x\r", {"x", ""}},
+      {"mixed endings", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"CR then CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
       {"mark on every line", "\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b", {"a", "b"}},
       {"partial mark kept", "\xEF\xBB" "a\n\xEF", {"\xEF\xBB" "a", "\xEF"}},
       {"mark then CR LF", "\xEF\xBB\xBF\r\n", {"", ""}},
@@ -59,16 +71,51 @@ TEST_F(parse_loader_test, read_whole_file_reads_every_byte_and_appends_zero) {
   std::string data("ab\0cd\n", 6);
   write_file(dir + "/f", data);
   size_t length = 99;
-  char *buffer = read_whole_file((dir + "/f").c_str(), &length);
+  const char *reason = "unset";
+  char *buffer = read_whole_file((dir + "/f").c_str(), &length, &reason);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(length, data.size());
   EXPECT_EQ(std::string(buffer, length), data);
   EXPECT_EQ(buffer[length], 0);
+  EXPECT_EQ(reason, nullptr);
   free(buffer);
+}
+
+// Each file that is not read, with the reason given; none of them blocks, the FIFO with
+// no writer included.
+TEST_F(parse_loader_test, read_whole_file_refuses_with_the_reason) {
+  std::string dir = scratch_dir("read_whole_file_refused");
+  ASSERT_FALSE(dir.empty());
   write_file(dir + "/empty", "");
-  EXPECT_EQ(read_whole_file((dir + "/empty").c_str(), &length), nullptr);
-  EXPECT_EQ(read_whole_file((dir + "/missing").c_str(), &length), nullptr);
-  EXPECT_EQ(read_whole_file(dir.c_str(), &length), nullptr);
+  write_file(dir + "/plain", "r=0\n");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(truncate_file(dir + "/huge", (off_t)PARSE_FILE_MAX + 1), 0);  // sparse
+  const struct {
+    std::string path;
+    const char *reason;
+  } cases[] = {
+      {dir + "/empty", "empty file"},
+      {dir + "/missing", "No such file or directory"},
+      {dir + "/plain/inside", "Not a directory"},
+      {dir, "not a regular file"},
+      {dir + "/fifo", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {dir + "/huge", "larger than the 64 MiB a parameter file may have"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    size_t length = 99;
+    const char *reason = nullptr;
+    EXPECT_EQ(read_whole_file(c.path.c_str(), &length, &reason), nullptr);
+    EXPECT_STREQ(reason, c.reason);
+  }
+  // The largest file allowed is read whole.
+  ASSERT_EQ(truncate_file(dir + "/huge", (off_t)PARSE_FILE_MAX), 0);
+  size_t length = 0;
+  char *buffer = read_whole_file((dir + "/huge").c_str(), &length, nullptr);
+  EXPECT_NE(buffer, nullptr);
+  EXPECT_EQ(length, (size_t)PARSE_FILE_MAX);
+  free(buffer);
 }
 
 TEST_F(parse_loader_test, loader_reports_each_outcome) {
@@ -82,8 +129,8 @@ TEST_F(parse_loader_test, loader_reports_each_outcome) {
     bool ok;
     const char *message;
   } cases[] = {
-      {"/missing.kfr", false, "ERROR\tfailed to load file: %s\n"},
-      {"/empty.kfr", false, "ERROR\tfailed to load file: %s\n"},
+      {"/missing.kfr", false, "ERROR\tfailed to load file: %s: No such file or directory\n"},
+      {"/empty.kfr", false, "ERROR\tfailed to load file: %s: empty file\n"},
       {"/notes.txt", false, "ERROR\tfailed to parse file: %s\n"},
       {"/view.kfr", true, "NOTICE\tloaded parameter file: %s\n"},
   };
@@ -156,5 +203,47 @@ TEST_F(parse_loader_test, precision_and_radius_by_format) {
       {"mdz corners keep the file's precision", "precision 70\naspect 1\nxmin -1\nxmax 1\nymax 1\n",
        "0", "0", "1", 70},
       {"mdz centre", "cx 0\ncy 0\nsize 2e-20\naspect 1\n", "0", "0", "1e-20", 83},
+  });
+}
+
+// A centre that is NaN (written "nan" or left empty) or infinite is refused in every
+// format, as an invalid radius is: the file then falls to the next parser, here none.
+TEST_F(parse_loader_test, non_finite_centres_are_refused_in_every_format) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  check_cases(parse_parameters, {
+      {"ppm nan", "P6\n# fathomlens nan + 0 i @ 1e-3\n", nullptr},
+      {"ppm inf", "P6\n# fathomlens 0 + -inf i @ 1e-3\n", nullptr},
+      {"png inf", png_file(png_text("Software", "fathomlens") + png_text("Title", "inf + 0 i @ 1")),
+       nullptr},
+      {"gif nan", gif_file(gif_sub_block(gif_record(0, nan, 1, -1, 1))), nullptr},
+      {"gif inf", gif_file(gif_sub_block(gif_record(0, -2, inf, -1, 1))), nullptr},
+      {"view listing nan", "nan +\n0 i\n1 @\n", nullptr},
+      {"corners inf", "corners=-inf/1/-1/1\n", nullptr},
+      {"corners nan", "corners=-2/1/nan/1\n", nullptr},
+      {"center-mag nan", "center-mag=nan/0/1\n", nullptr},
+      {"center-mag empty", "center-mag=/0/1\n", nullptr},
+      {"kfr empty", "Re: \nIm: 0\nZoom: 1\n", nullptr},
+      {"kfr inf", "Re: 0\nIm: inf\nZoom: 1\n", nullptr},
+      {"sft nan", "r=nan\ni=0\ns=1\n", nullptr},
+      {"sft empty", "r=0\ni=\ns=1\n", nullptr},
+      {"mdz corners inf", "precision 70\naspect 1\nxmin -inf\nxmax 1\nymax 1\n", nullptr},
+      {"mdz centre nan", "cx nan\ncy 0\nsize 2\naspect 1\n", nullptr},
+      // Still a view: a text without a number reads as zero.
+      {"sft with words", "r=none\ni=0\ns=1\n", "0", "0", "1", 53},
+      // A Fractint entry whose corners are not finite loads from its centre-magnification.
+      {"corners fall to center-mag", "corners=nan/1/-1/1\ncenter-mag=-0.5/0/2\n", "-0.5", "0",
+       "0.5", 53},
+  });
+}
+
+// Files saved with CR alone ending the lines load as with LF.
+TEST_F(parse_loader_test, carriage_return_line_ends_load_like_line_feeds) {
+  check_cases(parse_parameters, {
+      {"kfr", "Re: -0.75\rIm: 0.1\rZoom: 1\r", "-0.75", "-0.1", "2", 53},
+      {"sft", "r=0.25\ri=0.5\rs=0.125\r", "0.25", "0.5", "0.125", 53},
+      {"view listing", "0.25 +\r0.5 i\r0.125 @\r", "0.25", "0.5", "0.125", 53},
+      {"mdz centre", "cx 0.25\rcy 0.5\rsize 0.25\raspect 1\r", "0.25", "0.5", "0.125", 53},
+      {"fractint center-mag", "Mandel {\rcenter-mag=-0.75/0/1\r}\r", "-0.75", "0", "1", 53},
   });
 }

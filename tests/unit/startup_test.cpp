@@ -114,7 +114,7 @@ const char *const usage_copy =
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
     "\n"
-    "Only use at most one of: --interactive --oneshot (--tile --zoom)\n"
+    "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
     "viewing parameters.\n";
@@ -202,6 +202,35 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--size", "0x480"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
       {{"-size", "640x0"}, "WARN\tdeprecated: -size  use --size instead\nFATAL\t--size: dimensions must be positive: 640x0\n"},
       {{"--size", "0x480", "--help"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
+      {{"--size", "160x90junk"}, "FATAL\t--size: invalid dimensions: 160x90junk\n"},
+      {{"--size", "800x600extra"}, "FATAL\t--size: invalid dimensions: 800x600extra\n"},
+      {{"--size", " 16x9"}, "FATAL\t--size: invalid dimensions:  16x9\n"},
+      {{"--size", "16x+9"}, "FATAL\t--size: invalid dimensions: 16x+9\n"},
+      {{"--size", "1073741825x1"},
+       "FATAL\t--size: dimensions too large: 1073741825x1 (each at most 1073741824)\n"},
+      {{"--size", "99999999999x1"},
+       "FATAL\t--size: dimensions too large: 99999999999x1 (each at most 1073741824)\n"},
+      {{"--size", "1x99999999999999999999999"},
+       "FATAL\t--size: dimensions too large: 1x99999999999999999999999 (each at most 1073741824)\n"},
+      {{"--size", "-99999999999x1"}, "FATAL\t--size: dimensions must be positive: -99999999999x1\n"},
+      {{"--tile", "2x5junk"}, "FATAL\t--tile: invalid dimensions: 2x5junk\n"},
+      {{"--tile", "2x1073741825"},
+       "FATAL\t--tile: dimensions too large: 2x1073741825 (each at most 1073741824)\n"},
+      // the weight: decimal and finite
+      {{"--weight", "nan"}, "FATAL\t--weight: invalid weight: nan\n"},
+      {{"--weight", "-inf"}, "FATAL\t--weight: invalid weight: -inf\n"},
+      {{"--weight", "infinity"}, "FATAL\t--weight: invalid weight: infinity\n"},
+      {{"--weight", "0x10"}, "FATAL\t--weight: invalid weight: 0x10\n"},
+      {{"--weight", " -0X1p3"}, "FATAL\t--weight: invalid weight:  -0X1p3\n"},
+      {{"--weight", "1e999"}, "FATAL\t--weight: invalid weight: 1e999\n"},
+      // the view centre: finite, and no deeper than files may go
+      {{"--view", "nan", "0", "0.001"}, "FATAL\t--view: invalid centre: nan 0\n"},
+      {{"--view", "inf", "0", "1"}, "FATAL\t--view: invalid centre: inf 0\n"},
+      {{"--view", "0", "-inf", "1"}, "FATAL\t--view: invalid centre: 0 -inf\n"},
+      {{"--view", "", "0", "1"}, "FATAL\t--view: invalid centre:  0\n"},
+      {{"--view", "0", "", "1"}, "FATAL\t--view: invalid centre: 0 \n"},
+      {{"--view", "0", "0", "1e-301100"},
+       "FATAL\t--view: radius too small: 1e-301100 (the centre would need more than 1000000 bits)\n"},
       // piece ranges: digits only, FIRST-LAST or one number, not empty
       {{"--tiles"}, "FATAL\t--tiles: argument expected\n"},
       {{"--frames"}, "FATAL\t--frames: argument expected\n"},
@@ -301,13 +330,15 @@ TEST_F(startup_test, option_effects) {
       {{"--tile", "3"}, "",
        [](const options &o) { EXPECT_TRUE(o.tile); EXPECT_EQ(o.tile_columns, 3); EXPECT_EQ(o.tile_rows, 3); }},
       {{"--tile", "2x5"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 2); EXPECT_EQ(o.tile_rows, 5); }},
-      {{"--tile", "2x5junk"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 2); EXPECT_EQ(o.tile_rows, 5); }},
       {{"--tile", "4abc"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 4); EXPECT_EQ(o.tile_rows, 4); }},
       {{"--tile", "2X3"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 2); EXPECT_EQ(o.tile_rows, 2); }},
       // zoom and size
       {{"--zoom", "5"}, "", [](const options &o) { EXPECT_TRUE(o.zoom); EXPECT_EQ(o.zoom_frames, 5); }},
       {{"--zoom", "7frames"}, "", [](const options &o) { EXPECT_EQ(o.zoom_frames, 7); }},
-      {{"--size", "800x600extra"}, "", [](const options &o) { EXPECT_EQ(o.width, 800); EXPECT_EQ(o.height, 600); }},
+      {{"--size", "1073741824x1"}, "", [](const options &o) { EXPECT_EQ(o.width, 1 << 30); }},
+      {{"--weight", "1e3"}, "", [](const options &o) { EXPECT_EQ(o.weight, 1000.0); }},
+      {{"--weight", "0"}, "", [](const options &o) { EXPECT_EQ(o.weight, 0.0); }},
+      {{"--weight", "-0.5x"}, "", [](const options &o) { EXPECT_EQ(o.weight, -0.5); }},
       {{"--size", "1x1"}, "", [](const options &o) { EXPECT_EQ(o.width, 1); EXPECT_EQ(o.height, 1); }},
       // piece ranges and the output stem
       {{"--tiles", "0-5"}, "",
@@ -401,7 +432,7 @@ TEST_F(startup_test, a_later_view_replaces_the_earlier) {
 TEST_F(startup_test, run_mode_rule) {
   const std::string conflict =
       "FATAL\tincompatible argument combination\n"
-      "FATAL\tat most one of --interactive --one-shot (--tile || -zoom) can be used\n";
+      "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) can be used\n";
   struct row {
     std::vector<std::string> args;
     bool ok, interactive;
@@ -458,6 +489,36 @@ TEST_F(startup_test, range_rule) {
     ASSERT_TRUE(parse_and_rule(r.args)) << log;
     bool ok = false;
     log = capture_log([&] { ok = range_rule(&o); });
+    EXPECT_EQ(ok, r.log[0] == '\0');
+    EXPECT_EQ(log, r.log);
+  }
+}
+
+// The whole image of a tile run must be counted in int pixels per side, and its tiles.
+TEST_F(startup_test, tile_size_rule) {
+  struct row {
+    std::vector<std::string> args;
+    const char *log;  // empty when the rule accepts
+  } rows[] = {
+      {{"--size", "64x36"}, ""},
+      {{"--size", "64x36", "--tile", "33554431x1"}, ""},  // 2147483584 pixels wide
+      {{"--tile", "2x1", "--size", "1073741823x1"}, ""},
+      {{"--size", "1x1", "--tile", "46340"}, ""},  // 2147395600 tiles
+      {{"--tile", "2147483647", "--size", "64x36"},
+       "FATAL\t--tile: 2147483647x2147483647 tiles of 64x36 make an image of "
+       "137438953408x77309411292, more than 2147483647 tiles or pixels per side\n"},
+      {{"--size", "64x36", "--tile", "33554432x1"},
+       "FATAL\t--tile: 33554432x1 tiles of 64x36 make an image of 2147483648x36, more than "
+       "2147483647 tiles or pixels per side\n"},
+      {{"--size", "1x1", "--tile", "46341"},
+       "FATAL\t--tile: 46341x46341 tiles of 1x1 make an image of 46341x46341, more than "
+       "2147483647 tiles or pixels per side\n"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(describe(r.args));
+    ASSERT_TRUE(parse_and_rule(r.args)) << log;
+    bool ok = false;
+    log = capture_log([&] { ok = tile_size_rule(&o); });
     EXPECT_EQ(ok, r.log[0] == '\0');
     EXPECT_EQ(log, r.log);
   }

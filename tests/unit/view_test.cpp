@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 
 namespace {
@@ -160,6 +162,7 @@ TEST(view, ceil_power_of_two_known_answers) {
     int n, want;
   } rows[] = {{-5, 1},       {0, 1},       {1, 1},       {2, 2},
               {3, 4},        {1000, 1024}, {1024, 1024}, {1025, 2048},
-              {1280, 2048},  {(1 << 29) + 1, 1 << 30},   {1 << 30, 1 << 30}};
+              {1280, 2048},  {(1 << 29) + 1, 1 << 30},   {1 << 30, 1 << 30},
+              {(1 << 30) + 1, 0}, {INT_MAX, 0}};
   for (const row &r : rows) EXPECT_EQ(ceil_power_of_two(r.n), r.want) << r.n;
 }
