@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
     status = 1;
     platform host;
     if ((!o.filename || load_view_file(o.filename, &params)) &&
-        platform_open(&host, o.interactive, o.width, o.height)) {
+        platform_open(&host, o.interactive && !o.overhead, o.width, o.height)) {
       // The method was chosen before the context told whether fp64 exists.
       params.method = render_method_for(params.radius, params.height);
       render renderer = render();

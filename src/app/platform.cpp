@@ -57,12 +57,12 @@ static bool open_headless(platform *p, int width, int height) {
   return true;
 }
 
-bool platform_open(platform *p, bool interactive, int width, int height) {
+bool platform_open(platform *p, bool needs_window, int width, int height) {
   *p = platform();
   if (glfwInit()) return open_window(p, width, height);
   const char *display = getenv("DISPLAY");
   bool no_display = !display || !*display;
-  if (interactive) {
+  if (needs_window) {
     if (!no_display) return open_window(p, width, height);  // reports why GLFW failed
     log_message(LOG_FATAL, "interactive runs need a display, and DISPLAY is not set: "
                            "render with --one-shot, --tile or --zoom instead\n");

@@ -18,9 +18,9 @@ struct platform {
   bool closing;        // headless: the run has asked to stop
 };
 
-// The window when a display can be opened (or the run is interactive), else headless.
+// The window when a display can be opened (or the run needs a window), else headless.
 // Logs which one runs (INFO); on failure logs the FATAL line and returns false.
-bool platform_open(platform *p, bool interactive, int width, int height);
+bool platform_open(platform *p, bool needs_window, int width, int height);
 // Handles pending window events; with wait, sleeps until one arrives.
 void platform_events(platform *p, bool wait);
 bool platform_closing(const platform *p);

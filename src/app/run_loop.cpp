@@ -274,6 +274,7 @@ static int run_status(const run_state *s) {
 }
 
 int run_loop(const options *opt, render_params *params, render *renderer, platform *host) {
+  if (opt->overhead) return 0;  // start-up is all such a run does: no mode starts
   run_state s = run_state();
   s.opt = opt;
   s.params = params;
@@ -285,7 +286,7 @@ int run_loop(const options *opt, render_params *params, render *renderer, platfo
   record_init(&s.writer);
   s.idle = false;
   double budget = opt->interactive ? 0.04 : 4.0;
-  while (!opt->overhead && !platform_closing(host)) {
+  while (!platform_closing(host)) {
     if (opt->interactive) interact_clear_flags(&s.nav);
     platform_events(host, opt->interactive && s.idle);
     if (opt->interactive && !take_navigation(&s)) break;

@@ -1,8 +1,8 @@
 // Runs of the real program without a display: one-shot, tile and zoom runs render
 // headless through EGL and save byte for byte the files that the same run saves in a
 // window under the X server, on OpenGL 4.1 and on the 3.3 fallback; a display that
-// cannot be opened also gives a headless render; an interactive run without a display
-// stops at once with a plain message.
+// cannot be opened also gives a headless render; --overhead needs no display; an
+// interactive run without a display stops at once with a plain message.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -131,6 +131,16 @@ TEST(headless, a_display_that_cannot_be_opened_gives_a_headless_render) {
   EXPECT_NE(r.err.find("): rendering headless\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("context headless through EGL"), std::string::npos) << r.err;
   EXPECT_EQ(saved_files(dir).size(), 1u);
+}
+
+TEST(headless, an_overhead_run_needs_no_display) {
+  std::string dir = scratch_dir("headless_overhead");
+  ASSERT_FALSE(dir.empty());
+  run_result r = run_program(dir, {"--overhead", "--size", "32x18"}, {"DISPLAY"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("context headless through EGL"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(list_files(dir, "").empty());
 }
 
 TEST(headless, an_interactive_run_without_a_display_stops_with_a_message) {
