@@ -29,10 +29,10 @@ static void starting_view(const options *o, render_params *params) {
 }
 
 // A parameter file named on the command line replaces the view; false when it fails.
-static bool load_view_file(const char *filename, render_params *params) {
+static bool load_view_file(const char *filename, const char *entry, render_params *params) {
   mpfr_t cx, cy, radius;
   mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
-  bool ok = load_parameter_file(filename, cx, cy, radius);
+  bool ok = load_parameter_file(filename, entry, cx, cy, radius);
   if (ok) {
     render_params_set_view(params, cx, cy, radius);
   } else {
@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
     print_banner();
     status = 1;
     platform host;
-    if ((!o.filename || load_view_file(o.filename, &params)) &&
+    if ((!o.filename || load_view_file(o.filename, o.entry, &params)) &&
         platform_open(&host, o.interactive && !o.overhead, o.width, o.height)) {
       // The method was chosen before the context told whether fp64 exists.
       params.method = render_method_for(params.radius, params.height);

@@ -234,6 +234,11 @@ static bool set_size(options *o, char **values) {
   return true;
 }
 
+static bool set_entry(options *o, char **values) {
+  o->entry = values[0];
+  return true;
+}
+
 // A decimal real; text that is not a number reads as 0, but what strtod reads beyond
 // decimals (nan, inf, hexadecimal) is refused.
 static bool set_weight(options *o, char **values) {
@@ -295,6 +300,7 @@ static const option_entry option_table[] = {
     {"--weight", nullptr, 1, set_weight},
     {"--max-glitch", nullptr, 1, set_max_glitch},
     {"--sharpness", nullptr, 1, set_sharpness},
+    {"--entry", nullptr, 1, set_entry},
 };
 
 static bool is_one_of(const char *arg, const char *const names[4]) {
@@ -445,7 +451,9 @@ static const char usage_body[] =
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
-    "viewing parameters.\n";
+    "viewing parameters.\n"
+    "    --entry NAME        the entry of a Fractint parameter file to load\n"
+    "                        (default: its first Mandelbrot entry with a view)\n";
 
 void print_usage(const char *name) {
   printf("%s [argument]* [filename]\n", name ? name : "fathomlens");

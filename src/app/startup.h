@@ -35,6 +35,7 @@ struct options {
   int frame_first, frame_last;
   const char *name;  // --name: the output file stem; points into argv, null when not given
   const char *filename;  // points into argv; null when no file was named
+  const char *entry;     // --entry: the Fractint entry to load, in argv; null without
   bool has_view;  // center_re, center_im and radius are initialised only when set
   mpfr_t center_re, center_im, radius;
 };

@@ -23,12 +23,22 @@
 #include "view/view.h"
 
 typedef bool parser_fn(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+// The Fractint parsers also take the name of the entry to load.
+typedef bool entry_parser_fn(const char *buffer, size_t length, const char *entry, mpfr_t cx,
+                             mpfr_t cy, mpfr_t radius);
+
+struct parser {
+  parser_fn *parse;
+  entry_parser_fn *parse_entry;
+};
 
 // The order decides between formats that a file could satisfy at once: a Fractint entry
 // with both forms is read from its corners, an mdz file with both from its corners.
-static parser_fn *const parsers[] = {
-    parse_ppm,  parse_png, parse_gif, parse_view_listing, parse_ppar,
-    parse_ppar1, parse_kfr, parse_sft, parse_mdz_corners,  parse_mdz_center,
+static const parser parsers[] = {
+    {parse_ppm, nullptr},         {parse_png, nullptr},      {parse_gif, nullptr},
+    {parse_view_listing, nullptr}, {nullptr, parse_ppar},    {nullptr, parse_ppar1},
+    {parse_kfr, nullptr},         {parse_sft, nullptr},      {parse_mdz_corners, nullptr},
+    {parse_mdz_center, nullptr},
 };
 
 char *read_whole_file(const char *filename, size_t *length, const char **reason) {
@@ -76,14 +86,19 @@ bool parse_center_is_finite(const mpfr_t cx, const mpfr_t cy) {
   return mpfr_number_p(cx) && mpfr_number_p(cy);
 }
 
-bool parse_parameters(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+bool parse_parameters(const char *buffer, size_t length, const char *entry, mpfr_t cx,
+                      mpfr_t cy, mpfr_t radius) {
   // A centre that is not a finite number fails its parser as an invalid radius does.
-  for (parser_fn *parse : parsers)
-    if (parse(buffer, length, cx, cy, radius) && parse_center_is_finite(cx, cy)) return true;
+  for (const parser &p : parsers) {
+    bool ok = p.parse ? p.parse(buffer, length, cx, cy, radius)
+                      : p.parse_entry(buffer, length, entry, cx, cy, radius);
+    if (ok && parse_center_is_finite(cx, cy)) return true;
+  }
   return false;
 }
 
-bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+bool load_parameter_file(const char *filename, const char *entry, mpfr_t cx, mpfr_t cy,
+                         mpfr_t radius) {
   // A null name is a broken caller: stop in every build, as assert would without NDEBUG
   // (the default build type defines it).
   if (!filename) {
@@ -97,7 +112,7 @@ bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radi
     log_message(LOG_ERROR, "failed to load file: %s: %s\n", filename, reason);
     return false;
   }
-  bool ok = parse_parameters(buffer, length, cx, cy, radius);
+  bool ok = parse_parameters(buffer, length, entry, cx, cy, radius);
   if (ok)
     log_message(LOG_NOTICE, "loaded parameter file: %s\n", filename);
   else
@@ -137,13 +152,19 @@ char *split_at(char **cursor, char c) {
   return field;
 }
 
-bool parse_text(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius,
-                parse_text_fn *parse) {
+char *parse_copy_text(const char *buffer, size_t length) {
   size_t n = strnlen(buffer, length);
   char *text = (char *)malloc(n + 1);
-  if (!text) return false;
+  if (!text) return nullptr;
   memcpy(text, buffer, n);
   text[n] = 0;
+  return text;
+}
+
+bool parse_text(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius,
+                parse_text_fn *parse) {
+  char *text = parse_copy_text(buffer, length);
+  if (!text) return false;
   bool ok = parse(text, cx, cy, radius);
   free(text);
   return ok;
@@ -164,15 +185,6 @@ bool parse_keys(char *text, parse_key *keys, int count) {
   for (int k = 0; k < count; ++k)
     if (!keys[k].value) return false;
   return true;
-}
-
-char *parse_first_key(char *text, const char *key) {
-  char *cursor = text;
-  while (cursor) {
-    char *line = next_line(&cursor);
-    if (begins_with(line, key)) return line + strlen(key);
-  }
-  return nullptr;
 }
 
 static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }

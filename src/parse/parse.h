@@ -19,7 +19,10 @@
 
 // Reads filename and parses it; logs ERROR "failed to load file: NAME: REASON" / "failed
 // to parse file" or NOTICE "loaded parameter file". filename must not be null (asserted).
-bool load_parameter_file(const char *filename, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+// entry names the entry of a Fractint parameter file to load; null takes the first
+// Mandelbrot entry with coordinates. Other formats ignore it.
+bool load_parameter_file(const char *filename, const char *entry, mpfr_t cx, mpfr_t cy,
+                         mpfr_t radius);
 
 // Largest parameter file read: far above any real one (they are a few kilobytes, images
 // a few megabytes), so that a huge file is refused instead of filling the memory.
@@ -33,7 +36,9 @@ char *read_whole_file(const char *filename, size_t *length, const char **reason)
 
 // Tries the ten parsers in order; true as soon as one has set a view with a finite centre
 // (a parser whose centre is NaN or infinite counts as not recognising the file).
-bool parse_parameters(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+// entry as for load_parameter_file.
+bool parse_parameters(const char *buffer, size_t length, const char *entry, mpfr_t cx,
+                      mpfr_t cy, mpfr_t radius);
 
 // The line at *cursor, cut at its end: LF, CR LF or a CR alone (the cursor moves past it,
 // or becomes null at the last line), without a leading UTF-8 byte-order mark. Null when
@@ -50,6 +55,10 @@ char *split_at(char **cursor, char c);
 // that a hostile file cannot ask for gigabytes per number.
 enum { PARSE_PRECISION_MAX = 1000000 };
 
+// A malloc'd, zero-terminated copy of the buffer up to its first zero byte (or its
+// length), or null when there is no memory.
+char *parse_copy_text(const char *buffer, size_t length);
+
 // Runs parse on a malloc'd, zero-terminated copy of the buffer up to its first zero byte
 // (or its length), and frees the copy. False when the copy cannot be made.
 typedef bool parse_text_fn(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius);
@@ -65,9 +74,6 @@ struct parse_key {
 // Sets each key's value from the last line of text that begins with it (values start
 // null); true when every key was found. Consumes the text (lines are cut in place).
 bool parse_keys(char *text, parse_key *keys, int count);
-
-// The value of the first line of text that begins with key, or null.
-char *parse_first_key(char *text, const char *key);
 
 // Formatted-input match of text against a pattern holding three "%s": a blank matches any
 // run of white space (also none), "%s" skips white space and takes a non-empty run of

@@ -4,10 +4,9 @@
 
 #include "app/log.h"
 #include "parse/parse.h"
+#include "parse/parse_ppar_entry.h"
 
-static bool ppar1_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
-  char *value = parse_first_key(text, "center-mag=");
-  if (!value) return false;
+static bool center_mag_view(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
   log_message(LOG_DEBUG, "parse_ppar1: center-mag = %s\n", value);
   char *cursor = value;
   char *sx = split_at(&cursor, '/');
@@ -33,6 +32,8 @@ static bool ppar1_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
   return true;
 }
 
-bool parse_ppar1(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
-  return parse_text(buffer, length, cx, cy, radius, ppar1_text);
+bool parse_ppar1(const char *buffer, size_t length, const char *entry, mpfr_t cx, mpfr_t cy,
+                 mpfr_t radius) {
+  return ppar_entry_parse(buffer, length, entry, PPAR_CENTER_MAG, "parse_ppar1", center_mag_view, cx, cy,
+                          radius);
 }

@@ -1,11 +1,11 @@
 #include "parse/parse_ppar_corners.h"
 
+
 #include "app/log.h"
 #include "parse/parse.h"
+#include "parse/parse_ppar_entry.h"
 
-static bool ppar_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
-  char *value = parse_first_key(text, "corners=");
-  if (!value) return false;
+static bool corners_view(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
   log_message(LOG_DEBUG, "parse_ppar: corners = %s\n", value);
   // Runs of "/" separate like one and empty fields do not count; fields after the fourth
   // (the third corner of a rotated box) play no part.
@@ -51,6 +51,8 @@ static bool ppar_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
   return ok;
 }
 
-bool parse_ppar(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
-  return parse_text(buffer, length, cx, cy, radius, ppar_text);
+bool parse_ppar(const char *buffer, size_t length, const char *entry, mpfr_t cx, mpfr_t cy,
+                mpfr_t radius) {
+  return ppar_entry_parse(buffer, length, entry, PPAR_CORNERS, "parse_ppar", corners_view, cx, cy,
+                          radius);
 }

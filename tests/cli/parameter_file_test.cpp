@@ -91,3 +91,59 @@ TEST(parameter_file, saved_picture_loads_back_to_its_view) {
   EXPECT_EQ(comment_line(read_file(again)), comment_line(read_file(saved)));
   EXPECT_EQ(b.out.substr(0, b.out.find(',')), saved.substr(saved.rfind('/') + 1));
 }
+
+// The centre and radius of a saved picture's comment line, as doubles.
+static bool comment_view(const std::string &ppm, double *re, double *im, double *r) {
+  return sscanf(comment_line(ppm).c_str(), "# fathomlens %lf + %lf i @ %lf", re, im, r) == 3;
+}
+
+// --entry picks an entry of a Fractint file; without it the first Mandelbrot view loads.
+TEST(parameter_file, par_entry_option_selects_the_entry) {
+  std::string par = fixtures + "/par/LegalizeAdulthood_fractint.par";
+  struct {
+    std::vector<std::string> entry;
+    double re, im, r;
+  } cases[] = {
+      {{}, -1.860573960015875, -9.34374245e-7, 3.588475e-9},  // Filament
+      {{"--entry", "MiniMandelbrot"}, -0.745428495105, -0.11300864443, 8.9407e-7},
+  };
+  for (auto &c : cases) {
+    std::string dir = scratch_dir("parameter_file_par_entry");
+    std::vector<std::string> args = {FL_BINARY, "--one-shot", "--size", "16x9"};
+    args.insert(args.end(), c.entry.begin(), c.entry.end());
+    args.push_back(par);
+    run_result r = run_command(args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string saved = only_file(dir);
+    ASSERT_FALSE(saved.empty());
+    double re, im, rad;
+    ASSERT_TRUE(comment_view(read_file(saved), &re, &im, &rad));
+    EXPECT_NEAR(re, c.re, 1e-4 * c.r);
+    EXPECT_NEAR(im, c.im, 1e-4 * c.r);
+    EXPECT_NEAR(rad, c.r, 1e-9 * c.r);
+  }
+}
+
+// A Fractint file or entry that holds no Mandelbrot view fails like any unreadable file.
+TEST(parameter_file, par_without_mandelbrot_view_is_refused) {
+  std::string dir = scratch_dir("parameter_file_par_refused");
+  std::string alltypes = fixtures + "/par/LegalizeAdulthood_alltypes.par";
+  std::string fractint = fixtures + "/par/LegalizeAdulthood_fractint.par";
+  const std::vector<std::string> cases[] = {
+      {alltypes},
+      {"--entry", "Hypnoteyes", fractint},  // a Julia entry
+      {"--entry", "Nowhere", fractint},
+  };
+  for (const std::vector<std::string> &c : cases) {
+    std::vector<std::string> args = {FL_BINARY, "--one-shot", "--size", "16x9"};
+    args.insert(args.end(), c.begin(), c.end());
+    run_result r = run_command(args, dir, {"DISPLAY"});
+    const std::string &file = c.back();
+    SCOPED_TRACE(file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR\tfailed to parse file: " + file + "\nFATAL\tfailed to load parameters: " +
+                         file + "\n");
+    EXPECT_EQ(r.out, file.substr(file.rfind('/') + 1) + ",parse,,,,,,\n");
+  }
+  EXPECT_TRUE(list_files(dir, "fathomlens_").empty());
+}

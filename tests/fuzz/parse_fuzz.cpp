@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   buffer[size] = 0;
   mpfr_t cx, cy, radius;
   mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
-  if (parse_parameters(buffer, size, cx, cy, radius)) {
+  if (parse_parameters(buffer, size, nullptr, cx, cy, radius)) {
     // A loaded view always has a finite, positive radius at 53 bits and a finite centre.
     if (!mpfr_regular_p(radius) || mpfr_sgn(radius) <= 0 || mpfr_get_prec(radius) != 53)
       abort();

@@ -9,13 +9,18 @@ static std::string fixture(const std::string &name) {
   return std::string(FL_SHARED_DIR) + "/fixtures/params/" + name;
 }
 
+struct par_view {
+  const char *file, *entry;  // entry: the --entry name, or null for the file's first view
+  const char *re, *im, *r;   // null re: the file does not load
+};
+
 class parse_fixtures_test : public parse_test {
  protected:
-  bool load(const std::string &name) {
+  bool load(const std::string &name, const char *entry = nullptr) {
     mpfr_set_prec(cx, 53);
     mpfr_set_prec(cy, 53);
     mpfr_set_prec(radius, 53);
-    return load_parameter_file(fixture(name).c_str(), cx, cy, radius);
+    return load_parameter_file(fixture(name).c_str(), entry, cx, cy, radius);
   }
 
   // Within a ten-thousandth of the radius (a centre read from text keeps 16 bits below
@@ -26,6 +31,23 @@ class parse_fixtures_test : public parse_test {
     snprintf(slack, sizeof slack, "%.3e", 1e-4 * std::atof(r) + floor);
     expect_within(cx, re, slack, "cx");
     expect_within(cy, im, slack, "cy");
+  }
+
+  // Each row loaded, with the radius to 12 digits and the centre to a ten-thousandth of
+  // it; a row without a view must fail with the loader's message.
+  template <size_t n> void check_par_views(const par_view (&cases)[n]) {
+    for (const par_view &c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " " + (c.entry ? c.entry : "(first)"));
+      clear_log();
+      bool ok = load("par/" + std::string(c.file), c.entry);
+      ASSERT_EQ(ok, c.re != nullptr) << log_text();
+      if (!ok) {
+        EXPECT_NE(log_text().find("ERROR\tfailed to parse file: "), std::string::npos);
+        continue;
+      }
+      expect_near(radius, c.r, 1e-12, "radius");
+      expect_centre_near(c.re, c.im, c.r);
+    }
   }
 
   struct fixture_view {
@@ -137,8 +159,8 @@ TEST_F(parse_fixtures_test, gif_files_load) {
 }
 
 // Files that hold no view these parsers can read: a formula-type GIF, PNGs of other
-// programs (their Software text is not fathomlens), and every PAR file as distributed,
-// whose parameters are indented inside the entries.
+// programs (their Software text is not fathomlens), and a PAR file without a Mandelbrot
+// entry.
 TEST_F(parse_fixtures_test, files_without_readable_view_fail) {
   const char *files[] = {
       "gif/LegalizeAdulthood_extension2.gif",
@@ -152,15 +174,6 @@ TEST_F(parse_fixtures_test, files_without_readable_view_fail) {
       "png/habib256_test5__fractall.png",
       "png/habib256_x__fractall.png",
       "par/LegalizeAdulthood_alltypes.par",
-      "par/LegalizeAdulthood_demo.par",
-      "par/LegalizeAdulthood_fract19.par",
-      "par/LegalizeAdulthood_fractint.par",
-      "par/LegalizeAdulthood_gold-make_mig_pieces.par",
-      "par/LegalizeAdulthood_music.par",
-      "par/LegalizeAdulthood_orbits.par",
-      "par/LegalizeAdulthood_radar.par",
-      "par/badvision_fract200.par",
-      "par/badvision_test.par",
   };
   log_level = LOG_ERROR;
   for (const char *f : files) {
@@ -171,56 +184,67 @@ TEST_F(parse_fixtures_test, files_without_readable_view_fail) {
   }
 }
 
-// One entry of a PAR file with the indentation taken off every line, so that a
-// parameter that stands at the start of its own line becomes a key.
-static std::string par_entry(const std::string &file, const std::string &name) {
-  std::istringstream in(read_file(fixture("par/" + file)));
-  std::string out;
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    size_t start = line.find_first_not_of(" \t");
-    std::string text = start == std::string::npos ? "" : line.substr(start);
-    if (!inside && line.compare(0, name.size() + 1, name + " ") == 0) inside = true;
-    if (!inside) continue;
-    out += text + "\n";
-    if (text.compare(0, 1, "}") == 0) break;
-  }
-  return out;
+// PAR files as distributed: indented settings, several on a line, continued lines, many
+// entries of other fractal types around the Mandelbrot ones.
+TEST_F(parse_fixtures_test, par_files_load_their_first_mandelbrot_view) {
+  const par_view cases[] = {
+      // Filament: its ymax continues on the next line.
+      {"LegalizeAdulthood_fractint.par", nullptr, "-1.860573960015875", "-9.34374245e-7",
+       "3.588475e-9"},
+      // Zorro, the one mandel entry among 28, agrees with its GIF.
+      {"LegalizeAdulthood_fract19.par", nullptr, "-0.15293261576971", "1.0397715103297",
+       "1.650000016500000165e-7"},
+      // Music_Fractal-1: six values, x-magnification, rotation and skew dropped.
+      {"LegalizeAdulthood_music.par", nullptr, "-0.223108", "0.641995",
+       "7.385202565028554886e-4"},
+      // Mandel_Demo: corners after other settings on the reset line.
+      {"LegalizeAdulthood_demo.par", nullptr, "-0.5", "0", "1.5"},
+      // rainbow_real_par: a centre of 110 digits over three lines, magnification 7.947907e103.
+      {"badvision_test.par", nullptr,
+       "-1.86572513851221765677100104786623218093673419172869119229228486618492578168553795"
+       "623214965447221990986417482",
+       "-4.0847436e-106", "1.258192880213621019974189431255297778396e-104"},
+      {"badvision_testsave.par", nullptr, "-0.99516838747355674", "0.29482131119473631",
+       "1.159072903947048913e-13"},
+      // Mariah, behind a one-line "comment" entry and fifteen other types.
+      {"badvision_fract200.par", nullptr, "-0.215153", "0.643042",
+       "7.385546190682985769529599792023019270367e-4"},
+      // spaghetti, after three entries of other types.
+      {"LegalizeAdulthood_orbits.par", nullptr, "-0.116813", "0.0273794",
+       "0.3660000585600093696014991362398617983779"},
+      // Yadv: six-value corners continued on the next line, ymin above ymax.
+      {"LegalizeAdulthood_radar.par", nullptr, "0.375566656", "0.206581369", "2.096e-5"},
+      // make_mig_00, the quadrant of its GIF.
+      {"LegalizeAdulthood_gold-make_mig_pieces.par", nullptr, "-1.50063", "0.750626",
+       "0.7493746468571976685455986978866136209333"},
+  };
+  check_par_views(cases);
 }
 
-TEST_F(parse_fixtures_test, par_entries_without_indentation) {
-  struct {
-    const char *file, *entry;
-    const char *re, *im, *r;  // null re: not readable
-  } cases[] = {
-      // center-mag on its own line; Zorro agrees with its GIF.
-      {"LegalizeAdulthood_fract19.par", "Zorro", "-0.15293261576971", "1.0397715103297", "1.650000016500000165e-7"},
-      {"badvision_testsave.par", "test01", "-0.99516838747355674", "0.29482131119473631", "1.159072903947048913e-13"},
-      // Six values: x-magnification, rotation and skew are dropped.
-      {"LegalizeAdulthood_music.par", "Music_Fractal-1", "-0.223108", "0.641995", "7.385202565028554886e-4"},
-      // Rotated six-value corners, ymin above ymax.
-      {"LegalizeAdulthood_radar.par", "Yadv", "0.375566656", "0.206581369", "2.096e-5"},
-      // The same view as its GIF.
-      {"LegalizeAdulthood_fractint.par", "MiniMandelbrot", "-0.745428495105", "-0.11300864443", "8.9407e-7"},
-      // A value continued on the next line keeps only the digits before the backslash.
-      {"LegalizeAdulthood_fractint.par", "Filament", "-1.860573960015875", "-9.3437136e-7", "3.59136e-9"},
-      // The view sits on the reset line, after other parameters: not a key.
-      {"LegalizeAdulthood_demo.par", "Mandel_Demo", nullptr, nullptr, nullptr},
-      {"LegalizeAdulthood_gold-make_mig_pieces.par", "make_mig_00", nullptr, nullptr, nullptr},
-      // The centre continues on the next line before its first "/": fewer than three fields.
-      {"badvision_test.par", "rainbow_real_par", nullptr, nullptr, nullptr},
+TEST_F(parse_fixtures_test, par_entry_chosen_by_name) {
+  const par_view cases[] = {
+      // Rotated six-value corners, the same view as its GIF.
+      {"LegalizeAdulthood_fractint.par", "MiniMandelbrot", "-0.745428495105", "-0.11300864443",
+       "8.9407e-7"},
+      {"LegalizeAdulthood_fractint.par", "minimandelbrot", "-0.745428495105", "-0.11300864443",
+       "8.9407e-7"},
+      {"LegalizeAdulthood_fractint.par", "FieryMandelbrot", "-0.592262425", "-0.620289525",
+       "3.458195e-3"},
+      {"LegalizeAdulthood_gold-make_mig_pieces.par", "make_mig_11", "0.500625", "-0.750626",
+       "0.7493746468571976685455986978866136209333"},
+      // The entry's own center-mag: "orbitcorners=" is another setting.
+      {"LegalizeAdulthood_orbits.par", "line_orbit01", "-0.393884", "0.629234",
+       "0.7484665790960769124256679128635208616347"},
+      // corners= after other settings, orbitcorners= after it.
+      {"LegalizeAdulthood_orbits.par", "zoomed_line_orbit", "-0.5", "0", "1.5"},
+      // Not Mandelbrot, no coordinates, no such entry: refused, not replaced by another.
+      {"LegalizeAdulthood_fractint.par", "Hypnoteyes", nullptr, nullptr, nullptr},
+      {"LegalizeAdulthood_demo.par", "trunc_demo", nullptr, nullptr, nullptr},
+      {"LegalizeAdulthood_music.par", "Silence!", nullptr, nullptr, nullptr},
+      {"LegalizeAdulthood_fractint.par", "Filament2", nullptr, nullptr, nullptr},
+      {"LegalizeAdulthood_alltypes.par", "barnsleyj1", nullptr, nullptr, nullptr},
   };
-  for (auto &c : cases) {
-    SCOPED_TRACE(c.entry);
-    std::string text = par_entry(c.file, c.entry);
-    ASSERT_FALSE(text.empty());
-    mpfr_set_prec(cx, 53);
-    bool ok = parse_parameters(text.c_str(), text.size(), cx, cy, radius);
-    ASSERT_EQ(ok, c.re != nullptr) << text;
-    if (!ok) continue;
-    expect_near(radius, c.r, 1e-12, "radius");
-    expect_centre_near(c.re, c.im, c.r);
-  }
+  check_par_views(cases);
 }
 
 // Real files with their line ends rewritten as CR alone load the same view as the
@@ -254,7 +278,7 @@ TEST_F(parse_fixtures_test, files_with_cr_line_ends_load_like_the_originals) {
     mpfr_set_prec(cx, 53);
     mpfr_set_prec(cy, 53);
     mpfr_set_prec(radius, 53);
-    ASSERT_TRUE(load_parameter_file(path.c_str(), cx, cy, radius));
+    ASSERT_TRUE(load_parameter_file(path.c_str(), nullptr, cx, cy, radius));
     EXPECT_EQ(mpfr_get_prec(cx), mpfr_get_prec(re));
     EXPECT_TRUE(mpfr_equal_p(cx, re) && mpfr_equal_p(cy, im) && mpfr_equal_p(radius, r));
     mpfr_clears(re, im, r, (mpfr_ptr)nullptr);

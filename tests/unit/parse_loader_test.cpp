@@ -139,7 +139,7 @@ TEST_F(parse_loader_test, loader_reports_each_outcome) {
     SCOPED_TRACE(c.file);
     clear_log();
     std::string path = dir + c.file;
-    EXPECT_EQ(load_parameter_file(path.c_str(), cx, cy, radius), c.ok);
+    EXPECT_EQ(load_parameter_file(path.c_str(), nullptr, cx, cy, radius), c.ok);
     char want[4096];
     snprintf(want, sizeof want, c.message, path.c_str());
     EXPECT_EQ(log_text(), want);
@@ -149,7 +149,7 @@ TEST_F(parse_loader_test, loader_reports_each_outcome) {
 
 // A null name stops the program in every build type, NDEBUG or not.
 TEST_F(parse_loader_test, null_file_name_stops) {
-  EXPECT_DEATH(load_parameter_file(nullptr, cx, cy, radius), "Assertion `filename' failed");
+  EXPECT_DEATH(load_parameter_file(nullptr, nullptr, cx, cy, radius), "Assertion `filename' failed");
 }
 
 // Which parser reads a file that several could read, and what each kind of parser sees
@@ -158,11 +158,16 @@ TEST_F(parse_loader_test, dispatcher_order_and_zero_bytes) {
   std::string gif = gif_file(gif_sub_block(gif_record(0, -2.5, 1.5, -1.5, 1.5)));
   std::string png = png_file(png_text("Software", "fathomlens") +
                              png_text("Title", "0.25 + 0.5 i @ 0.125"));
-  check_cases(parse_parameters, {
+  check_cases(parse_any, {
       {"corners before center-mag", "Mandel {\ncenter-mag=-0.75/0/1\ncorners=-2/1/-1.5/1.5\n}\n",
        "-0.5", "0", "1.5", 53},
       {"invalid corners fall to center-mag", "corners=-2/1/1/1\ncenter-mag=-0.75/0/4\n", "-0.75",
        "0", "0.25", 53},
+      {"first Fractint entry with a view, either form",
+       "J { type=julia corners=0/1/0/1 }\nC { center-mag=-0.75/0/4 }\nM { corners=0/1/0/1 }\n",
+       "-0.75", "0", "0.25", 53},
+      {"an entry with unusable corners is not replaced by the next",
+       "A { corners=-2/1/1/1 }\nB { corners=-2/1/-1.5/1.5 center-mag=0/0/1 }\n", nullptr},
       {"mdz corners before mdz centre",
        "precision 200\naspect 1.5\nxmin -2\nxmax 1\nymax 1\ncx 7\ncy 7\nsize 3\n", "-0.5", "0",
        "1", 200},
@@ -189,7 +194,7 @@ TEST_F(parse_loader_test, dispatcher_order_and_zero_bytes) {
 
 // Every format's precision rule, through the dispatcher.
 TEST_F(parse_loader_test, precision_and_radius_by_format) {
-  check_cases(parse_parameters, {
+  check_cases(parse_any, {
       {"ppm", "P6\n# fathomlens 0 + 0 i @ 1e-20\n", "0", "0", "1e-20", 83},
       {"png", png_file(png_text("Software", "fathomlens") + png_text("Title", "0 + 0 i @ 1e-20")),
        "0", "0", "1e-20", 83},
@@ -211,7 +216,7 @@ TEST_F(parse_loader_test, precision_and_radius_by_format) {
 TEST_F(parse_loader_test, non_finite_centres_are_refused_in_every_format) {
   const double nan = std::nan("");
   const double inf = HUGE_VAL;
-  check_cases(parse_parameters, {
+  check_cases(parse_any, {
       {"ppm nan", "P6\n# fathomlens nan + 0 i @ 1e-3\n", nullptr},
       {"ppm inf", "P6\n# fathomlens 0 + -inf i @ 1e-3\n", nullptr},
       {"png inf", png_file(png_text("Software", "fathomlens") + png_text("Title", "inf + 0 i @ 1")),
@@ -239,7 +244,7 @@ TEST_F(parse_loader_test, non_finite_centres_are_refused_in_every_format) {
 
 // Files saved with CR alone ending the lines load as with LF.
 TEST_F(parse_loader_test, carriage_return_line_ends_load_like_line_feeds) {
-  check_cases(parse_parameters, {
+  check_cases(parse_any, {
       {"kfr", "Re: -0.75\rIm: 0.1\rZoom: 1\r", "-0.75", "-0.1", "2", 53},
       {"sft", "r=0.25\ri=0.5\rs=0.125\r", "0.25", "0.5", "0.125", 53},
       {"view listing", "0.25 +\r0.5 i\r0.125 @\r", "0.25", "0.5", "0.125", 53},

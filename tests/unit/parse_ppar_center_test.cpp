@@ -4,8 +4,14 @@
 
 using parse_ppar_center_test = parse_test;
 
+// The first view of the text, no entry named.
+static bool center_first(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy,
+                         mpfr_t radius) {
+  return parse_ppar1(buffer, length, nullptr, cx, cy, radius);
+}
+
 TEST_F(parse_ppar_center_test, gives_centre_and_one_over_mag) {
-  check_cases(parse_ppar1, {
+  check_cases(center_first, {
       {"plain", "center-mag=-0.75/0/1\n", "-0.75", "0", "1", 53},
       {"signed centre", "center-mag=+0.5/+0.25/2\n", "0.5", "0.25", "0.5", 53},
       {"extra fields are cut", "center-mag=-0.75/0/2.5/0/1\n", "-0.75", "0", "0.4", 53},
@@ -21,20 +27,26 @@ TEST_F(parse_ppar_center_test, gives_centre_and_one_over_mag) {
       {"magnification of zero", "center-mag=-0.75/0/0\n", nullptr},
       {"empty magnification", "center-mag=-0.75/0/\n", nullptr},
       {"negative magnification", "center-mag=-0.75/0/-2\n", nullptr},
-      {"blank before the key", "  center-mag=-0.75/0/1\n", nullptr},
-      {"parameter before the key", "reset type=mandel center-mag=-0.75/0/1\n", nullptr},
+      {"blank before the key", "  center-mag=-0.75/0/1\n", "-0.75", "0", "1", 53},
+      {"parameter before the key", "reset type=mandel center-mag=-0.75/0/1\n", "-0.75", "0",
+       "1", 53},
+      {"in an entry", "Z { ; c\n  reset=1827 type=mandel passes=b\n  center-mag=-0.75/+0.25/4\n}",
+       "-0.75", "0.25", "0.25", 53},
+      {"centre continued", "center-mag=-0.7\\\n  5/0/1\n", "-0.75", "0", "1", 53},
+      {"in a comment", "; center-mag=-0.75/0/1\n", nullptr},
+      {"other type", "J { type=julia center-mag=-0.75/0/1 }\n", nullptr},
   });
 }
 
 TEST_F(parse_ppar_center_test, empty_centre_fields_stay_nan) {
-  ASSERT_TRUE(run(parse_ppar1, "center-mag=//2\n"));
+  ASSERT_TRUE(run(center_first, "center-mag=//2\n"));
   EXPECT_TRUE(mpfr_nan_p(cx));
   EXPECT_TRUE(mpfr_nan_p(cy));
   EXPECT_EQ(mpfr_cmp_d(radius, 0.5), 0);
 }
 
 TEST_F(parse_ppar_center_test, logs_fields_and_extra_field_warning) {
-  ASSERT_TRUE(run(parse_ppar1, "center-mag=-0.75/0/2.5/0/1\n"));
+  ASSERT_TRUE(run(center_first, "center-mag=-0.75/0/2.5/0/1\n"));
   EXPECT_EQ(log_text(),
             "DEBUG\tparse_ppar1: center-mag = -0.75/0/2.5/0/1\n"
             "DEBUG\tparse_ppar1: sx = -0.75\n"
@@ -47,7 +59,7 @@ TEST_F(parse_ppar_center_test, logs_fields_and_extra_field_warning) {
 }
 
 TEST_F(parse_ppar_center_test, without_extra_fields_has_no_warning) {
-  ASSERT_TRUE(run(parse_ppar1, "center-mag=-0.75/0/2.5 maxiter=10\n"));
+  ASSERT_TRUE(run(center_first, "center-mag=-0.75/0/2.5 maxiter=10\n"));
   EXPECT_EQ(log_text().find("warning"), std::string::npos);
-  ASSERT_FALSE(run(parse_ppar1, "center-mag=-0.75/0\n"));
+  ASSERT_FALSE(run(center_first, "center-mag=-0.75/0\n"));
 }

@@ -74,7 +74,7 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
     EXPECT_TRUE(mpfr_equal_p(cy, im));
     EXPECT_TRUE(mpfr_equal_p(radius, r));
     // Through the dispatcher too: no earlier parser takes it.
-    ASSERT_TRUE(parse_parameters(file.data(), file.size(), cx, cy, radius));
+    ASSERT_TRUE(parse_parameters(file.data(), file.size(), nullptr, cx, cy, radius));
     EXPECT_TRUE(mpfr_equal_p(cx, re));
     mpfr_clears(re, im, r, (mpfr_ptr)nullptr);
   }

@@ -17,6 +17,11 @@
 
 typedef bool parse_fn(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
 
+// The dispatcher with no Fractint entry named, in the shape of a parser.
+inline bool parse_any(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+  return parse_parameters(buffer, length, nullptr, cx, cy, radius);
+}
+
 // Table rows: a name for the failure message, the file text, and the expected view
 // (null re when the parser must refuse the file).
 struct view_case {

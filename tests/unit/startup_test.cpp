@@ -117,7 +117,9 @@ const char *const usage_copy =
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
-    "viewing parameters.\n";
+    "viewing parameters.\n"
+    "    --entry NAME        the entry of a Fractint parameter file to load\n"
+    "                        (default: its first Mandelbrot entry with a view)\n";
 
 }  // namespace
 
@@ -237,6 +239,7 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--name"}, "FATAL\t--name: argument expected\n"},
       {{"--tiles", "3-2"}, "FATAL\t--tiles: empty range: 3-2\n"},
       {{"--frames", "1-0"}, "FATAL\t--frames: empty range: 1-0\n"},
+      {{"a.par", "--entry"}, "FATAL\t--entry: argument expected\n"},
       // file names
       {{"a.ppm", "b.ppm"}, "FATAL\tunexpected argument: b.ppm\n"},
       {{"a.ppm", "-bogus"}, "FATAL\tunexpected argument: -bogus\n"},
@@ -353,6 +356,10 @@ TEST_F(startup_test, option_effects) {
       {{"--name", "_x"}, "", [](const options &o) { EXPECT_STREQ(o.name, "_x"); }},
       // a value is consumed whatever it looks like
       {{"--weight", "--help"}, "", [](const options &o) { EXPECT_FALSE(o.help); EXPECT_EQ(o.weight, 0.0); }},
+      // the Fractint entry, before or after the file
+      {{"--entry", "Zorro", "f.par"}, "",
+       [](const options &o) { EXPECT_STREQ(o.entry, "Zorro"); EXPECT_STREQ(o.filename, "f.par"); }},
+      {{"f.par", "--entry", "--x"}, "", [](const options &o) { EXPECT_STREQ(o.entry, "--x"); }},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(describe(r.args));
@@ -527,7 +534,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 44);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 46);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {

@@ -1,0 +1,139 @@
+#include "parse/parse_ppar_entry.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "app/log.h"
+#include "parse/parse.h"
+
+static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }
+
+// Comments dropped and continued lines joined, in place: the result is never longer
+// than the text. Logical lines stay apart by line feeds.
+static void join_lines(char *text) {
+  char *out = text;
+  char *cursor = text;
+  bool continued = false;
+  while (cursor) {
+    char *line = next_line(&cursor);
+    char *comment = strchr(line, ';');
+    if (comment) *comment = 0;
+    if (continued)
+      while (is_blank(*line)) ++line;
+    size_t n = strlen(line);
+    while (n > 0 && is_blank(line[n - 1])) --n;
+    continued = n > 0 && line[n - 1] == '\\';
+    if (continued) --n;
+    memmove(out, line, n);
+    out += n;
+    // The last line has no line feed, and no room for one.
+    if (!continued && cursor) *out++ = '\n';
+  }
+  *out = 0;
+}
+
+// A word of the text: start and length, not cut, so that scanning leaves the text whole.
+struct word {
+  char *start;
+  size_t length;
+};
+
+static bool word_is(const word &w, const char *text) {
+  return w.length == strlen(text) && strncasecmp(w.start, text, w.length) == 0;
+}
+
+// The settings of one entry that decide whether it is chosen.
+struct entry_settings {
+  word name, type, corners, center_mag;  // start null when absent
+};
+
+static void take_value(const word &w, const char *key, word *value) {
+  size_t k = strlen(key);
+  if (value->start || w.length < k || strncmp(w.start, key, k) != 0) return;
+  value->start = w.start + k;
+  value->length = w.length - k;
+}
+
+// The settings among the words of [from, to).
+static void read_settings(char *from, char *to, entry_settings *e) {
+  char *s = from;
+  while (s < to) {
+    while (s < to && is_blank(*s)) ++s;
+    word w = {s, 0};
+    while (s < to && !is_blank(*s)) ++s;
+    w.length = (size_t)(s - w.start);
+    if (!w.length) continue;
+    take_value(w, "type=", &e->type);
+    take_value(w, "corners=", &e->corners);
+    take_value(w, "center-mag=", &e->center_mag);
+  }
+}
+
+// The last word of [from, to), or an empty one.
+static word last_word(char *from, char *to) {
+  char *end = to;
+  while (end > from && is_blank(end[-1])) --end;
+  char *start = end;
+  while (start > from && !is_blank(start[-1])) --start;
+  return word{start, (size_t)(end - start)};
+}
+
+static bool is_named(const entry_settings &e, const char *name) {
+  return e.name.start && word_is(e.name, name);
+}
+
+// A Mandelbrot picture with coordinates.
+static bool has_view(const entry_settings &e) {
+  bool mandel = !e.type.start || word_is(e.type, "mandel");
+  return mandel && (e.corners.start || e.center_mag.start);
+}
+
+// Finds the entry to load; with a name, the first entry of that name decides.
+static bool find_entry(char *text, const char *name, entry_settings *e) {
+  if (!strchr(text, '{')) {
+    *e = entry_settings();
+    read_settings(text, text + strlen(text), e);
+    return !name && has_view(*e);
+  }
+  // Each entry's name is the last word before its "{"; its settings run to its "}", or
+  // to the next "{" when the "}" is missing.
+  char *names_from = text;
+  for (char *open = strchr(text, '{'); open; open = strchr(open + 1, '{')) {
+    char *body = open + 1;
+    char *close = body + strcspn(body, "{}");
+    *e = entry_settings();
+    e->name = last_word(names_from, open);
+    if (!e->name.length) e->name.start = nullptr;
+    read_settings(body, close, e);
+    if (name ? is_named(*e, name) : has_view(*e)) return has_view(*e);
+    names_from = *close == '}' ? close + 1 : body;
+  }
+  return false;
+}
+
+// Cuts a word in place, once the scanning is over.
+static char *cut(const word &w) {
+  w.start[w.length] = 0;
+  return w.start;
+}
+
+bool ppar_entry_parse(const char *buffer, size_t length, const char *name, ppar_form form,
+                      const char *who, ppar_value_fn *convert, mpfr_t cx, mpfr_t cy,
+                      mpfr_t radius) {
+  char *text = parse_copy_text(buffer, length);
+  if (!text) return false;
+  join_lines(text);
+  entry_settings e;
+  bool ok = false;
+  if (find_entry(text, name, &e)) {
+    const word &value = form == PPAR_CORNERS ? e.corners : e.center_mag;
+    if (value.start) {
+      if (e.name.start) log_message(LOG_DEBUG, "%s: entry = %s\n", who, cut(e.name));
+      ok = convert(cut(value), cx, cy, radius);
+    }
+  }
+  free(text);
+  return ok;
+}

@@ -1,0 +1,29 @@
+// Fractint parameter files: a list of named entries "name { settings }", each its own
+// picture. Settings are blank-separated "key=value" words anywhere on a line; ";" begins
+// a comment that runs to the end of the line, and a line ending in "\" continues on the
+// next one, whose leading blanks are dropped. Text without any "{" is read as one entry
+// without a name.
+//
+// ppar_entry_parse picks the entry that a view is loaded from: the one called name
+// (compared without regard to case), or, when name is null, the first Mandelbrot entry
+// that has coordinates. An entry is a Mandelbrot entry when its first "type=" setting is
+// "mandel" or when it has none (Fractint's default type); it has coordinates when it has
+// a "corners=" or a "center-mag=" setting. Only that entry's settings are used, so keys
+// of one entry never mix with another's.
+#pragma once
+#include <cstddef>
+#include <gmp.h>
+#include <mpfr.h>
+
+enum ppar_form { PPAR_CORNERS, PPAR_CENTER_MAG };
+
+// Converts a setting's value (cut in place) into the view; false when it is not usable.
+typedef bool ppar_value_fn(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+
+// Picks the entry of a file (the loader's buffer and length) and converts the value of
+// its "corners=" or "center-mag=" setting, as form says. False when there is no such
+// entry, when the entry lacks that setting, or when convert refuses it. Logs the name of
+// the entry at DEBUG, after the prefix who.
+bool ppar_entry_parse(const char *buffer, size_t length, const char *name, ppar_form form,
+                      const char *who, ppar_value_fn *convert, mpfr_t cx, mpfr_t cy,
+                      mpfr_t radius);
