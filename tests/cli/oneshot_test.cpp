@@ -402,7 +402,7 @@ TEST(oneshot, long_render_prints_progress_lines) {
     EXPECT_TRUE(share >= 0 && share <= 100) << line;
     EXPECT_GT(iters, 0) << line;
     EXPECT_GE(seconds, 2.0) << line;
-    EXPECT_LE(seconds, total) << line;
+    EXPECT_LE(seconds, total + 0.05) << line;  // the line rounds to a tenth
     if (!times.empty()) {
       EXPECT_GE(seconds - times.back(), 1.0 - 0.05) << line;
     }
