@@ -154,8 +154,10 @@ same_files() {
   [[ $count -gt 0 && $(ls "$dir" | grep -c "^${stem}_") -eq $count ]]
 }
 
+# The run on this machine as it comes: in a window when there is a display (as under
+# tools/test), while the farm's tasks render headless.
 one_machine() {  # folder, then the program's arguments
-  mkdir -p "$1" && (cd "$1" && shift && env -u DISPLAY timeout $life "$root/tools/launch" "$binary" "$@" >/dev/null 2>&1)
+  mkdir -p "$1" && (cd "$1" && shift && timeout $life "$root/tools/launch" "$binary" "$@" >/dev/null 2>&1)
 }
 
 tile_run=(--tile 3x2 --size 32x18 --view -0.75 0.1 1.5)
