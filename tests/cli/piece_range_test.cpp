@@ -123,7 +123,16 @@ TEST(piece_range_cli, any_split_of_a_tile_run_gives_the_whole_run) {
       {{"", "4"}, {"", "0-1"}, {"", "5"}, {"", "2-3"}},
   };
   int k = 0;
-  for (const std::vector<part> &split : splits) check_split("tiles_" + std::to_string(k++), args, 3, whole, split);
+  for (const std::vector<part> &split : splits)
+    check_split("tiles_" + std::to_string(k++), args, 3, whole, split);
+
+  // Perturbation tiles: each part finds its references afresh, whatever tiles it skipped.
+  const std::vector<std::string> deep = {"--tile", "2x2", "--size", "32x18", "--view",
+                                         "-0.743643887037158704752191506114774",
+                                         "0.131825904205311970493132056385139", "1e-20"};
+  whole_run deep_whole = render_whole("deep_tiles", deep);
+  ASSERT_EQ(deep_whole.order.size(), 4u);
+  check_split("deep_tiles", deep, 2, deep_whole, {{"", "3"}, {"", "1-2"}, {"", "0"}});
 }
 
 // Frame k keeps radius 2^(7-k) whichever run renders it; the deep run reaches the double
