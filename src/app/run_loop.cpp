@@ -52,8 +52,12 @@ static bool save(run_state *s, int frame, int column, int row) {
     return false;
   }
   const render_params *p = s->params;
+  // The file holds the image as the render has decided it, without the kept picture of
+  // an earlier view that the window may show meanwhile.
+  render_draw(s->renderer, p, true);
   bool ok = record_write_ppm(&s->writer, name, p->width, p->height, p->center_re, p->center_im,
                              p->radius);
+  if (!s->renderer->done) render_draw(s->renderer, p, false);
   free(name);
   return ok;
 }

@@ -1,19 +1,41 @@
-// Colouring: turns the ida texture into the picture in the window, every turn.
+// Colouring: turns the ida texture into the picture, every turn. The picture is drawn
+// into one of two picture textures and copied into the window (framebuffer 0); the other
+// texture keeps the picture shown before the current render began. Wherever the current
+// render has not decided a pixel yet (unescaped while the render is not complete), the
+// kept picture shows through, scaled and shifted to the new view, or a neutral grey
+// where it has nothing: unfinished pixels never look like the interior. Once the render
+// is complete (settled), the picture is the finished image alone.
 // Call order: fp32_colour_create; fp32_colour_resize whenever the image or texture size
-// changes; fp32_colour_do to draw; fp32_colour_destroy.
+// changes; fp32_colour_keep when a render (or pass) begins; fp32_colour_do to draw;
+// fp32_colour_destroy.
 #pragma once
 #include "gpu/gl.h"
+#include "view/view_map.h"
 
 struct fp32_colour {
   GLuint program;
   GLint aspect, ida0, errs, dims, thickness;
+  GLint kept0, kept_map, kept_dims, has_kept, settled;
   GLint pt;
   GLuint vao;
   GLuint vbo;
+  GLuint framebuffer;     // draws into pictures[shown]
+  GLuint pictures[2];     // GL_RGBA8: the picture on screen, and the kept one
+  int picture_width[2];   // their allocated sizes (0 before the first)
+  int picture_height[2];
+  int shown;
+  int width, height;  // the image
+  bool kept;          // the kept picture has something to show
+  float map[3];       // old pixel = map[0] * new pixel + (map[1], map[2])
 };
 
 void fp32_colour_create(fp32_colour *s);
 void fp32_colour_destroy(fp32_colour *s);
 void fp32_colour_resize(fp32_colour *s, int texture_size, int w, int h);
-// Draws into the window (framebuffer 0) and leaves the ida texture bound on unit 0.
-void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickness);
+// The picture on screen becomes the kept one, placed by m in the coming pictures; null m
+// keeps nothing.
+void fp32_colour_keep(fp32_colour *s, const view_map *m);
+// Draws the picture, shows it in the window and leaves framebuffer 0 bound and the ida
+// texture bound on unit 0.
+void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickness,
+                    bool settled);

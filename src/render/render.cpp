@@ -122,6 +122,17 @@ static bool view_differs(const render_params *a, const render_params *b) {
          !mpfr_equal_p(a->radius, b->radius);
 }
 
+// The picture on screen stays in sight, placed in the new view, until the new render
+// decides its pixels.
+static void keep_picture(render *r, const render_params *request) {
+  const render_params *p = &r->params;
+  view_map m;
+  bool placed = view_map_between(&m, p->center_re, p->center_im, p->radius, p->width, p->height,
+                                 request->center_re, request->center_im, request->radius,
+                                 request->width, request->height);
+  fp32_colour_keep(&r->colour, placed ? &m : nullptr);
+}
+
 bool render_update(render *r, const render_params *request, double budget) {
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   bool resized = request->width != r->params.width || request->height != r->params.height;
@@ -133,6 +144,7 @@ bool render_update(render *r, const render_params *request, double budget) {
     r->texture_size = size;
     allocate_textures(r, size);
   }
+  if (restart) keep_picture(r, request);
   if (resized || retextured) fp32_colour_resize(&r->colour, size, request->width, request->height);
   render_params_copy(&r->params, request);
   if (restart) {
@@ -156,7 +168,17 @@ bool render_update(render *r, const render_params *request, double budget) {
   }
 }
 
+// Nothing of the previous render counts as decided in this one, also before its first
+// pass has begun (the fill clears the texture again then).
+static void clear_ida(render *r) {
+  glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r->ida_texture, 0);
+  glClearColor(-1, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 void render_start(render *r, const render_params *request) {
+  clear_ida(r);
   render_params_copy(&r->params, request);
   timer_reset(r->total_timer);
   timer_start(r->total_timer);
@@ -289,10 +311,13 @@ void render_finish(render *r, const render_params *request, int status, int pass
   r->done = true;
 }
 
-bool render_display(render *r, const render_params *request) {
-  log_message(LOG_DEBUG, "render_display() %p\n", (void *)r->callback);
+void render_draw(render *r, const render_params *request, bool settled) {
   fp32_colour_do(&r->colour, r->ida_texture, request->show_glitches,
-                 (float)std::pow(0.5, request->weight));
+                 (float)std::pow(0.5, request->weight), settled);
+}
+
+// Judges a finished pass; true when it started another.
+static bool judge(render *r, const render_params *request) {
   timer_stop(r->slice_timer);
   timer_reset(r->slice_timer);
   timer_start(r->slice_timer);
@@ -307,4 +332,15 @@ bool render_display(render *r, const render_params *request) {
   if (r->done) return false;
   render_finish(r, request, -1, 0);
   return false;
+}
+
+bool render_display(render *r, const render_params *request) {
+  log_message(LOG_DEBUG, "render_display() %p\n", (void *)r->callback);
+  // Judged first, so that a render completed here is drawn complete; the judging reads
+  // the ida texture on unit 0.
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, r->ida_texture);
+  bool another = judge(r, request);
+  render_draw(r, request, r->done);
+  return another;
 }

@@ -91,6 +91,9 @@ void render_init(render *r);
 void render_destroy(render *r);
 bool render_update(render *r, const render_params *request, double budget);
 bool render_display(render *r, const render_params *request);
+// Draws the picture as it stands; settled draws undecided pixels as interior, as the
+// finished image shows them (what a save writes).
+void render_draw(render *r, const render_params *request, bool settled);
 // Where the current render stands: pass, share done, iterations, time so far.
 progress render_progress(render *r);
 // After each step when progress_lines is set: the progress line when one is due.

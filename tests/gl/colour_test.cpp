@@ -1,6 +1,7 @@
 // The colouring stage on the real GL: chosen ida texels go in through glTexSubImage2D,
 // the window comes back through glReadPixels. Distance-estimate shading, the neighbour
-// substitute without DE, glitch highlighting and masking.
+// substitute without DE, glitch highlighting and masking; while a render is unsettled,
+// the kept picture of the previous view in the undecided pixels, never the interior.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +26,7 @@ struct rgb {
 
 const texel unescaped = {-1, 0, 0, 0};
 const rgb yellow = {1.0, 0.7, 0.0};
+const rgb undecided_grey = {0.3, 0.3, 0.3};
 
 rgb grey(double v) { return {v, v, v}; }
 rgb mean(const std::vector<rgb> &colours) {
@@ -69,12 +71,13 @@ struct painter {
 
   // Draws the texels (texture_size^2, row 0 at the bottom) and reads the window's w x h
   // pixels back, bottom row first.
-  std::vector<unsigned char> draw(const std::vector<texel> &texels, bool errs, float thickness) {
+  std::vector<unsigned char> draw(const std::vector<texel> &texels, bool errs, float thickness,
+                                  bool settled = true) {
     glBindTexture(GL_TEXTURE_2D, ida);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_size, texture_size, GL_RGBA, GL_FLOAT,
                     texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    fp32_colour_do(&colour, ida, errs, thickness);
+    fp32_colour_do(&colour, ida, errs, thickness, settled);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ((GLuint)bound, ida) << "the ida texture stays bound on unit 0";
@@ -249,4 +252,72 @@ TEST(colour, neighbour_substitute_without_de) {
   expect_pixel(pixels, p.w, 4, 1, yellow);
   expect_pixel(pixels, p.w, 3, 1, grey(3 / std::sqrt(121 + 9.0)));
   expect_pixel(pixels, p.w, 1, 1, grey(1.0));
+}
+
+// Before the first picture there is nothing to keep: undecided pixels are grey, decided
+// ones their own colour, and the same texels settled show the interior.
+TEST(colour, undecided_pixels_are_never_interior) {
+  painter p;
+  ASSERT_TRUE(p.open(true, window_size, window_size));
+  std::vector<texel> t = uniform(unescaped);
+  at(t, 2, 5) = {5, 8, 0, 0};
+  at(t, 3, 5) = {5, 2, 0, 4};  // glitched, masked by its decided neighbour only
+  at(t, 6, 1) = {-40, 0, 0, 0};
+  fp32_colour_keep(&p.colour, nullptr);
+  std::vector<unsigned char> pixels = p.draw(t, false, 1.0f, false);
+  for (int y = 0; y < p.h; ++y) {
+    for (int x = 0; x < p.w; ++x) {
+      rgb want = undecided_grey;
+      if (y == 5 && (x == 2 || x == 3)) want = grey(tanh4);
+      expect_pixel(pixels, p.w, x, y, want);
+    }
+  }
+  pixels = p.draw(t, false, 1.0f, true);
+  expect_pixel(pixels, p.w, 6, 1, yellow);
+  expect_pixel(pixels, p.w, 0, 0, yellow);
+  expect_pixel(pixels, p.w, 3, 5, mean({grey(tanh4), yellow, yellow, yellow, yellow, yellow,
+                                        yellow, yellow}));
+}
+
+// The picture on screen when a render begins shows through its undecided pixels, placed
+// by the map: shifted by whole pixels, and halved (texel centres, so no blending).
+TEST(colour, kept_picture_shows_where_nothing_is_decided) {
+  painter p;
+  ASSERT_TRUE(p.open(true, window_size, window_size));
+  // The old picture: column x has de 2 x (shade tanh(x)), row 7 yellow.
+  std::vector<texel> old = uniform(unescaped);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < p.w; ++x) at(old, x, y) = {5, 2.0f * x, 0, 0};
+  auto old_colour = [&](int x, int y) { return y == 7 ? yellow : grey(std::tanh((double)x)); };
+  p.draw(old, false, 1.0f, true);
+
+  std::vector<texel> fresh = uniform(unescaped);
+  at(fresh, 1, 1) = {5, 0, 0, 0};  // decided: black
+  view_map shift = {1.0, 3.0, -1.0};
+  fp32_colour_keep(&p.colour, &shift);
+  std::vector<unsigned char> pixels = p.draw(fresh, false, 1.0f, false);
+  for (int y = 0; y < p.h; ++y) {
+    for (int x = 0; x < p.w; ++x) {
+      SCOPED_TRACE("shifted, pixel " + std::to_string(x) + ", " + std::to_string(y));
+      int ox = x + 3, oy = y - 1;
+      rgb want = ox < p.w && oy >= 0 ? old_colour(ox, oy) : undecided_grey;
+      if (x == 1 && y == 1) want = grey(0);
+      expect_pixel(pixels, p.w, x, y, want);
+    }
+  }
+  // Settled, the same texels are the finished image alone.
+  pixels = p.draw(fresh, false, 1.0f, true);
+  expect_pixel(pixels, p.w, 4, 4, yellow);
+
+  // Zoomed out by 2 about the bottom left corner: pixel (2i, 2j) shows old texel (i, j).
+  p.draw(old, false, 1.0f, true);
+  view_map half = {0.5, 0.25, 0.25};
+  fp32_colour_keep(&p.colour, &half);
+  pixels = p.draw(uniform(unescaped), false, 1.0f, false);
+  for (int y = 0; y < p.h; y += 2) {
+    for (int x = 0; x < p.w; x += 2) {
+      SCOPED_TRACE("halved, pixel " + std::to_string(x) + ", " + std::to_string(y));
+      expect_pixel(pixels, p.w, x, y, old_colour(x / 2, y / 2));
+    }
+  }
 }

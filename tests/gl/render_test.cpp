@@ -218,7 +218,9 @@ TEST(render, first_update_makes_the_storage) {
     EXPECT_EQ(texture_level(t, GL_TEXTURE_HEIGHT), 8);
     EXPECT_EQ(texture_level(t, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA32F);
   }
-  for (float v : read_ida(r)) ASSERT_EQ(v, 0.0f);
+  // Cleared as the fill clears it: nothing is decided before the first step.
+  std::vector<float> ida = read_ida(r);
+  for (size_t i = 0; i < ida.size(); ++i) ASSERT_EQ(ida[i], i % 4 == 0 ? -1.0f : 0.0f) << i;
   EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8 * 5 * 3);
   EXPECT_EQ(buffer_size(r.buffers[1]), 9 * 8 * 5 * 3);
 
@@ -487,4 +489,44 @@ TEST(render, statistics_without_memory_report_an_error) {
       << log;
   EXPECT_EQ(text_count(log, "INFO\tdone in "), 1) << log;
   d.r.texture_size = 16;
+}
+
+// A new view shows the picture of the old one, moved to where the new view puts it,
+// until the new render decides its pixels: here before its first step, after a move
+// by 4 pixels right and 2 up, each pixel shows the old one 4 to the right and 2 above,
+// and the strip the old picture does not reach is grey, not the interior's yellow.
+TEST(render, a_new_view_shows_the_old_picture_moved) {
+  const int w = 32, h = 18;
+  driver d;
+  ASSERT_TRUE(d.open(w, h));
+  const double radius = 0.5, pixel = 2 * radius / h;
+  request a(w, h, -0.75, 0.1, radius);
+  ASSERT_GT(render_to_completion(&d.r, &a.p), 0);
+  std::vector<unsigned char> before = read_window(w, h);
+
+  request b(w, h, -0.75 + 4 * pixel, 0.1 + 2 * pixel, radius);
+  render_display(&d.r, &a.p);  // the slice's clock starts here
+  EXPECT_TRUE(render_update(&d.r, &b.p, 0.0)) << "no step within a spent budget";
+  render_display(&d.r, &b.p);
+  std::vector<unsigned char> after = read_window(w, h);
+  int yellow_pixels = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned char *now = after.data() + 3 * (y * w + x);
+      yellow_pixels += now[0] == 255 && now[2] == 0 && now[1] > 170 && now[1] < 185;
+      if (x + 4 < w && y + 2 < h) {
+        const unsigned char *then = before.data() + 3 * ((y + 2) * w + x + 4);
+        for (int k = 0; k < 3; ++k)
+          ASSERT_NEAR(now[k], then[k], 1) << "pixel " << x << ", " << y << " channel " << k;
+      } else {
+        for (int k = 0; k < 3; ++k)
+          ASSERT_NEAR(now[k], 77, 1) << "pixel " << x << ", " << y << " channel " << k;
+      }
+    }
+  }
+  // The old picture had its interior; what of it is in sight is the old picture's.
+  EXPECT_GT(yellow_pixels, 0);
+  ASSERT_GT(render_to_completion(&d.r, &b.p), 0);
+  std::vector<unsigned char> done = read_window(w, h);
+  EXPECT_NE(done, after) << "the finished render replaces the kept picture";
 }

@@ -1,13 +1,31 @@
 // Turns the raw per-pixel results into the picture: distance-estimate shading (or a
-// neighbour substitute without DE), and glitched pixels highlighted or masked.
+// neighbour substitute without DE), and glitched pixels highlighted or masked. Until the
+// render is settled, pixels not yet escaped are undecided: they show the kept picture
+// of the previous view where it reaches (kept_map takes this pixel's position there),
+// and a neutral grey elsewhere, never the interior's yellow; undecided neighbours take
+// no part in a decided pixel's colour.
 uniform sampler2D ida0;
 uniform ivec2 dims;
 uniform bool errs;
 uniform float thickness;
+uniform bool settled;
+uniform sampler2D kept0;
+uniform bool has_kept;
+uniform vec3 kept_map;
+uniform vec2 kept_dims;
 in vec2 t;
 layout(location = 0, index = 0) out vec4 colour_out;
 
 bool inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, dims)); }
+
+bool undecided(vec4 texel) { return !settled && !(texel.x > 0.0); }
+
+vec3 kept_colour() {
+  vec2 q = kept_map.x * gl_FragCoord.xy + kept_map.yz;
+  if (has_kept && all(greaterThanEqual(q, vec2(0.0))) && all(lessThan(q, kept_dims)))
+    return texture(kept0, q / kept_dims).rgb;
+  return vec3(0.3);
+}
 
 vec3 colour(ivec2 it) {
   vec4 me = texelFetch(ida0, it, 0);
@@ -25,7 +43,9 @@ vec3 colour(ivec2 it) {
         if (i == 0 && j == 0) continue;
         ivec2 q = it + ivec2(i, j);
         if (!inside(q)) continue;
-        float delta = me.x - texelFetch(ida0, q, 0).x;
+        vec4 other = texelFetch(ida0, q, 0);
+        if (undecided(other)) continue;
+        float delta = me.x - other.x;
         float k = 3.0 * thickness / sqrt(float(i * i + j * j));
         float dist = k / sqrt(delta * delta + k * k);
         shade = min(shade, dist);
@@ -45,7 +65,9 @@ void main() {
   ivec2 it = ivec2(floor(t * vec2(textureSize(ida0, 0))));
   vec4 me = texelFetch(ida0, it, 0);
   vec3 rgb;
-  if (me.w == 0.0 || errs) {
+  if (undecided(me)) {
+    rgb = kept_colour();
+  } else if (me.w == 0.0 || errs) {
     rgb = colour(it);
   } else {
     // Mask a glitched pixel by the mean colour of its clean neighbours.
@@ -54,7 +76,9 @@ void main() {
     for (int j = -1; j <= 1; ++j) {
       for (int i = -1; i <= 1; ++i) {
         ivec2 q = it + ivec2(i, j);
-        if (!inside(q) || texelFetch(ida0, q, 0).w != 0.0) continue;
+        if (!inside(q)) continue;
+        vec4 other = texelFetch(ida0, q, 0);
+        if (other.w != 0.0 || undecided(other)) continue;
         sum += colour(q);
         ++n;
       }
