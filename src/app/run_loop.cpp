@@ -40,7 +40,7 @@ struct run_state {
 
 // The file name of a piece: the --name stem or the run's start time.
 static char *piece_name(const run_state *s, int frame, int column, int row) {
-  const char *extension = "ppm";
+  const char *extension = s->opt->png ? "png" : "ppm";
   if (s->opt->name) return output_name_stem(s->opt->name, extension, frame, column, row);
   return output_name(&s->stamp, extension, frame, column, row);
 }
@@ -55,8 +55,9 @@ static bool save(run_state *s, int frame, int column, int row) {
   // The file holds the image as the render has decided it, without the kept picture of
   // an earlier view that the window may show meanwhile.
   render_draw(s->renderer, p, true);
-  bool ok = record_write_ppm(&s->writer, name, p->width, p->height, p->center_re, p->center_im,
-                             p->radius);
+  record_format format = s->opt->png ? RECORD_PNG : RECORD_PPM;
+  bool ok = record_write(&s->writer, name, format, p->width, p->height, p->center_re,
+                         p->center_im, p->radius);
   if (!s->renderer->done) render_draw(s->renderer, p, false);
   free(name);
   return ok;

@@ -93,6 +93,7 @@ static bool set_no_glitch(options *o, char **) { o->show_glitches = false; retur
 static bool set_interactive(options *o, char **) { o->interactive = true; return true; }
 static bool set_one_shot(options *o, char **) { o->one_shot = true; return true; }
 static bool set_overhead(options *o, char **) { o->overhead = true; return true; }
+static bool set_png(options *o, char **) { o->png = true; return true; }
 
 static bool set_view(options *o, char **values) {
   const char *x = values[0], *y = values[1], *r = values[2];
@@ -294,6 +295,7 @@ static const option_entry option_table[] = {
     {"--frames", nullptr, 1, set_frames},
     {"--name", nullptr, 1, set_name},
     {"--overhead", nullptr, 0, set_overhead},
+    {"--png", nullptr, 0, set_png},
     {"-size", "--size", 1, set_size},
     {"--size", nullptr, 1, set_size},
     {"-weight", "--weight", 1, set_weight},
@@ -447,6 +449,7 @@ static const char usage_body[] =
     "                        tiles and frames whose file exists are not rendered again\n"
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
+    "    --png               save PNG files (.png) instead of PPM (.ppm)\n"
     "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"

@@ -27,6 +27,7 @@ struct options {
   bool zoom;
   int zoom_frames;
   bool overhead;
+  bool png;  // --png: save PNG files instead of PPM
   // --tiles and --frames: the pieces of a tile or zoom run to render, first to last,
   // tiles counted row by row from 0, frames from 0.
   bool tile_range;

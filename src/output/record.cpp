@@ -5,6 +5,8 @@
 
 #include "app/log.h"
 #include "gpu/gl.h"
+#include "output/picture.h"
+#include "output/png_write.h"
 #include "output/safe_file.h"
 
 void record_init(record *r) {
@@ -17,15 +19,8 @@ void record_free(record *r) {
   record_init(r);
 }
 
-// What write_ppm puts in the file: the read-back rows (bottom row first) and the view.
-struct ppm_picture {
-  const unsigned char *rows;
-  int width, height;
-  mpfr_srcptr center_re, center_im, radius;
-};
-
 static bool write_ppm(FILE *out, void *context) {
-  const ppm_picture *p = (const ppm_picture *)context;
+  const picture *p = (const picture *)context;
   size_t row_bytes = 3 * (size_t)p->width;
   if (fprintf(out, "P6\n") < 0) return false;
   if (mpfr_fprintf(out, "# fathomlens %Re + %Re i @ %Re\n", p->center_re, p->center_im,
@@ -38,8 +33,8 @@ static bool write_ppm(FILE *out, void *context) {
   return true;
 }
 
-bool record_write_ppm(record *r, const char *path, int width, int height, const mpfr_t center_re,
-                      const mpfr_t center_im, const mpfr_t radius) {
+bool record_write(record *r, const char *path, record_format format, int width, int height,
+                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius) {
   size_t row_bytes = 3 * (size_t)width;
   size_t bytes = row_bytes * (size_t)height;
   if (!r->buffer || r->size != bytes) {
@@ -54,8 +49,8 @@ bool record_write_ppm(record *r, const char *path, int width, int height, const 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, r->buffer);
-  ppm_picture picture = {r->buffer, width, height, center_re, center_im, radius};
-  char *used = safe_file_write(path, write_ppm, &picture);
+  picture shown = {r->buffer, width, height, center_re, center_im, radius};
+  char *used = safe_file_write(path, format == RECORD_PNG ? png_write : write_ppm, &shown);
   free(used);
   return used != nullptr;
 }

@@ -1,8 +1,9 @@
-// PPM output: reads the window's current picture back and writes it as a binary PPM
-// whose comment line "# fathomlens RE + IM i @ RADIUS" records the view exactly, so the
+// Image output: reads the window's current picture back and writes it as a binary PPM
+// whose comment line "# fathomlens RE + IM i @ RADIUS" records the view exactly, or as a
+// PNG whose text chunks record it in the same form (output/png_write.h), so that either
 // file loads back as a parameter file.
-// Call order: record_init; record_write_ppm per save (the read-back buffer is allocated
-// at the first save and reused); record_free at the end of the run.
+// Call order: record_init; record_write per save (the read-back buffer is allocated at
+// the first save and reused); record_free at the end of the run.
 #pragma once
 #include <cstddef>
 #include <mpfr.h>
@@ -14,7 +15,9 @@ struct record {
 
 void record_init(record *r);
 void record_free(record *r);
+enum record_format { RECORD_PPM, RECORD_PNG };
+
 // Saves through safe_file_write (output/safe_file.h): under path, or a suffixed free name
 // when path exists. Failures are logged and leave no file. True when the file was saved.
-bool record_write_ppm(record *r, const char *path, int width, int height, const mpfr_t center_re,
-                      const mpfr_t center_im, const mpfr_t radius);
+bool record_write(record *r, const char *path, record_format format, int width, int height,
+                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius);

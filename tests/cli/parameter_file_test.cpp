@@ -72,26 +72,6 @@ TEST(parameter_file, kfr_file_sets_the_view) {
   mpfr_clear(x);
 }
 
-// A picture saved by the program loads back to exactly the view it records: rendering
-// it again saves the same comment line.
-TEST(parameter_file, saved_picture_loads_back_to_its_view) {
-  std::string first = scratch_dir("parameter_file_roundtrip_1");
-  std::string second = scratch_dir("parameter_file_roundtrip_2");
-  run_result a = run_command({FL_BINARY, "--one-shot", "--size", "16x9", "--view",
-                              "-0.74364388703715101234567", "0.13182590420533012345678",
-                              "3.3e-9"},
-                             first);
-  ASSERT_EQ(a.status, 0) << a.err;
-  std::string saved = only_file(first);
-  ASSERT_FALSE(saved.empty());
-  run_result b = run_command({FL_BINARY, "--one-shot", "--size", "16x9", saved}, second);
-  ASSERT_EQ(b.status, 0) << b.err;
-  std::string again = only_file(second);
-  ASSERT_FALSE(again.empty());
-  EXPECT_EQ(comment_line(read_file(again)), comment_line(read_file(saved)));
-  EXPECT_EQ(b.out.substr(0, b.out.find(',')), saved.substr(saved.rfind('/') + 1));
-}
-
 // The centre and radius of a saved picture's comment line, as doubles.
 static bool comment_view(const std::string &ppm, double *re, double *im, double *r) {
   return sscanf(comment_line(ppm).c_str(), "# fathomlens %lf + %lf i @ %lf", re, im, r) == 3;
@@ -146,4 +126,63 @@ TEST(parameter_file, par_without_mandelbrot_view_is_refused) {
     EXPECT_EQ(r.out, file.substr(file.rfind('/') + 1) + ",parse,,,,,,\n");
   }
   EXPECT_TRUE(list_files(dir, "fathomlens_").empty());
+}
+
+// The Title text of a saved PNG: the view in the comment line's form.
+static std::string png_title(const std::string &png) {
+  std::string key = std::string("tEXtTitle") + '\0';
+  size_t at = png.find(key);
+  if (at == std::string::npos || at < 4) return "";
+  size_t length = 0;
+  for (int i = 4; i > 0; --i) length = length << 8 | (unsigned char)png[at - i];
+  return png.substr(at + key.size(), length - 6);
+}
+
+// A picture saved by the program loads back to exactly the view it records, as PPM and
+// with --png as PNG (the same names with ".png"): rendering it again saves the same view.
+TEST(parameter_file, saved_picture_loads_back_to_its_view) {
+  struct {
+    std::vector<std::string> format;
+    const char *extension, *signature;
+    std::string (*view_text)(const std::string &file);
+  } cases[] = {
+      {{}, "ppm", "P6\n", comment_line},
+      {{"--png"}, "png", "\x89PNG\r\n\x1a\n", png_title},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.extension);
+    std::string first = scratch_dir(std::string("parameter_file_roundtrip_1") + c.extension);
+    std::string second = scratch_dir(std::string("parameter_file_roundtrip_2") + c.extension);
+    std::vector<std::string> args = {FL_BINARY, "--one-shot", "--size", "16x9"};
+    args.insert(args.end(), c.format.begin(), c.format.end());
+    std::vector<std::string> view = {"--view", "-0.74364388703715101234567",
+                                     "0.13182590420533012345678", "3.3e-9"};
+    std::vector<std::string> again_args = args;
+    args.insert(args.end(), view.begin(), view.end());
+    run_result a = run_command(args, first);
+    ASSERT_EQ(a.status, 0) << a.err;
+    std::string saved = only_file(first);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(std::regex_match(
+        saved, std::regex(".*/fathomlens_[0-9_-]+_0000_00_00\\." + std::string(c.extension))))
+        << saved;
+    std::string bytes = read_file(saved);
+    EXPECT_EQ(bytes.compare(0, strlen(c.signature), c.signature), 0);
+    std::string text = c.view_text(bytes);
+    double re, im, r;
+    ASSERT_TRUE(sscanf(text.c_str(), "%lf + %lf i @ %lf", &re, &im, &r) == 3 ||
+                sscanf(text.c_str(), "# fathomlens %lf + %lf i @ %lf", &re, &im, &r) == 3)
+        << text;
+    EXPECT_NEAR(re, -0.743643887037151, 1e-15);
+    EXPECT_NEAR(im, 0.131825904205330, 1e-15);
+    EXPECT_DOUBLE_EQ(r, 3.3e-9);
+
+    again_args.push_back(saved);
+    run_result b = run_command(again_args, second);
+    ASSERT_EQ(b.status, 0) << b.err;
+    std::string again = only_file(second);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(c.view_text(read_file(again)), text);
+    EXPECT_EQ(b.out.substr(0, b.out.find(',')), saved.substr(saved.rfind('/') + 1));
+  }
 }

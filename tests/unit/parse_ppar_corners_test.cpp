@@ -97,10 +97,10 @@ TEST_F(parse_ppar_corners_test, named_entry) {
       {"Second", "0.5", "1", "1"},  // the first of two entries of that name
       {"second", "0.5", "1", "1"},
       {"First", "-0.5", "0", "1.5"},
-      {"Julia", nullptr},
-      {"Bare", nullptr},
-      {"Third", nullptr},
-      {"Sec", nullptr},
+      {"Julia", nullptr, nullptr, nullptr},
+      {"Bare", nullptr, nullptr, nullptr},
+      {"Third", nullptr, nullptr, nullptr},
+      {"Sec", nullptr, nullptr, nullptr},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);

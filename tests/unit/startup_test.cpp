@@ -113,6 +113,7 @@ const char *const usage_copy =
     "                        tiles and frames whose file exists are not rendered again\n"
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
+    "    --png               save PNG files (.png) instead of PPM (.ppm)\n"
     "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"
@@ -311,6 +312,7 @@ TEST_F(startup_test, option_effects) {
       {{"--interactive"}, "", [](const options &o) { EXPECT_TRUE(o.interactive); }},
       {{"--one-shot"}, "", [](const options &o) { EXPECT_TRUE(o.one_shot); }},
       {{"--overhead"}, "", [](const options &o) { EXPECT_TRUE(o.overhead); }},
+      {{"--png"}, "", [](const options &o) { EXPECT_TRUE(o.png); }},
       // levels
       {{"--verbose", "error"}, "", [](const options &o) { EXPECT_EQ(o.verbose, 2); }},
       {{"--verbose", "warn"}, "", [](const options &o) { EXPECT_EQ(o.verbose, 3); }},
@@ -534,7 +536,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 46);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 47);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {
