@@ -129,10 +129,12 @@ EOF
 case "$scheduler" in
   parallel)
     command -v parallel >/dev/null || skip "GNU parallel is not installed (tools/setup farm installs it)"
-    farm_options=(--local) ;;
+    farm_options=(--local)
+    spread=(--sshlogin 2/:) ;;  # this machine as a host of two job slots
   slurm)
     start_slurm
-    farm_options=() ;;
+    farm_options=()
+    spread=(--jobs 2) ;;  # two array tasks at a time
   *) echo "usage: farm_test.sh parallel|slurm BINARY" >&2; exit 2 ;;
 esac
 
@@ -170,7 +172,7 @@ check "its report" grep -qx "farm: all 6 files of print are here" "$tmp/tile.out
 check "its assembly command" grep -qx "montage print_0000_\*.ppm -tile 3x2 -geometry +0+0 print.png" "$tmp/tile.out"
 check "its tiles equal the one-machine run's" same_files "$tmp/whole_tile" "$tmp/tile" print
 
-check "farm of a 6-frame zoom run in 4 parts" farm "$tmp/zoom" --parts 4 --binary "$binary" -- "${zoom_run[@]}" --name zoom
+check "farm of a 6-frame zoom run in 4 parts" farm "$tmp/zoom" --parts 4 "${spread[@]}" --binary "$binary" -- "${zoom_run[@]}" --name zoom
 check "its assembly command" grep -q "^ffmpeg .* -i zoom_%04d_00_00.ppm .* zoom.mp4$" "$tmp/zoom.out"
 check "its frames equal the one-machine run's" same_files "$tmp/whole_zoom" "$tmp/zoom" zoom
 
@@ -188,16 +190,22 @@ check "failed tasks fail the farm" fails farm "$tmp/failed" --parts 2 --binary /
 check "and name the missing files" grep -qx "farm: 6 of 6 files missing; run the same command again to render only those" "$tmp/failed.out"
 
 # Runs the farm cannot split stop before anything is submitted.
-refused() {  # message, then the program's arguments
+farm_refuses() {  # message, then the farm's arguments
   local message=$1 out
   shift
-  out=$(cd "$tmp" && timeout 60 "$root/tools/farm" "${farm_options[@]}" --binary /bin/false -- "$@" 2>&1)
+  out=$(cd "$tmp" && timeout 60 "$root/tools/farm" "$@" 2>&1)
   [[ $? -eq 2 && $out == "farm: $message" ]] || { echo "$out"; return 1; }
+}
+refused() {  # message, then the program's arguments
+  local message=$1
+  shift
+  farm_refuses "$message" "${farm_options[@]}" --binary /bin/false -- "$@"
 }
 check "a run without --name is refused" refused "the run needs --name STEM: the parts' files are named by it" --tile 2
 check "an unsafe stem is refused" refused "unsafe --name stem: ../x" --tile 2 --name ../x
 check "a one-shot run is refused" refused "the run needs --tile or --zoom" --one-shot --name x
 check "a range of one's own is refused" refused "--tiles is for the parts: leave it to the farm" --tile 2 --name x --tiles 0
+check "an option without its value is refused" farm_refuses "--parts needs a value" "${farm_options[@]}" --parts
 
 if [[ $failures -gt 0 ]]; then
   for out in "$tmp"/*.out; do echo "== $out"; cat "$out"; done
