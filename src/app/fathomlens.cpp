@@ -63,6 +63,7 @@ int main(int argc, char **argv) {
   params.de = o.de;
   params.max_glitch = o.max_glitch;
   params.approx = o.approx;
+  params.series = o.series;
   params.sharpness = o.sharpness;
   params.width = o.width;
   params.height = o.height;

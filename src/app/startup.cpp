@@ -88,6 +88,7 @@ typedef bool (*option_handler)(options *o, char **values);
 static bool set_de(options *o, char **) { o->de = true; return true; }
 static bool set_no_de(options *o, char **) { o->de = false; return true; }
 static bool set_no_approx(options *o, char **) { o->approx = false; return true; }
+static bool set_series(options *o, char **) { o->series = true; return true; }
 static bool set_glitch(options *o, char **) { o->show_glitches = true; return true; }
 static bool set_no_glitch(options *o, char **) { o->show_glitches = false; return true; }
 static bool set_interactive(options *o, char **) { o->interactive = true; return true; }
@@ -281,6 +282,7 @@ static const option_entry option_table[] = {
     {"-no-de", "--no-de", 0, set_no_de},
     {"--no-de", nullptr, 0, set_no_de},
     {"--no-approx", nullptr, 0, set_no_approx},
+    {"--series", nullptr, 0, set_series},
     {"-glitch", "--glitch", 0, set_glitch},
     {"--glitch", nullptr, 0, set_glitch},
     {"--no-glitch", nullptr, 0, set_no_glitch},
@@ -426,6 +428,8 @@ static const char usage_body[] =
     "    --no-de             don't compute distance estimates\n"
     "    --no-approx         don't compute series approximation\n"
     "                        sometimes that optimisation breaks glitch fixing\n"
+    "    --series            deep views: series approximation and glitch passes\n"
+    "                        instead of rebasing with bilinear approximation\n"
     "\n"
     "    --weight W          how dark to make the boundary (default 0.0)\n"
     "    --glitch            highlight glitches in ugly colours\n"

@@ -20,7 +20,7 @@ enum { PIXELS_SIDE_MAX = 1 << 30 };
 struct options {
   int width, height;
   double weight, max_glitch, sharpness;
-  bool de, approx, show_glitches;
+  bool de, approx, series, show_glitches;
   int verbose;  // a log level, 1 (fatal) to 6 (debug)
   bool version, help, interactive, one_shot, tile;
   int tile_columns, tile_rows;

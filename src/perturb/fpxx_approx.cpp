@@ -144,3 +144,10 @@ void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint 
   else
     cpu_path(s, count, buffers, n, pass, w, h, center_re, center_im, radius, ref_re, ref_im);
 }
+
+void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2],
+                               GLuint query) {
+  s->delta_zero = false;
+  for (double &c : s->coefficients) c = 0;
+  gpu_path(s, count, buffers, query, 0);
+}

@@ -31,3 +31,7 @@ void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint 
                     int texture_size, int w, int h, const mpfr_t center_re,
                     const mpfr_t center_im, const mpfr_t radius, const mpfr_t ref_re,
                     const mpfr_t ref_im, bool approx);
+// The start of the rebasing path instead: every kept point of buffers[1] into buffers[0]
+// at iteration 0 with z = 0 and dz = 0 (e = 0: against Z_0).
+void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2],
+                               GLuint query);

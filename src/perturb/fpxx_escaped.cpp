@@ -38,6 +38,12 @@ void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer,
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
 }
 
+void fpxx_escaped_set_pxs(fpxx_escaped *s, double pxs) {
+  glUseProgram(s->program);
+  glUniform1d(s->loc.pxs, pxs);
+  glUseProgram(0);
+}
+
 void fpxx_escaped_do(fpxx_escaped *s, int count) {
   log_message(LOG_DEBUG, "escaped active_count: %d\n", count);
   stage_draw_points(s->program, s->vao, count);

@@ -19,4 +19,7 @@ void fpxx_escaped_destroy(fpxx_escaped *s);
 void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
                         double er2, int w, int h, const mpfr_t center_re, const mpfr_t center_im,
                         const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im);
+// After fpxx_escaped_start: the factor from |z| / |dz| to pixels, for points whose dz
+// comes scaled (the rebasing path's points take 1).
+void fpxx_escaped_set_pxs(fpxx_escaped *s, double pxs);
 void fpxx_escaped_do(fpxx_escaped *s, int count);

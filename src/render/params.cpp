@@ -39,6 +39,7 @@ void render_params_copy(render_params *dst, const render_params *src) {
   dst->method = src->method;
   dst->de = src->de;
   dst->approx = src->approx;
+  dst->series = src->series;
   copy_number(dst->center_re, src->center_re);
   copy_number(dst->center_im, src->center_im);
   copy_number(dst->radius, src->radius);

@@ -57,6 +57,7 @@ void render_init(render *r) {
     fpxx_init_create(&r->fpxx_init);
     fpxx_approx_create(&r->fpxx_approx);
     fpxx_step_create(&r->fpxx_step);
+    fpxx_bla_create(&r->fpxx_bla);
     fpxx_unescaped_create(&r->fpxx_unescaped);
     fpxx_escaped_create(&r->fpxx_escaped);
   }
@@ -89,6 +90,7 @@ void render_destroy(render *r) {
     fpxx_init_destroy(&r->fpxx_init);
     fpxx_approx_destroy(&r->fpxx_approx);
     fpxx_step_destroy(&r->fpxx_step);
+    fpxx_bla_destroy(&r->fpxx_bla);
     fpxx_unescaped_destroy(&r->fpxx_unescaped);
     fpxx_escaped_destroy(&r->fpxx_escaped);
   }

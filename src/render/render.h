@@ -23,6 +23,7 @@
 #include "gpu/fp64_step.h"
 #include "gpu/fp64_unescaped.h"
 #include "perturb/fpxx_approx.h"
+#include "perturb/fpxx_bla.h"
 #include "perturb/fpxx_escaped.h"
 #include "perturb/fpxx_init.h"
 #include "perturb/fpxx_step.h"
@@ -64,6 +65,7 @@ struct render {
   struct fpxx_init fpxx_init;
   struct fpxx_approx fpxx_approx;
   struct fpxx_step fpxx_step;
+  struct fpxx_bla fpxx_bla;
   struct fpxx_unescaped fpxx_unescaped;
   struct fpxx_escaped fpxx_escaped;
   int pass;
@@ -109,6 +111,10 @@ void render_fp64_begin(render *r);
 void render_fp64_step(render *r);
 void render_fpxx_begin(render *r);
 void render_fpxx_step(render *r);
+// Whether an fpxx render of these parameters takes the rebasing path (the default) or
+// the series approximation and glitch passes (--series) or plain perturbation
+// (--no-approx).
+bool render_fpxx_rebasing(const render_params *p);
 void render_log_view(render *r, const char *name);
 // The two lines of the newest reference that follow the view log of an fpxx render.
 void render_log_reference(render *r);

@@ -2,6 +2,8 @@
 // near the centre; every pass runs the perturbed stages against the newest reference;
 // a finished pass is judged by the glitch search, which may add a reference and ask
 // for another pass over the glitched pixels.
+#include <cstdlib>
+
 #include "app/log.h"
 #include "perturb/find_ref.h"
 #include "perturb/nucleus.h"
@@ -69,28 +71,60 @@ void render_fpxx_begin(render *r) {
       r->last_pass = true;
   }
   r->previous_count = r->count;
-  mpfr_t z_re, z_im, dz_re, dz_im;
-  mpfr_inits2(53, z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
-  fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, z_re, z_im, dz_re, dz_im,
-                 r->pass, r->texture_size, p->width, p->height, p->center_re, p->center_im,
-                 p->radius, ref_re, ref_im, p->approx);
-  fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, z_re, z_im, dz_re, dz_im, ref_re, ref_im);
-  mpfr_clears(z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
+  if (render_fpxx_rebasing(p)) {
+    fpxx_approx_start_at_zero(&r->fpxx_approx, &r->count, r->buffers, r->query);
+    fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, p->width, p->height,
+                   p->center_re, p->center_im, p->radius, ref_re, ref_im);
+  } else {
+    mpfr_t z_re, z_im, dz_re, dz_im;
+    mpfr_inits2(53, z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
+    fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, z_re, z_im, dz_re, dz_im,
+                   r->pass, r->texture_size, p->width, p->height, p->center_re, p->center_im,
+                   p->radius, ref_re, ref_im, p->approx);
+    fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, z_re, z_im, dz_re, dz_im, ref_re,
+                    ref_im);
+    mpfr_clears(z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
+  }
   fpxx_escaped_start(&r->fpxx_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
                      p->width, p->height, p->center_re, p->center_im, p->radius, ref_re, ref_im);
+  if (render_fpxx_rebasing(p)) fpxx_escaped_set_pxs(&r->fpxx_escaped, 1.0);
   fpxx_unescaped_start(&r->fpxx_unescaped, r->buffers[1]);
   r->callback = render_fpxx_step;
 }
 
+bool render_fpxx_rebasing(const render_params *p) { return p->approx && !p->series; }
+
 static void step_op(render *r) { fpxx_step_do(&r->fpxx_step, &r->count, r->buffers[1], r->query); }
+static void bla_op(render *r) { fpxx_bla_do(&r->fpxx_bla, &r->count, r->buffers[1], r->query); }
 static void unescaped_op(render *r, int *running) {
   fpxx_unescaped_do(&r->fpxx_unescaped, running, r->count, r->buffers[0], r->query);
 }
 static void escaped_op(render *r) { fpxx_escaped_do(&r->fpxx_escaped, r->count); }
 
 void render_fpxx_step(render *r) {
-  static const render_step_ops ops = {step_op, unescaped_op, escaped_op};
-  render_step_with(r, &ops);
+  static const render_step_ops series_ops = {step_op, unescaped_op, escaped_op};
+  static const render_step_ops bla_ops = {bla_op, unescaped_op, escaped_op};
+  render_step_with(r, render_fpxx_rebasing(&r->params) ? &bla_ops : &series_ops);
+}
+
+// What the skips saved in the pass just finished: the mean iteration count of the
+// escaped pixels against the rounds the stage ran per pixel of the pass (an upper bound:
+// a point that escapes is counted with its whole last step).
+static void log_iterations(render *r, const render_params *p) {
+  float *iters = read_ida_channel(r->texture_size, p->width, p->height, GL_RED);
+  if (!iters) return;
+  double sum = 0;
+  long escaped = 0;
+  for (long i = 0; i < (long)p->width * p->height; ++i)
+    if (iters[i] > 0) {
+      sum += iters[i];
+      ++escaped;
+    }
+  free(iters);
+  const fpxx_bla *b = &r->fpxx_bla;
+  log_message(LOG_INFO,
+              "iterations per pixel: %.0f represented (escaped pixels), at most %.0f computed\n",
+              escaped ? sum / escaped : 0.0, b->pixels ? b->rounds / b->pixels : 0.0);
 }
 
 bool render_fpxx_judge(render *r, const render_params *request) {
@@ -101,6 +135,7 @@ bool render_fpxx_judge(render *r, const render_params *request) {
     render_finish(r, request, -1, r->pass);
     return false;
   }
+  if (render_fpxx_rebasing(request)) log_iterations(r, request);
   if (r->last_pass) {
     log_message(LOG_INFO, "further passes no longer reduce the glitched pixels, after passes: %d\n",
                 r->pass + 1);

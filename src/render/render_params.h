@@ -12,6 +12,7 @@ struct render_params {
   int method;
   bool de;
   bool approx;
+  bool series;  // fpxx: series approximation and glitch passes instead of rebasing
   mpfr_t center_re;
   mpfr_t center_im;
   mpfr_t radius;

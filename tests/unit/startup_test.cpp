@@ -90,6 +90,8 @@ const char *const usage_copy =
     "    --no-de             don't compute distance estimates\n"
     "    --no-approx         don't compute series approximation\n"
     "                        sometimes that optimisation breaks glitch fixing\n"
+    "    --series            deep views: series approximation and glitch passes\n"
+    "                        instead of rebasing with bilinear approximation\n"
     "\n"
     "    --weight W          how dark to make the boundary (default 0.0)\n"
     "    --glitch            highlight glitches in ugly colours\n"
@@ -134,6 +136,7 @@ TEST_F(startup_test, defaults) {
   EXPECT_EQ(o.sharpness, 0.01);
   EXPECT_TRUE(o.de);
   EXPECT_TRUE(o.approx);
+  EXPECT_FALSE(o.series);
   EXPECT_FALSE(o.show_glitches);
   EXPECT_EQ(o.verbose, 4);
   EXPECT_FALSE(o.version || o.help || o.interactive || o.one_shot || o.tile || o.zoom ||
@@ -309,6 +312,7 @@ TEST_F(startup_test, option_effects) {
       {{"--de", "--no-de"}, "", [](const options &o) { EXPECT_FALSE(o.de); }},
       {{"--glitch", "--no-glitch"}, "", [](const options &o) { EXPECT_FALSE(o.show_glitches); }},
       {{"--no-approx"}, "", [](const options &o) { EXPECT_FALSE(o.approx); }},
+      {{"--series"}, "", [](const options &o) { EXPECT_TRUE(o.series && o.approx); }},
       {{"--interactive"}, "", [](const options &o) { EXPECT_TRUE(o.interactive); }},
       {{"--one-shot"}, "", [](const options &o) { EXPECT_TRUE(o.one_shot); }},
       {{"--overhead"}, "", [](const options &o) { EXPECT_TRUE(o.overhead); }},

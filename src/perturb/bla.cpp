@@ -1,0 +1,149 @@
+#include "perturb/bla.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+static double magnitude(const double z[2]) { return std::fabs(z[0]) + std::fabs(z[1]); }
+
+static void cmul(const double a[2], const double b[2], double out[2]) {
+  double re = a[0] * b[0] - a[1] * b[1];
+  double im = a[0] * b[1] + a[1] * b[0];
+  out[0] = re;
+  out[1] = im;
+}
+
+bla_entry bla_single(const ref_orbit *o, int m) {
+  bla_entry e;
+  e.a[0] = 2 * o->z[2 * m];
+  e.a[1] = 2 * o->z[2 * m + 1];
+  e.b[0] = 1;
+  e.b[1] = 0;
+  e.r = BLA_EPSILON * std::hypot(e.a[0], e.a[1]);
+  return e;
+}
+
+bla_entry bla_merge(const bla_entry &x, const bla_entry &y, double c_max) {
+  bla_entry e;
+  cmul(y.a, x.a, e.a);
+  cmul(y.a, x.b, e.b);
+  e.b[0] += y.b[0];
+  e.b[1] += y.b[1];
+  double ax = std::hypot(x.a[0], x.a[1]);
+  double ry = (y.r - std::hypot(x.b[0], x.b[1]) * c_max) / ax;
+  e.r = ax > 0 && ry > 0 ? std::min(x.r, ry) : 0;
+  if (!(e.r > 0)) e.r = 0;
+  return e;
+}
+
+int bla_level_count(int length, int level) { return length > 1 ? (length - 1) >> level : 0; }
+
+// Entries [from, to) of level l from level l - 1 (or from single steps for level 1).
+static void build_range(bla_table *t, const ref_orbit *o, double c_max, int l, int from,
+                        int to) {
+  for (int j = from; j < to; ++j) {
+    bla_entry x, y;
+    if (l == 1) {
+      x = bla_single(o, 1 + 2 * j);
+      y = bla_single(o, 2 + 2 * j);
+    } else {
+      x = t->entries[t->start[l - 1] + 2 * j];
+      y = t->entries[t->start[l - 1] + 2 * j + 1];
+    }
+    t->entries[t->start[l] + j] = bla_merge(x, y, c_max);
+  }
+}
+
+void bla_build(bla_table *t, const ref_orbit *o, double c_max) {
+  t->length = o->length;
+  t->levels = 0;
+  int total = 0;
+  for (int l = 1; l <= BLA_MAX_LEVELS; ++l) {
+    t->start[l] = total;
+    int n = bla_level_count(o->length, l);
+    if (n == 0) continue;
+    t->levels = l;
+    total += n;
+  }
+  t->start[0] = 0;
+  t->entries.assign(total, bla_entry());
+  int threads = (int)std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  for (int l = 1; l <= t->levels; ++l) {
+    int n = bla_level_count(o->length, l);
+    int parts = n >= (1 << 15) ? threads : 1;
+    std::vector<std::thread> pool;
+    for (int k = 1; k < parts; ++k)
+      pool.emplace_back(build_range, t, o, c_max, l, (int)((long)n * k / parts),
+                        (int)((long)n * (k + 1) / parts));
+    build_range(t, o, c_max, l, 0, (int)((long)n / parts));
+    for (std::thread &th : pool) th.join();
+  }
+}
+
+int bla_find(const bla_table *t, int m, double z_mag, const bla_entry **e) {
+  int found = 0;
+  if (m < 1) return 0;
+  int k = m - 1;
+  for (int l = 1; l <= t->levels; ++l) {
+    if (k & ((1 << l) - 1)) break;
+    int j = k >> l;
+    if (j >= bla_level_count(t->length, l)) break;
+    const bla_entry *x = &t->entries[t->start[l] + j];
+    if (!(z_mag < x->r)) break;
+    found = l;
+    *e = x;
+  }
+  return found;
+}
+
+int bla_point_run(bla_point *p, const ref_orbit *o, const bla_table *t, double er2, double s,
+                  int rounds) {
+  int used = 0;
+  while (used < rounds && !p->escaped) {
+    ++used;
+    if (p->m == o->length) {
+      p->z[0] += o->z[2 * p->m];
+      p->z[1] += o->z[2 * p->m + 1];
+      p->m = 0;
+      if (!o->final) p->err += 1;
+    }
+    const bla_entry *e = nullptr;
+    int level = bla_find(t, p->m, magnitude(p->z), &e);
+    if (level > 0) {
+      double az[2], bc[2], adz[2];
+      cmul(e->a, p->z, az);
+      cmul(e->b, p->c, bc);
+      cmul(e->a, p->dz, adz);
+      p->z[0] = az[0] + bc[0];
+      p->z[1] = az[1] + bc[1];
+      p->dz[0] = adz[0] + e->b[0] * s;
+      p->dz[1] = adz[1] + e->b[1] * s;
+      p->m += 1 << level;
+      p->n += 1 << level;
+    } else {
+      const double *Z = &o->z[2 * p->m];
+      double full[2] = {Z[0] + p->z[0], Z[1] + p->z[1]}, fdz[2], zz[2], Zz[2];
+      cmul(full, p->dz, fdz);
+      p->dz[0] = 2 * fdz[0] + s;
+      p->dz[1] = 2 * fdz[1];
+      cmul(Z, p->z, Zz);
+      cmul(p->z, p->z, zz);
+      p->z[0] = 2 * Zz[0] + zz[0] + p->c[0];
+      p->z[1] = 2 * Zz[1] + zz[1] + p->c[1];
+      p->m += 1;
+      p->n += 1;
+    }
+    const double *Z = &o->z[2 * p->m];
+    double full[2] = {Z[0] + p->z[0], Z[1] + p->z[1]};
+    if (!(full[0] * full[0] + full[1] * full[1] <= er2)) {
+      p->z[0] = full[0];
+      p->z[1] = full[1];
+      p->escaped = true;
+    } else if (magnitude(full) < magnitude(p->z)) {
+      p->z[0] = full[0];
+      p->z[1] = full[1];
+      p->m = 0;
+    }
+  }
+  return used;
+}

@@ -1,0 +1,69 @@
+// Bilinear approximation of the perturbation iteration z <- 2 Z_m z + z^2 + c over runs
+// of reference iterations: 2^l iterations from m are replaced by z <- A z + B c, valid
+// while |z| < R. Deltas and coefficients are doubles here; the arithmetic is kept in a
+// few small functions so that it can move to a wider exponent range as a whole.
+//
+// One step from m: A = 2 Z_m, B = 1; the dropped term is z^2. With |z| < R = eps |A| it
+// is at most eps |A| |z|, a share eps of the magnitude of the terms kept, so the step is
+// exact to within eps of what it computes. eps = BLA_EPSILON = 2^-53 is the rounding of
+// a double, so a step is as exact as the perturbation step it replaces.
+// Two steps x then y merge into A = A_y A_x, B = A_y B_x + B_y and
+// R = max(0, min(R_x, (R_y - |B_x| cmax) / |A_x|)), cmax the largest |c| of the view: a z
+// valid for x lands inside R_y after x. Errors of merged steps add up, at most eps per
+// step relative to the result.
+//
+// The table is a binary tree over the orbit: level l (1 .. levels) entry j merges the
+// steps 1 + j 2^l .. (j + 1) 2^l. It starts at step 1 since the step from Z_0 = 0,
+// z^2 + c, is not linear in z. Magnitudes |z| are taken as |re| + |im| (an upper bound
+// that does not underflow), so a skip is never taken outside its radius.
+//
+// Call order: bla_build per reference; bla_find / bla_point_run any number of times.
+#pragma once
+#include <vector>
+
+#include "perturb/ref_orbit.h"
+
+#define BLA_EPSILON 0x1p-24
+
+enum { BLA_MAX_LEVELS = 24 };
+
+struct bla_entry {
+  double a[2], b[2];
+  double r;
+};
+
+struct bla_table {
+  std::vector<bla_entry> entries;  // level 1 first, then level 2, ...
+  int start[BLA_MAX_LEVELS + 1];   // index of level l's first entry
+  int levels;                      // highest level with an entry, 0 for none
+  int length;                      // the orbit's length: steps 0 .. length - 1 exist
+};
+
+// The single step from iteration m of the orbit.
+bla_entry bla_single(const ref_orbit *o, int m);
+// x then y.
+bla_entry bla_merge(const bla_entry &x, const bla_entry &y, double c_max);
+// Entries of level l in a table over an orbit of this length.
+int bla_level_count(int length, int level);
+
+// Builds every level from the orbit, levels of many entries on several threads.
+void bla_build(bla_table *t, const ref_orbit *o, double c_max);
+
+// The longest skip at iteration m for a z of magnitude z_mag: its level (0: none valid)
+// and entry.
+int bla_find(const bla_table *t, int m, double z_mag, const bla_entry **e);
+
+// One pixel iterated as the GPU stage does: z the difference from Z_m, dz the
+// derivative of the full iterate by c scaled by s (starts at 0 with z = 0, m = 0, n = 0).
+struct bla_point {
+  double c[2], z[2], dz[2];
+  double n;      // iteration index of the current iterate
+  int m;         // the reference iteration z is taken against
+  double err;    // rebases at the end of an orbit that is not final
+  bool escaped;  // then z and dz are the full values
+};
+
+// Up to rounds rounds (a round is one skip, or one perturbation step, each followed by
+// the escape test and the rebase test); returns the rounds used.
+int bla_point_run(bla_point *p, const ref_orbit *o, const bla_table *t, double er2, double s,
+                  int rounds);

@@ -1,0 +1,141 @@
+#include "perturb/fpxx_bla.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "app/log.h"
+#include "glsl_sources.h"
+#include "gpu/shader.h"
+#include "gpu/stage.h"
+#include "perturb/fpxx_init.h"
+#include "perturb/reference.h"
+
+enum { TEXTURE_WIDTH = 4096 };  // ORBIT_WIDTH of the shader
+
+static const char *const varyings[] = {"cne", "zdz", "err"};
+
+static void create_texture(GLenum unit, GLuint *texture) {
+  glActiveTexture(unit);
+  glGenTextures(1, texture);
+  glBindTexture(GL_TEXTURE_2D, *texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void fpxx_bla_create(fpxx_bla *s) {
+  s->program = shader_create_tf("fpxx_bla", glsl_fpxx_bla_vert, nullptr, nullptr, 3, varyings);
+  s->er2 = glGetUniformLocation(s->program, "er2");
+  s->dc_scale = glGetUniformLocation(s->program, "dc_scale");
+  s->epsilon = glGetUniformLocation(s->program, "bla_epsilon");
+  s->orbit = glGetUniformLocation(s->program, "orbit");
+  s->table = glGetUniformLocation(s->program, "bla_table");
+  s->orbit_length = glGetUniformLocation(s->program, "orbit_length");
+  s->orbit_final = glGetUniformLocation(s->program, "orbit_final");
+  s->levels = glGetUniformLocation(s->program, "bla_levels");
+  s->start = glGetUniformLocation(s->program, "bla_start");
+  s->cne0 = glGetAttribLocation(s->program, "cne0");
+  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
+  s->err0 = glGetAttribLocation(s->program, "err0");
+  glGenVertexArrays(1, &s->vao);
+  create_texture(GL_TEXTURE3, &s->orbit_texture);
+  create_texture(GL_TEXTURE4, &s->table_texture);
+  s->ref = ref_orbit();
+  s->bla = bla_table();
+  s->rounds = 0;
+  s->pixels = 0;
+}
+
+void fpxx_bla_destroy(fpxx_bla *s) {
+  glDeleteProgram(s->program);
+  glDeleteVertexArrays(1, &s->vao);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &s->table_texture);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &s->orbit_texture);
+  glActiveTexture(GL_TEXTURE0);
+  s->ref = ref_orbit();
+  s->bla = bla_table();
+}
+
+static void put(std::vector<uint32_t> &words, size_t texel, double re, double im) {
+  double_split(re, &words[4 * texel], &words[4 * texel + 1]);
+  double_split(im, &words[4 * texel + 2], &words[4 * texel + 3]);
+}
+
+// Texels of two doubles each, TEXTURE_WIDTH to a row, onto the texture bound to unit.
+static void upload(GLenum unit, GLuint texture, std::vector<uint32_t> &words, size_t texels) {
+  size_t rows = (texels + TEXTURE_WIDTH - 1) / TEXTURE_WIDTH;
+  if (rows == 0) rows = 1;
+  words.resize(rows * TEXTURE_WIDTH * 4, 0);
+  glActiveTexture(unit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, TEXTURE_WIDTH, (GLsizei)rows, 0, GL_RGBA_INTEGER,
+               GL_UNSIGNED_INT, words.data());
+  glActiveTexture(GL_TEXTURE0);
+}
+
+static void upload_orbit(fpxx_bla *s) {
+  size_t texels = (size_t)s->ref.length + 1;
+  std::vector<uint32_t> words(texels * 4);
+  for (size_t i = 0; i < texels; ++i) put(words, i, s->ref.z[2 * i], s->ref.z[2 * i + 1]);
+  upload(GL_TEXTURE3, s->orbit_texture, words, texels);
+}
+
+static void upload_table(fpxx_bla *s) {
+  size_t texels = 3 * s->bla.entries.size();
+  std::vector<uint32_t> words(texels * 4);
+  for (size_t k = 0; k < s->bla.entries.size(); ++k) {
+    const bla_entry &e = s->bla.entries[k];
+    put(words, 3 * k, e.a[0], e.a[1]);
+    put(words, 3 * k + 1, e.b[0], e.b[1]);
+    put(words, 3 * k + 2, e.r, 0);
+  }
+  upload(GL_TEXTURE4, s->table_texture, words, texels);
+}
+
+double fpxx_bla_dc_scale(double radius, int h) { return radius * 1.4142135623730951 / h; }
+
+void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h,
+                    const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
+                    const mpfr_t ref_re, const mpfr_t ref_im) {
+  double r = mpfr_get_d(radius, MPFR_RNDN);
+  double offset[2];
+  fpxx_offset("bla", center_re, center_im, ref_re, ref_im, offset);
+  // The largest |c| of the view: the centre's offset plus the half diagonal.
+  double c_max = std::hypot(offset[0], offset[1]) + r * std::hypot(1.0, (double)w / h);
+  // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
+  double zero = 2 * r / h * 0x1p-10;
+  ref_orbit_compute(&s->ref, ref_re, ref_im, er2, zero, REF_ORBIT_MAX_ITERS);
+  bla_build(&s->bla, &s->ref, c_max);
+  log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", s->ref.length,
+              s->ref.final ? "complete" : "cut short", s->bla.levels);
+  upload_orbit(s);
+  upload_table(s);
+  glUseProgram(s->program);
+  glUniform1d(s->er2, er2);
+  glUniform1d(s->dc_scale, fpxx_bla_dc_scale(r, h));
+  glUniform1d(s->epsilon, BLA_EPSILON);
+  glUniform1i(s->orbit, 3);
+  glUniform1i(s->table, 4);
+  glUniform1i(s->orbit_length, s->ref.length);
+  glUniform1i(s->orbit_final, s->ref.final ? 1 : 0);
+  glUniform1i(s->levels, s->bla.levels);
+  glUniform1iv(s->start, BLA_MAX_LEVELS + 1, s->bla.start);
+  glUseProgram(0);
+  stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
+  s->rounds = 0;
+  s->pixels = count;
+  log_message(LOG_DEBUG, "VBO bla: %d -> ?\n", (int)src);
+}
+
+void fpxx_bla_do(fpxx_bla *s, int *count, GLuint dst, GLuint query) {
+  int before = *count;
+  s->rounds += (double)before * REFERENCE_ITERS;
+  *count = stage_capture(s->program, s->vao, before, dst, query, true);
+  log_message(LOG_DEBUG, "bla active_count: %d -> %d\n", before, *count);
+  log_message(LOG_DEBUG, "VBO bla: ? -> %d\n", (int)dst);
+}

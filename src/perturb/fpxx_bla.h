@@ -1,0 +1,40 @@
+// The fpxx step stage of the rebasing path: every pass computes the whole reference
+// orbit (MPFR, as doubles) and its bilinear-approximation table on the CPU, hands both
+// to the GPU once as GL_RGBA32UI textures (the orbit on unit 3, the table on unit 4,
+// bound there for the stage's lifetime; unit 2 stays with the series path's step),
+// and every step runs FPXX_STEP_ITERS rounds of fpxx_bla_vert per running pixel: one
+// skip or one perturbation step each, with rebasing onto the start of the orbit.
+//
+// Points enter with n = 0, e = 0 (m = 0), z = 0, dz = 0 (fpxx_approx_start_at_zero);
+// escaped points leave with their full z and with dz scaled by radius sqrt(2) / height,
+// which is why fpxx_escaped then takes a pixel scale of 1.
+// Call order: fpxx_bla_create; per pass fpxx_bla_start; per step fpxx_bla_do;
+// fpxx_bla_destroy.
+#pragma once
+#include <mpfr.h>
+
+#include "gpu/gl.h"
+#include "perturb/bla.h"
+#include "perturb/ref_orbit.h"
+
+struct fpxx_bla {
+  GLuint program;
+  GLint er2, dc_scale, epsilon, orbit, table, orbit_length, orbit_final, levels, start;
+  GLint cne0, zdz0, err0;
+  GLuint vao;
+  GLuint orbit_texture, table_texture;
+  ref_orbit ref;
+  bla_table bla;
+  double rounds;  // pixel rounds run in this pass, counting escaping points' whole step
+  int pixels;     // points that started the pass
+};
+
+void fpxx_bla_create(fpxx_bla *s);
+void fpxx_bla_destroy(fpxx_bla *s);
+// The orbit of (ref_re, ref_im) and its table for the view; count is the pass's points.
+void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h,
+                    const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
+                    const mpfr_t ref_re, const mpfr_t ref_im);
+void fpxx_bla_do(fpxx_bla *s, int *count, GLuint dst, GLuint query);
+// The derivative scale of the stage for a view: radius sqrt(2) / height.
+double fpxx_bla_dc_scale(double radius, int h);

@@ -1,0 +1,37 @@
+#include "perturb/ref_orbit.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "perturb/reference.h"
+
+void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
+                       double zero, int max_iters) {
+  reference r;
+  reference_create(&r);
+  mpfr_t zero_mp;
+  mpfr_init2(zero_mp, 53);
+  mpfr_set_zero(zero_mp, 1);
+  reference_start(&r, ref_re, ref_im, zero_mp, zero_mp, zero_mp, zero_mp);
+  mpfr_clear(zero_mp);
+  std::vector<uint32_t> staging(REFERENCE_STAGING_WORDS);
+  o->z.clear();
+  o->final = false;
+  for (int k = 0;;) {
+    reference_advance(&r, false, staging.data());
+    for (int i = 0; i < REFERENCE_ITERS; ++i, ++k) {
+      const uint32_t *t = &staging[4 * i];
+      double re = double_join(t[0], t[1]), im = double_join(t[2], t[3]);
+      o->z.push_back(re);
+      o->z.push_back(im);
+      // The return test takes |re| + |im|, which does not underflow where |Z|^2 would.
+      bool end = !(re * re + im * im <= er2) || (k > 0 && std::fabs(re) + std::fabs(im) < zero);
+      if (end || k == max_iters) {
+        o->length = k;
+        o->final = end;
+        reference_destroy(&r);
+        return;
+      }
+    }
+  }
+}

@@ -1,0 +1,26 @@
+// The whole reference orbit of a perturbation pass as doubles, for the rebasing and
+// bilinear-approximation path: Z_0 = 0, Z_1 = c_ref, ..., Z_length, iterated in MPFR at
+// the reference's precision and rounded to the nearest double.
+//
+// The orbit ends at the first iterate that escapes (|Z|^2 > er2), at the first iterate
+// after Z_0 that comes back to 0 (|Z| below `zero`, as a nucleus does after its period),
+// or at max_iters. Pixels that reach the end rebase onto Z_0, which is exact at the
+// first two kinds of end (`final`); at the third the pixel carries the full value on
+// from there, which is only as good as double precision allows.
+#pragma once
+#include <mpfr.h>
+
+#include <vector>
+
+// Longest orbit kept: 2^20 iterations (16 MiB of doubles, and as much again for the
+// approximation table).
+enum { REF_ORBIT_MAX_ITERS = 1 << 20 };
+
+struct ref_orbit {
+  std::vector<double> z;  // re, im of Z_0 .. Z_length
+  int length;
+  bool final;  // ended by escape or by a return to 0
+};
+
+void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
+                       double zero, int max_iters);
