@@ -63,10 +63,10 @@ void bla_build(bla_table *t, const ref_orbit *o, double c_max) {
     int n = bla_level_count(o->length, l);
     if (n == 0) continue;
     t->levels = l;
-    total += n;
+    total += n + 1;
   }
   t->start[0] = 0;
-  t->entries.assign(total, bla_entry());
+  t->entries.assign(total, bla_entry());  // radius 0: never valid
   int threads = (int)std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
   for (int l = 1; l <= t->levels; ++l) {
     int n = bla_level_count(o->length, l);
@@ -80,19 +80,24 @@ void bla_build(bla_table *t, const ref_orbit *o, double c_max) {
   }
 }
 
+// Entries starting at step k exist for levels 1 .. top (the last entry of every level,
+// which would reach past the orbit, has radius 0), and their radii do not grow with the
+// level (a merge's radius is at most its first part's), so the valid levels are
+// 1 .. found: bisection.
 int bla_find(const bla_table *t, int m, double z_mag, const bla_entry **e) {
-  int found = 0;
-  if (m < 1) return 0;
+  if (m < 1 || m >= t->length) return 0;
   int k = m - 1;
-  for (int l = 1; l <= t->levels; ++l) {
-    if (k & ((1 << l) - 1)) break;
-    int j = k >> l;
-    if (j >= bla_level_count(t->length, l)) break;
-    const bla_entry *x = &t->entries[t->start[l] + j];
-    if (!(z_mag < x->r)) break;
-    found = l;
-    *e = x;
+  int top = t->levels;
+  while (top > 0 && (k & ((1 << top) - 1)) != 0) --top;
+  int found = 0;
+  while (found < top) {
+    int l = (found + top + 1) / 2;
+    if (z_mag < t->entries[t->start[l] + (k >> l)].r)
+      found = l;
+    else
+      top = l - 1;
   }
+  if (found > 0) *e = &t->entries[t->start[found] + (k >> found)];
   return found;
 }
 

@@ -11,16 +11,17 @@
 #include "perturb/fpxx_init.h"
 #include "perturb/reference.h"
 
-enum { TEXTURE_WIDTH = 4096 };  // ORBIT_WIDTH of the shader
-
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
-static void create_texture(GLenum unit, GLuint *texture) {
+static void create_texture(GLenum unit, GLuint *texture, GLuint *buffer) {
+  glGenBuffers(1, buffer);
+  glBindBuffer(GL_TEXTURE_BUFFER, *buffer);
+  glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STATIC_DRAW);
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
   glActiveTexture(unit);
   glGenTextures(1, texture);
-  glBindTexture(GL_TEXTURE_2D, *texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_BUFFER, *texture);
+  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, *buffer);
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -39,8 +40,8 @@ void fpxx_bla_create(fpxx_bla *s) {
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
   glGenVertexArrays(1, &s->vao);
-  create_texture(GL_TEXTURE3, &s->orbit_texture);
-  create_texture(GL_TEXTURE4, &s->table_texture);
+  create_texture(GL_TEXTURE3, &s->orbit_texture, &s->orbit_buffer);
+  create_texture(GL_TEXTURE4, &s->table_texture, &s->table_buffer);
   s->ref = ref_orbit();
   s->bla = bla_table();
   s->rounds = 0;
@@ -51,12 +52,14 @@ void fpxx_bla_destroy(fpxx_bla *s) {
   glDeleteProgram(s->program);
   glDeleteVertexArrays(1, &s->vao);
   glActiveTexture(GL_TEXTURE4);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindTexture(GL_TEXTURE_BUFFER, 0);
   glDeleteTextures(1, &s->table_texture);
   glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindTexture(GL_TEXTURE_BUFFER, 0);
   glDeleteTextures(1, &s->orbit_texture);
   glActiveTexture(GL_TEXTURE0);
+  glDeleteBuffers(1, &s->orbit_buffer);
+  glDeleteBuffers(1, &s->table_buffer);
   s->ref = ref_orbit();
   s->bla = bla_table();
 }
@@ -66,23 +69,19 @@ static void put(std::vector<uint32_t> &words, size_t texel, double re, double im
   double_split(im, &words[4 * texel + 2], &words[4 * texel + 3]);
 }
 
-// Texels of two doubles each, TEXTURE_WIDTH to a row, onto the texture bound to unit.
-static void upload(GLenum unit, GLuint texture, std::vector<uint32_t> &words, size_t texels) {
-  size_t rows = (texels + TEXTURE_WIDTH - 1) / TEXTURE_WIDTH;
-  if (rows == 0) rows = 1;
-  words.resize(rows * TEXTURE_WIDTH * 4, 0);
-  glActiveTexture(unit);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, TEXTURE_WIDTH, (GLsizei)rows, 0, GL_RGBA_INTEGER,
-               GL_UNSIGNED_INT, words.data());
-  glActiveTexture(GL_TEXTURE0);
+// Texels of two doubles each into the buffer behind a buffer texture.
+static void upload(GLuint buffer, const std::vector<uint32_t> &words) {
+  glBindBuffer(GL_TEXTURE_BUFFER, buffer);
+  glBufferData(GL_TEXTURE_BUFFER, (GLsizeiptr)(words.size() * 4 + 16), nullptr, GL_STATIC_DRAW);
+  glBufferSubData(GL_TEXTURE_BUFFER, 0, (GLsizeiptr)(words.size() * 4), words.data());
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
 static void upload_orbit(fpxx_bla *s) {
   size_t texels = (size_t)s->ref.length + 1;
   std::vector<uint32_t> words(texels * 4);
   for (size_t i = 0; i < texels; ++i) put(words, i, s->ref.z[2 * i], s->ref.z[2 * i + 1]);
-  upload(GL_TEXTURE3, s->orbit_texture, words, texels);
+  upload(s->orbit_buffer, words);
 }
 
 static void upload_table(fpxx_bla *s) {
@@ -94,7 +93,7 @@ static void upload_table(fpxx_bla *s) {
     put(words, 3 * k + 1, e.b[0], e.b[1]);
     put(words, 3 * k + 2, e.r, 0);
   }
-  upload(GL_TEXTURE4, s->table_texture, words, texels);
+  upload(s->table_buffer, words);
 }
 
 double fpxx_bla_dc_scale(double radius, int h) { return radius * 1.4142135623730951 / h; }

@@ -22,7 +22,8 @@ struct fpxx_bla {
   GLint er2, dc_scale, epsilon, orbit, table, orbit_length, orbit_final, levels, start;
   GLint cne0, zdz0, err0;
   GLuint vao;
-  GLuint orbit_texture, table_texture;
+  GLuint orbit_texture, table_texture;  // buffer textures over these two buffers
+  GLuint orbit_buffer, table_buffer;
   ref_orbit ref;
   bla_table bla;
   double rounds;  // pixel rounds run in this pass, counting escaping points' whole step

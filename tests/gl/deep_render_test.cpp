@@ -35,10 +35,12 @@ struct deep_view {
   const char *radius;
   bool glitches;       // the nucleus reference leaves glitched pixels: more than one pass
   bool de = true;      // distance estimation
+  bool series = false;  // series approximation and glitch passes instead of rebasing
 };
 
 void PrintTo(const deep_view &v, std::ostream *os) {
-  *os << v.file << " @ " << v.radius << (v.de ? "" : " without DE");
+  *os << v.file << " @ " << v.radius << (v.de ? "" : " without DE")
+      << (v.series ? " with --series" : "");
 }
 
 bool kfr_centre(const char *file, std::string *re, std::string *im) {
@@ -76,6 +78,7 @@ struct request {
     mpfr_set_str(x, re.c_str(), 10, MPFR_RNDN);
     mpfr_set_str(y, im.c_str(), 10, MPFR_RNDN);
     render_params_set_view(&p, x, y, r);
+    p.series = v.series;
     mpfr_clears(x, y, r, (mpfr_ptr)nullptr);
     return p.method == METHOD_FPXX;
   }
@@ -304,20 +307,29 @@ TEST_P(deep_render, sample_pixels_match_mpfr_iteration) {
     EXPECT_GT(passes, 1);
     EXPECT_FALSE(glitched.empty());
   }
+  if (!v.series) EXPECT_EQ(passes, 1) << "rebasing leaves nothing glitched";
   check_pixels(&q.p, image, sample_pixels(image, glitched));
 }
 
-// Radii near 1e-20, 1e-60 and 1e-250 with counts in the thousands to tens of thousands.
+// Radii near 1e-20, 1e-60 and 1e-250 with counts in the thousands to tens of thousands,
+// with rebasing (one pass: nothing glitches) and with the series approximation, whose
+// nucleus reference leaves glitches at two of them for later passes.
 INSTANTIATE_TEST_SUITE_P(
     views, deep_render,
-    ::testing::Values(deep_view{"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true},
-                      deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true},
-                      deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-250", false},
-                      deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, false}),
+    ::testing::Values(
+        deep_view{"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", false},
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", false},
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-250", false},
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", false, false},
+        deep_view{"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true, true, true},
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, true, true},
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-250", false, true, true},
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, false, true}),
     [](const testing::TestParamInfo<deep_view> &i) {
       std::string name = std::string("radius_") + i.param.radius;
       name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-      return name + (i.param.de ? "" : "_no_de") + "_" + std::to_string(i.index);
+      return name + (i.param.de ? "" : "_no_de") + (i.param.series ? "_series" : "") + "_" +
+             std::to_string(i.index);
     });
 
 // The first reference of a view as the render chooses it: the nucleus found from the
@@ -344,8 +356,8 @@ int ref_count(const ref_set *s) {
 
 TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   request a, b;
-  ASSERT_TRUE(a.set({"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true}));
-  ASSERT_TRUE(b.set({"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true}));
+  ASSERT_TRUE(a.set({"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, true, true}));
+  ASSERT_TRUE(b.set({"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true, true, true}));
   // Render a until its second pass is stepping, against a reference found by the glitch
   // search, one short slice per turn.
   std::string old_set;

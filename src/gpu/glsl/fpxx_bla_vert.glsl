@@ -9,12 +9,11 @@
 // The orbit texture holds Z_i at texel i, the table texture entry k of the tree at
 // texels 3k (A), 3k + 1 (B), 3k + 2 (R, 0); both are ORBIT_WIDTH texels wide, every
 // complex a pair of doubles split into 32-bit halves.
-#define ORBIT_WIDTH 4096
 uniform double er2;
 uniform double dc_scale;
 uniform double bla_epsilon;
-uniform usampler2D orbit;
-uniform usampler2D bla_table;
+uniform usamplerBuffer orbit;
+uniform usamplerBuffer bla_table;
 uniform int orbit_length;
 uniform bool orbit_final;
 uniform int bla_levels;
@@ -31,8 +30,8 @@ in double err0;
 flat out dvec4 cne;
 flat out double err;
 
-dvec2 fetch(usampler2D t, int i) {
-  uvec4 v = texelFetch(t, ivec2(i % ORBIT_WIDTH, i / ORBIT_WIDTH), 0);
+dvec2 fetch(usamplerBuffer t, int i) {
+  uvec4 v = texelFetch(t, i);
   return dvec2(packDouble2x32(v.xy), packDouble2x32(v.zw));
 }
 
@@ -61,16 +60,19 @@ void main() {
     // No skip from m can be valid where the single step from m is not: R <= eps |2 Z_m|.
     double zmag = magnitude(z);
     if (m >= 1 && zmag < bla_epsilon * 2.0 * magnitude(Z)) {
+      // The levels with an entry starting at step k form a range 1 .. top (an entry that
+      // would reach past the orbit has radius 0), and their radii do not grow with the
+      // level, so the valid ones are a range 1 .. level: found by bisection.
       int k = m - 1;
-      for (int l = 1; l <= bla_levels; ++l) {
-        if ((k & ((1 << l) - 1)) != 0) break;
-        int j = k >> l;
-        if (j >= ((orbit_length - 1) >> l)) break;
-        int at = bla_start[l] + j;
-        if (!(zmag < fetch(bla_table, 3 * at + 2).x)) break;
-        level = l;
-        entry = at;
+      int top = k == 0 ? bla_levels : min(findLSB(k), bla_levels);
+      while (level < top) {
+        int l = (level + top + 1) / 2;
+        if (zmag < fetch(bla_table, 3 * (bla_start[l] + (k >> l)) + 2).x)
+          level = l;
+        else
+          top = l - 1;
       }
+      entry = bla_start[level] + (k >> level);
     }
     // A skip, or the perturbation step written in the same form: z <- (2 Z + z) z + c,
     // dz <- 2 (Z + z) dz + dc_scale.
