@@ -46,7 +46,7 @@ for name in "${order[@]}"; do
       --verbose debug "${args[@]}" >report.txt 2>log.txt) || true
   end=$(date +%s.%N)
   report=$(tail -n 1 "$dir/report.txt")
-  steps=$(grep -c 'VBO step: ? ->' "$dir/log.txt" || true)
+  steps=$(grep -c -E 'VBO (step|bla): \? ->' "$dir/log.txt" || true)
   skip=$(grep -m 1 -o 'approx skip: [0-9]*' "$dir/log.txt" | cut -d' ' -f3 || true)
   passes=$(echo "$report" | cut -d, -f8)
   glitched=$(echo "$report" | cut -d, -f7)

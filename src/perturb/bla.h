@@ -4,13 +4,21 @@
 // few small functions so that it can move to a wider exponent range as a whole.
 //
 // One step from m: A = 2 Z_m, B = 1; the dropped term is z^2. With |z| < R = eps |A| it
-// is at most eps |A| |z|, a share eps of the magnitude of the terms kept, so the step is
-// exact to within eps of what it computes. eps = BLA_EPSILON = 2^-53 is the rounding of
-// a double, so a step is as exact as the perturbation step it replaces.
+// is at most eps |A| |z|: the step is exact to within a share eps of what it computes.
 // Two steps x then y merge into A = A_y A_x, B = A_y B_x + B_y and
 // R = max(0, min(R_x, (R_y - |B_x| cmax) / |A_x|)), cmax the largest |c| of the view: a z
-// valid for x lands inside R_y after x. Errors of merged steps add up, at most eps per
-// step relative to the result.
+// valid for x lands inside R_y after x, so every step of a skip keeps that bound.
+//
+// The choice of eps. With eps = 2^-53, the rounding of a double, a skip is as exact as
+// the perturbation steps it replaces, but most deep pixels then skip little: their
+// difference from the reference stays above 2^-53 of it for most of the orbit. The
+// pixels are placed by single-precision view coordinates anyway (a few 2^-24 of a pixel
+// off), and a relative error of z shows in the picture as an error of that kind, grown
+// by the pixel's sensitivity. eps = BLA_EPSILON = 2^-26 keeps the approximation's share
+// below the placement's: at the most sensitive pixel of the deep test views the smooth
+// count moves by less than half the placement's uncertainty (2^-24 would move it by
+// more than all of it). Pixels on the boundary itself, whose counts no single-precision
+// placement decides, can end a few iterations apart from an exact iteration.
 //
 // The table is a binary tree over the orbit: level l (1 .. levels) entry j merges the
 // steps 1 + j 2^l .. (j + 1) 2^l. It starts at step 1 since the step from Z_0 = 0,
@@ -23,7 +31,7 @@
 
 #include "perturb/ref_orbit.h"
 
-#define BLA_EPSILON 0x1p-24
+#define BLA_EPSILON 0x1p-26
 
 enum { BLA_MAX_LEVELS = 24 };
 

@@ -1,5 +1,6 @@
 #include "perturb/fpxx_bla.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,11 @@ void fpxx_bla_create(fpxx_bla *s) {
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
   glGenVertexArrays(1, &s->vao);
+  // The table takes three texels per entry and has fewer entries than the orbit has
+  // iterations, plus one per level.
+  GLint texels = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+  s->max_iters = std::min((int)REF_ORBIT_MAX_ITERS, texels / 3 - BLA_MAX_LEVELS - 2);
   create_texture(GL_TEXTURE3, &s->orbit_texture, &s->orbit_buffer);
   create_texture(GL_TEXTURE4, &s->table_texture, &s->table_buffer);
   s->ref = ref_orbit();
@@ -108,7 +114,7 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h
   double c_max = std::hypot(offset[0], offset[1]) + r * std::hypot(1.0, (double)w / h);
   // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
   double zero = 2 * r / h * 0x1p-10;
-  ref_orbit_compute(&s->ref, ref_re, ref_im, er2, zero, REF_ORBIT_MAX_ITERS);
+  ref_orbit_compute(&s->ref, ref_re, ref_im, er2, zero, s->max_iters);
   bla_build(&s->bla, &s->ref, c_max);
   log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", s->ref.length,
               s->ref.final ? "complete" : "cut short", s->bla.levels);

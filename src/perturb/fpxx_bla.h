@@ -24,6 +24,7 @@ struct fpxx_bla {
   GLuint vao;
   GLuint orbit_texture, table_texture;  // buffer textures over these two buffers
   GLuint orbit_buffer, table_buffer;
+  int max_iters;  // the longest orbit whose table fits the GL's buffer textures
   ref_orbit ref;
   bla_table bla;
   double rounds;  // pixel rounds run in this pass, counting escaping points' whole step

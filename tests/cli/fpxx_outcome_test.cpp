@@ -14,12 +14,13 @@ static int count_of(const std::string &text, const std::string &what) {
   return n;
 }
 
-// With no glitch allowed, this view keeps a few glitched pixels whose centres have all
-// served as references: the render ends with the image as it is, reported as "glitch".
+// With the series approximation and no glitch allowed, this view keeps a few glitched
+// pixels whose centres have all served as references: the render ends with the image as
+// it is, reported as "glitch".
 TEST(fpxx_outcome, glitches_beyond_the_allowance_with_no_new_reference) {
   std::string dir = scratch_dir("fpxx_outcome_failed");
-  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "48x27", "--max-glitch", "0",
-                              "--verbose", "info", kfr_1e50},
+  run_result r = run_command({FL_BINARY, "--series", "--one-shot", "--size", "48x27", "--max-glitch",
+                              "0", "--verbose", "info", kfr_1e50},
                              dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("INFO\tfailed to find reference, after passes: 3\n"), std::string::npos)
@@ -41,8 +42,8 @@ TEST(fpxx_outcome, glitches_beyond_the_allowance_with_no_new_reference) {
 // allowance, then "no more errors", one report line with the pass count.
 TEST(fpxx_outcome, glitches_fixed_by_further_references) {
   std::string dir = scratch_dir("fpxx_outcome_fixed");
-  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "80x45", "--verbose", "info",
-                              kfr_1e50},
+  run_result r = run_command({FL_BINARY, "--series", "--one-shot", "--size", "80x45", "--verbose",
+                              "info", kfr_1e50},
                              dir);
   ASSERT_EQ(r.status, 0) << r.err;
   std::smatch m;
@@ -57,4 +58,36 @@ TEST(fpxx_outcome, glitches_fixed_by_further_references) {
       r.out, std::regex("LegalizeAdulthood_benchmarks_1e50\\.kfr,ok,fpxx(,[0-9.]+){4}," +
                         std::to_string(passes) + "\n")))
       << r.out;
+}
+
+// Rebasing, the default: the same views in one pass with nothing glitched, even with no
+// glitch allowed, against one reference; the log tells how many iterations per pixel
+// were represented and how many computed. The 1.4e-39 view is one that the series
+// approximation takes dozens of passes over.
+TEST(fpxx_outcome, rebasing_renders_deep_views_in_one_pass) {
+  const std::string views[] = {
+      kfr_1e50,
+      std::string(FL_SHARED_DIR) + "/fixtures/params/mdz/jwm-art-net_deep_embedded_julia.mdz"};
+  for (const std::string &view : views) {
+    SCOPED_TRACE(view);
+    std::string dir = scratch_dir("fpxx_outcome_rebasing");
+    run_result r = run_command({FL_BINARY, "--one-shot", "--size", "80x45", "--max-glitch", "0",
+                                "--verbose", "info", view},
+                               dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("INFO\tno more errors in image, took passes: 1\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 1);
+    EXPECT_EQ(count_of(r.err, " +R\n"), 1) << "one reference";
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        r.err, m,
+        std::regex("INFO\titerations per pixel: ([0-9]+) represented \\(escaped pixels\\), "
+                   "at most ([0-9]+) computed\n")))
+        << r.err;
+    EXPECT_GT(std::stod(m[1]), std::stod(m[2])) << "skips represent more than they cost";
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(".*,ok,fpxx,[0-9.]+,[0-9.]+,[0-9.]+,"
+                                                   "0\\.000000,1\n")))
+        << r.out;
+  }
 }

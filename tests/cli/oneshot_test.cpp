@@ -253,6 +253,9 @@ TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
   expect_reference_render("oneshot_kfr", {"--one-shot", "--size", "160x90", kfr},
                           "kfr-benchmark-1e50_160x90.ppm", "fpxx",
                           "LegalizeAdulthood_benchmarks_1e50.kfr");
+  expect_reference_render("oneshot_kfr_series", {"--series", "--one-shot", "--size", "160x90", kfr},
+                          "kfr-benchmark-1e50_160x90.ppm", "fpxx",
+                          "LegalizeAdulthood_benchmarks_1e50.kfr");
 }
 
 TEST(oneshot, overhead_renders_and_saves_nothing) {

@@ -307,7 +307,9 @@ TEST_P(deep_render, sample_pixels_match_mpfr_iteration) {
     EXPECT_GT(passes, 1);
     EXPECT_FALSE(glitched.empty());
   }
-  if (!v.series) EXPECT_EQ(passes, 1) << "rebasing leaves nothing glitched";
+  if (!v.series) {
+    EXPECT_EQ(passes, 1) << "rebasing leaves nothing glitched";
+  }
   check_pixels(&q.p, image, sample_pixels(image, glitched));
 }
 
