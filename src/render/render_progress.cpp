@@ -7,7 +7,10 @@ static long long iterations_reached(const render *r) {
   int method = r->params.method;
   if (method < 0 || method > 2 || r->callback == render_pass_begin) return 0;
   long long iters = per_step[method] * (long long)r->step_progress.steps;
-  if (method == METHOD_FPXX) iters += r->fpxx_approx.sr.n;  // skipped by the series
+  // On the rebasing path a step is FPXX_STEP_ITERS rounds of skips or single steps: the
+  // count is of iterations computed, which represent many more.
+  if (method == METHOD_FPXX && !render_fpxx_rebasing(&r->params))
+    iters += r->fpxx_approx.sr.n;  // skipped by the series
   return iters;
 }
 

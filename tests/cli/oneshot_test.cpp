@@ -382,7 +382,9 @@ TEST(oneshot, long_render_prints_progress_lines) {
   ASSERT_FALSE(dir.empty());
   std::string kfr = std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" +
                     "LegalizeAdulthood_benchmarks_1e50.kfr";
-  run_result r = run_in(dir, {"--one-shot", "--size", "64x36", "--verbose", "info", kfr});
+  // The series approximation's passes: the rebasing path is done too soon.
+  run_result r =
+      run_in(dir, {"--series", "--one-shot", "--size", "64x36", "--verbose", "info", kfr});
   ASSERT_EQ(r.status, 0) << r.err;
   double total = -1;
   size_t done_at = r.err.find("INFO\tdone in ");

@@ -453,7 +453,7 @@ TEST_F(deep_gl, a_finished_render_is_judged_once) {
 // after is still judged: one outcome line, one report line, one "done in".
 TEST_F(deep_gl, a_render_stopped_by_the_pass_tracker_reports_once) {
   request q;
-  ASSERT_TRUE(q.set({"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true}));
+  ASSERT_TRUE(q.set({"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true, true, true}));
   render_output o = run_logged(LOG_INFO, [&] {
     bool set = false;
     for (int turn = 0; turn < 100000; ++turn) {
