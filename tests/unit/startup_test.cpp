@@ -540,7 +540,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 47);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 49);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {
