@@ -2,10 +2,10 @@
 # tools/farm for real: a split --tile 3x2 run and a split --zoom 6 run, through GNU
 # parallel on this machine or through a private single-node Slurm cluster that this
 # script starts (munged, slurmctld and slurmd with a generated slurm.conf in a
-# temporary folder) and stops again. The files the parts render equal those of the same
-# run on one machine byte for byte, with the chosen stem in place of the time stamp; a
-# lost file is rendered again by re-running the command, and only its part runs; failed
-# tasks leave the farm reporting what is missing.
+# temporary folder) and stops again; the tile run once more as PNG files. The files the
+# parts render equal those of the same run on one machine byte for byte, with the chosen
+# stem in place of the time stamp; a lost file is rendered again by re-running the
+# command, and only its part runs; failed tasks leave the farm reporting what is missing.
 #
 #   farm_test.sh parallel|slurm BINARY
 #
@@ -176,6 +176,11 @@ check "farm of a 6-frame zoom run in 4 parts" farm "$tmp/zoom" --parts 4 "${spre
 check "its assembly command" grep -q "^ffmpeg .* -i zoom_%04d_00_00.ppm .* zoom.mp4$" "$tmp/zoom.out"
 check "its frames equal the one-machine run's" same_files "$tmp/whole_zoom" "$tmp/zoom" zoom
 
+check "one-machine tile run as PNG" one_machine "$tmp/whole_png" "${tile_run[@]}" --png
+check "farm of it in 2 parts" farm "$tmp/png" --parts 2 --binary "$binary" -- "${tile_run[@]}" --png --name png
+check "its assembly command" grep -qx "montage png_0000_\*.png -tile 3x2 -geometry +0+0 png.png" "$tmp/png.out"
+check "its tiles equal the one-machine run's" same_files "$tmp/whole_png" "$tmp/png" png
+
 # A lost tile (tile 4, in the last of the parts 0-1, 2-3, 4-5): only that part runs again.
 rm -f "$tmp/tile/print_0000_01_01.ppm"
 check "re-run after a lost tile" farm "$tmp/tile" --parts 3 --binary "$binary" -- "${tile_run[@]}" --name print
@@ -188,6 +193,13 @@ check "without rendering" fails grep -q "farm: rendering" "$tmp/tile.out"
 # Tasks that fail: the farm lists what is missing and fails.
 check "failed tasks fail the farm" fails farm "$tmp/failed" --parts 2 --binary /bin/false -- "${tile_run[@]}" --name lost
 check "and name the missing files" grep -qx "farm: 6 of 6 files missing; run the same command again to render only those" "$tmp/failed.out"
+
+# Tasks that save every file but end with an error, as when the time cap cut a tile short.
+printf '#!/bin/sh\n%q "$@"\nexit 2\n' "$binary" >"$tmp/cut-short" && chmod +x "$tmp/cut-short"
+exits_3() { farm "$@"; [[ $? -eq 3 ]]; }
+check "tasks that end with an error fail the farm" exits_3 "$tmp/cut" --parts 2 --binary "$tmp/cut-short" -- "${tile_run[@]}" --name cut
+check "which says so" grep -q "^farm: some tasks ended with an error although their files are here" "$tmp/cut.out"
+check "after its report" grep -qx "farm: all 6 files of cut are here" "$tmp/cut.out"
 
 # Runs the farm cannot split stop before anything is submitted.
 farm_refuses() {  # message, then the farm's arguments
