@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/text_match.h"
 #include "view/view.h"
 
 // Last: its macros (None, Bool, Status) would clash with names in the headers above.
@@ -532,8 +533,9 @@ TEST_F(interactive_run, backspace_and_home_return_to_earlier_views) {
   for (saved_view &s : v) clear_saved_view(&s);
 }
 
-// C prints the view as a --view option; a one-shot run with it renders exactly that
-// view (deep enough that the centre has more than 53 bits), and H lists the keys.
+// C prints the view as a --view option and puts it on the clipboard; a one-shot run with
+// it renders exactly that view (deep enough that the centre has more than 53 bits), and
+// H lists the keys.
 TEST_F(interactive_run, c_prints_a_view_option_that_reproduces_the_view) {
   launch("copy", {"--view", "-1.7400623825793399", "0.028175339779211", "1e-13"});
   key_until("ctrl+Page_Up", "INFO\tdone in ", 2);
@@ -543,12 +545,18 @@ TEST_F(interactive_run, c_prints_a_view_option_that_reproduces_the_view) {
   key_until("s", saved, 1);
   key_until("c", "\n--view ", 1);
   key_until("h", "  Backspace ", 1);
+  // The program holds the clipboard while it runs.
+  ASSERT_FALSE(find_program("xclip").empty()) << "xclip is not installed";
+  run_result clip = run_command({find_program("xclip"), "-o", "-selection", "clipboard"}, "",
+                                {"DISPLAY=" + server.display});
   send({"key", "q"});
   EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
 
   std::string err = app_err(program);
   size_t at = err.find("\n--view ") + 1;
   std::string line = err.substr(at, err.find('\n', at) - at);
+  EXPECT_EQ(clip.status, 0) << clip.err;
+  EXPECT_EQ(clip.out, line);
   std::vector<std::string> args = {"--one-shot", "--size", "64x36"};
   char re[400], im[400], radius[400];
   ASSERT_EQ(sscanf(line.c_str(), "--view %399s %399s %399s", re, im, radius), 3) << line;
@@ -576,4 +584,36 @@ TEST_F(interactive_run, c_prints_a_view_option_that_reproduces_the_view) {
   EXPECT_GT(strlen(re), 20u) << "the centre carries more digits than a double";
   clear_saved_view(&here);
   clear_saved_view(&there);
+}
+
+// While a render runs the title tells its pass and share done; once it is complete, only
+// the view and the method.
+TEST_F(interactive_run, title_shows_the_pass_while_rendering) {
+  std::string dir = scratch_dir("interactive_run_busy_title");
+  ASSERT_FALSE(dir.empty());
+  std::string kfr = std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" +
+                    "LegalizeAdulthood_benchmarks_1e50.kfr";
+  app_start(&program, dir, server.display, {"--size", "48x27", "--verbose", "info", kfr});
+  window = focus_window(program);
+  ASSERT_FALSE(window.empty()) << app_err(program);
+  std::string busy;
+  double deadline = now() + 30;
+  while (now() < deadline && busy.empty() && child_running(&program.process)) {
+    run_result r = xdotool(program, {"getwindowname", window});
+    if (r.out.find(", pass ") != std::string::npos) busy = r.out;
+    sleep_seconds(0.05);
+  }
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 1, 120)) << app_err(program);
+  EXPECT_TRUE(text_matches(busy, "^fathomlens: -0\\.049470029 \\+0\\.67478758i @ 2e-50, fpxx, "
+                                 "pass [0-9]+, [0-9]{1,2}%\n$"))
+      << busy;
+  std::string idle = busy;
+  deadline = now() + 30;
+  while (now() < deadline && idle.find(", pass ") != std::string::npos) {
+    idle = xdotool(program, {"getwindowname", window}).out;
+    sleep_seconds(0.05);
+  }
+  EXPECT_EQ(idle, "fathomlens: -0.049470029 +0.67478758i @ 2e-50, fpxx\n");
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
 }
