@@ -88,7 +88,12 @@ int main(int argc, char **argv) {
       params.method = render_method_for(params.radius, params.height);
       render renderer = render();
       render_init(&renderer);
-      status = run_loop(&o, &params, &renderer, &host);
+      // A size the context cannot hold is refused before anything renders.
+      if (render_resize(&renderer, params.width, params.height))
+        status = run_loop(&o, &params, &renderer, &host);
+      else
+        log_message(LOG_FATAL, "--size %dx%d: too large for this OpenGL\n", params.width,
+                    params.height);
       render_destroy(&renderer);
       platform_close(&host);
     }

@@ -23,6 +23,13 @@ static void on_glfw_error(int code, const char *description) {
 }
 
 GLFWwindow *window_open(int width, int height) {
+  // The X protocol carries window sides in 16 bits: Xlib would end the program with its
+  // own error text on a larger window.
+  if (width > WINDOW_SIDE_MAX || height > WINDOW_SIDE_MAX) {
+    log_message(LOG_FATAL, "--size %dx%d: an X window is at most %d pixels wide and high\n", width,
+                height, (int)WINDOW_SIDE_MAX);
+    return nullptr;
+  }
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) {
     log_message(LOG_FATAL, "couldn't initialize glfw\n");

@@ -9,8 +9,11 @@
 // failure.
 GLFWwindow *open_gl_window(unsigned level, int major, int minor, int width, int height);
 
-// glfwInit, the 4.1 window or the 3.3 fallback (setting fp64_supported), context current,
-// GLEW loaded. On failure logs the FATAL line and returns null (GLFW is left as it is).
+enum { WINDOW_SIDE_MAX = 65535 };
+
+// A side above WINDOW_SIDE_MAX is refused (FATAL); else glfwInit, the 4.1 window or the
+// 3.3 fallback (setting fp64_supported), context current, GLEW loaded. On failure logs
+// the FATAL line and returns null (GLFW is left as it is).
 GLFWwindow *window_open(int width, int height);
 
 // Where a window was before it went full screen, to go back there.

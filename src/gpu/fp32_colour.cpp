@@ -50,7 +50,7 @@ void fp32_colour_destroy(fp32_colour *s) {
   glDeleteTextures(2, s->pictures);
 }
 
-void fp32_colour_resize(fp32_colour *s, int texture_size, int w, int h) {
+void fp32_colour_resize(fp32_colour *s, int texture_width, int texture_height, int w, int h) {
   s->width = w;
   s->height = h;
   glUseProgram(s->program);
@@ -60,8 +60,8 @@ void fp32_colour_resize(fp32_colour *s, int texture_size, int w, int h) {
   glUniform2i(s->dims, w, h);
   glUseProgram(0);
   float A = (float)((double)w / h);
-  float W = (float)((double)w / texture_size);
-  float H = (float)((double)h / texture_size);
+  float W = (float)((double)w / texture_width);
+  float H = (float)((double)h / texture_height);
   const float quad[16] = {-A, -1, 0, 0, A, -1, W, 0, -A, 1, 0, H, A, 1, W, H};
   glBindVertexArray(s->vao);
   glBindBuffer(GL_ARRAY_BUFFER, s->vbo);

@@ -31,7 +31,7 @@ struct fp32_colour {
 
 void fp32_colour_create(fp32_colour *s);
 void fp32_colour_destroy(fp32_colour *s);
-void fp32_colour_resize(fp32_colour *s, int texture_size, int w, int h);
+void fp32_colour_resize(fp32_colour *s, int texture_width, int texture_height, int w, int h);
 // The picture on screen becomes the kept one, placed by m in the coming pictures; null m
 // keeps nothing.
 void fp32_colour_keep(fp32_colour *s, const view_map *m);

@@ -4,11 +4,12 @@
 
 #include "perturb/glitch.h"
 
-float *read_ida_channel(int texture_size, int width, int height, GLenum channel) {
+float *read_ida_channel(int texture_width, int texture_height, int width, int height,
+                        GLenum channel) {
   // Core profiles have no GL_ALPHA read-back format: read RGBA and take the channel.
-  size_t side = (size_t)texture_size;
+  size_t side = (size_t)texture_width;
   int component = channel == GL_ALPHA ? 3 : 0;
-  float *texels = (float *)malloc(side * side * 4 * sizeof(float));
+  float *texels = (float *)malloc(side * texture_height * 4 * sizeof(float));
   float *result = (float *)malloc((size_t)width * height * sizeof(float));
   if (!texels || !result) {
     free(texels);
@@ -25,10 +26,10 @@ float *read_ida_channel(int texture_size, int width, int height, GLenum channel)
   return result;
 }
 
-int find_ref(int texture_size, ref_set *set, int width, int height, const mpfr_t center_re,
-             const mpfr_t center_im, const mpfr_t radius, double max_glitch) {
-  float *errors = read_ida_channel(texture_size, width, height, GL_ALPHA);
-  float *iters = read_ida_channel(texture_size, width, height, GL_RED);
+int find_ref(int texture_width, int texture_height, ref_set *set, int width, int height,
+             const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius, double max_glitch) {
+  float *errors = read_ida_channel(texture_width, texture_height, width, height, GL_ALPHA);
+  float *iters = read_ida_channel(texture_width, texture_height, width, height, GL_RED);
   if (!errors || !iters) {
     free(errors);
     free(iters);

@@ -8,8 +8,10 @@
 #include "perturb/ref_set.h"
 
 // One channel (GL_ALPHA: error counts, GL_RED: iteration values) of the used
-// width x height texels, row 0 at the top; malloc'd, null when memory runs out.
-float *read_ida_channel(int texture_size, int width, int height, GLenum channel);
+// width x height texels of the texture_width x texture_height texture, row 0 at the top;
+// malloc'd, null when memory runs out.
+float *read_ida_channel(int texture_width, int texture_height, int width, int height,
+                        GLenum channel);
 
 enum { FIND_REF_NO_MEMORY = -2 };
 
@@ -17,5 +19,6 @@ enum { FIND_REF_NO_MEMORY = -2 };
 // within max_glitch; -1: too many glitched pixels but all of them served already;
 // FIND_REF_NO_MEMORY: the read-back or the candidate list found no memory (nothing
 // was judged).
-int find_ref(int texture_size, ref_set *set, int width, int height, const mpfr_t center_re,
-             const mpfr_t center_im, const mpfr_t radius, double max_glitch);
+int find_ref(int texture_width, int texture_height, ref_set *set, int width, int height,
+             const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
+             double max_glitch);

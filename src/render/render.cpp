@@ -29,7 +29,8 @@ void render_init(render *r) {
   timer_reset(r->slice_timer);
   timer_start(r->slice_timer);
   r->refs = nullptr;
-  r->texture_size = -1;
+  r->texture_width = r->texture_height = -1;
+  r->sized_width = r->sized_height = -1;
   r->er2 = 524288.0 * std::log(2.0);
   r->count = 0;
   // Raw results must not be clamped to [0, 1] anywhere on their way.
@@ -38,6 +39,7 @@ void render_init(render *r) {
   glClampColor(GL_CLAMP_READ_COLOR, GL_FALSE);
   glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
   glGetError();
+  gl_limits_query(&r->limits);
   create_texture(&r->ida_texture);
   create_texture(&r->fillc_texture);
   glGenFramebuffers(1, &r->framebuffer);
@@ -97,26 +99,86 @@ void render_destroy(render *r) {
   r->initialised = false;
 }
 
-static void allocate_buffers(render *r, int w, int h) {
+// The error GL raised since the last call, after a finish so that none is still to come.
+static GLenum gl_error_now() {
+  glFinish();
+  GLenum e = glGetError();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return e;
+}
+
+static bool allocate_buffers(render *r, int w, int h) {
   size_t bytes = buffer_bytes(w, h);
   void *zeros = calloc(1, bytes);
-  for (int i = 0; i < 2; ++i) {
+  if (!zeros) {
+    log_message(LOG_ERROR, "couldn't allocate %zu bytes to clear the point buffers for %dx%d\n",
+                bytes, w, h);
+    return false;
+  }
+  gl_error_now();
+  GLenum e = GL_NO_ERROR;
+  for (int i = 0; i < 2 && e == GL_NO_ERROR; ++i) {
     glBindBuffer(GL_ARRAY_BUFFER, r->buffers[i]);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, zeros, GL_DYNAMIC_COPY);
+    e = gl_error_now();
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   free(zeros);
+  if (e != GL_NO_ERROR)
+    log_message(LOG_ERROR, "couldn't allocate two point buffers of %zu bytes for %dx%d: %s\n",
+                bytes, w, h, gl_error_name(e));
+  return e == GL_NO_ERROR;
 }
 
-static void allocate_textures(render *r, int size) {
-  void *zeros = calloc((size_t)size * size, 16);
+static bool allocate_textures(render *r, int tw, int th) {
+  size_t bytes = (size_t)tw * th * 16;
+  void *zeros = calloc(1, bytes);
+  if (!zeros) {
+    log_message(LOG_ERROR, "couldn't allocate %zu bytes to clear the %dx%d textures\n", bytes, tw,
+                th);
+    return false;
+  }
+  gl_error_now();
+  GLenum e = GL_NO_ERROR;
   GLuint textures[2] = {r->ida_texture, r->fillc_texture};
-  for (GLuint t : textures) {
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+  for (int i = 0; i < 2 && e == GL_NO_ERROR; ++i) {
+    glBindTexture(GL_TEXTURE_2D, textures[i]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+    e = gl_error_now();
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   free(zeros);
+  if (e != GL_NO_ERROR) {
+    log_message(LOG_ERROR, "couldn't allocate two %dx%d textures of %zu bytes: %s\n", tw, th,
+                bytes, gl_error_name(e));
+    return false;
+  }
+  // The stages draw into the ida texture through the framebuffer.
+  glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r->ida_texture, 0);
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    log_message(LOG_ERROR, "a framebuffer on %dx%d textures is incomplete (status 0x%x)\n", tw, th,
+                (unsigned)status);
+    return false;
+  }
+  return true;
+}
+
+bool render_resize(render *r, int w, int h) {
+  r->sized_width = w;
+  r->sized_height = h;
+  int tw = ceil_power_of_two(w), th = ceil_power_of_two(h);
+  r->failed = !gl_limits_fit(&r->limits, w, h, tw, th) || !allocate_buffers(r, w, h);
+  if (!r->failed && (tw != r->texture_width || th != r->texture_height)) {
+    r->failed = !allocate_textures(r, tw, th);
+    r->texture_width = r->failed ? -1 : tw;
+    r->texture_height = r->failed ? -1 : th;
+  }
+  if (r->failed) return false;
+  fp32_colour_resize(&r->colour, tw, th, w, h);
+  return true;
 }
 
 static bool view_differs(const render_params *a, const render_params *b) {
@@ -139,16 +201,16 @@ bool render_update(render *r, const render_params *request, double budget) {
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   bool resized = request->width != r->params.width || request->height != r->params.height;
   bool restart = resized || request->method != r->params.method || view_differs(request, &r->params);
-  if (resized) allocate_buffers(r, request->width, request->height);
-  int size = ceil_power_of_two(max_int(request->width, request->height));
-  bool retextured = size != r->texture_size;
-  if (retextured) {
-    r->texture_size = size;
-    allocate_textures(r, size);
-  }
+  if (request->width != r->sized_width || request->height != r->sized_height)
+    render_resize(r, request->width, request->height);
   if (restart) keep_picture(r, request);
-  if (resized || retextured) fp32_colour_resize(&r->colour, size, request->width, request->height);
   render_params_copy(&r->params, request);
+  if (r->failed) {
+    r->callback = nullptr;
+    r->work_time = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+  }
   if (restart) {
     render_drop_refs(r);
     render_start(r, request);
@@ -213,7 +275,8 @@ void render_pass_begin(render *r) {
   const render_params *p = &r->params;
   bool fpxx = p->method == METHOD_FPXX;
   fp32_fillc_do(&r->fillc, r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
-                r->fillc_texture, p->width, p->height, r->texture_size, r->pass);
+                r->fillc_texture, p->width, p->height, r->texture_width, r->texture_height,
+                r->pass);
   if (p->method == METHOD_FP32)
     render_fp32_begin(r);
   else if (p->method == METHOD_FP64)
@@ -272,9 +335,9 @@ void render_fp32_step(render *r) {
   render_step_with(r, &ops);
 }
 
-image_stats render_image_stats(int texture_size, int w, int h) {
+image_stats render_image_stats(int texture_width, int texture_height, int w, int h) {
   image_stats s = {0, 0, 0, 0, STATUS_ERROR};
-  size_t texels = (size_t)texture_size * texture_size;
+  size_t texels = (size_t)texture_width * texture_height;
   float *data = (float *)malloc(texels * 16);
   if (!data) {
     log_message(LOG_ERROR, "image statistics: out of memory reading back the image\n");
@@ -285,7 +348,7 @@ image_stats render_image_stats(int texture_size, int w, int h) {
   long escaped = 0, unescaped = 0, glitched = 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const float *t = data + 4 * ((size_t)y * texture_size + x);
+      const float *t = data + 4 * ((size_t)y * texture_width + x);
       float a = std::fabs(t[0]);
       if (a > largest) largest = a;
       if (t[0] > 0) escaped += 1;
@@ -304,7 +367,8 @@ image_stats render_image_stats(int texture_size, int w, int h) {
 }
 
 void render_finish(render *r, const render_params *request, int status, int passes) {
-  image_stats s = render_image_stats(r->texture_size, request->width, request->height);
+  image_stats s =
+      render_image_stats(r->texture_width, r->texture_height, request->width, request->height);
   // Figures that could not be taken are never reported under another status.
   if (s.status == STATUS_ERROR || status < 0) status = s.status;
   benchmark_line(request->filename, status, request->method,

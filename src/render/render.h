@@ -12,6 +12,7 @@
 // render_display on every turn; render_destroy before the window closes.
 #pragma once
 #include "app/timer.h"
+#include "gpu/gl_limits.h"
 #include "gpu/fp32_colour.h"
 #include "gpu/fp32_escaped.h"
 #include "gpu/fp32_fillc.h"
@@ -41,7 +42,11 @@ struct render {
   render_params params;
   render_step callback;
   double er2;
-  int texture_size;
+  // The powers of two holding the picture, each side on its own; -1 before any size.
+  int texture_width, texture_height;
+  int sized_width, sized_height;  // the picture size the storage was last made for
+  bool failed;  // that size does not fit this GL: nothing renders until one that fits
+  gl_limits limits;
   GLuint ida_texture;
   GLuint fillc_texture;
   GLuint framebuffer;
@@ -90,6 +95,10 @@ struct image_stats {
 };
 
 void render_init(render *r);
+// Makes the point buffers and textures for a w x h picture, within the context's limits
+// and checking GL's errors; false after the ERROR that names the limit or the failed
+// allocation (r->failed is then set). render_update calls it whenever the size changes.
+bool render_resize(render *r, int w, int h);
 void render_destroy(render *r);
 bool render_update(render *r, const render_params *request, double budget);
 bool render_display(render *r, const render_params *request);
@@ -118,7 +127,7 @@ bool render_fpxx_rebasing(const render_params *p);
 void render_log_view(render *r, const char *name);
 // The two lines of the newest reference that follow the view log of an fpxx render.
 void render_log_reference(render *r);
-image_stats render_image_stats(int texture_size, int w, int h);
+image_stats render_image_stats(int texture_width, int texture_height, int w, int h);
 // Releases the references of the current fpxx render, if any.
 void render_drop_refs(render *r);
 // Judges a finished fpxx pass; returns true when it started another pass.

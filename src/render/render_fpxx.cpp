@@ -79,7 +79,7 @@ void render_fpxx_begin(render *r) {
     mpfr_t z_re, z_im, dz_re, dz_im;
     mpfr_inits2(53, z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
     fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, z_re, z_im, dz_re, dz_im,
-                   r->pass, r->texture_size, p->width, p->height, p->center_re, p->center_im,
+                   r->pass, r->texture_width, p->width, p->height, p->center_re, p->center_im,
                    p->radius, ref_re, ref_im, p->approx);
     fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, z_re, z_im, dz_re, dz_im, ref_re,
                     ref_im);
@@ -111,7 +111,8 @@ void render_fpxx_step(render *r) {
 // escaped pixels against the rounds the stage ran per pixel of the pass (an upper bound:
 // a point that escapes is counted with its whole last step).
 static void log_iterations(render *r, const render_params *p) {
-  float *iters = read_ida_channel(r->texture_size, p->width, p->height, GL_RED);
+  float *iters =
+      read_ida_channel(r->texture_width, r->texture_height, p->width, p->height, GL_RED);
   if (!iters) return;
   double sum = 0;
   long escaped = 0;
@@ -142,7 +143,7 @@ bool render_fpxx_judge(render *r, const render_params *request) {
     render_finish(r, request, -1, r->pass + 1);
     return false;
   }
-  int found = find_ref(r->texture_size, r->refs, request->width, request->height,
+  int found = find_ref(r->texture_width, r->texture_height, r->refs, request->width, request->height,
                        request->center_re, request->center_im, request->radius,
                        request->max_glitch);
   if (found == 1) {

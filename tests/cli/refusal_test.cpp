@@ -91,3 +91,38 @@ TEST(refusal_cli, bad_inputs_end_at_start_up_with_their_reason) {
     EXPECT_TRUE(list_files(dir, "fathomlens_").empty());
   }
 }
+
+// Sizes the window or the GL context cannot hold end with a message of the program's own
+// that names the limit, never with Xlib's error text or a flat picture marked ok; with a
+// display (a window) and without one (headless).
+TEST(refusal_cli, sizes_beyond_the_window_or_gl_limits_are_refused) {
+  std::string dir = scratch_dir("refusal_gl");
+  ASSERT_FALSE(dir.empty());
+  const struct {
+    const char *size;
+    bool display;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"65536x1", true, {"FATAL\t--size 65536x1: an X window is at most 65535 pixels wide and high\n"}},
+      {"1x70000", true, {"FATAL\t--size 1x70000: an X window is at most 65535 pixels wide and high\n"}},
+      {"40000x1", true,
+       {"more than GL_MAX_TEXTURE_SIZE", "FATAL\t--size 40000x1: too large for this OpenGL\n"}},
+      {"40000x1", false,
+       {"more than GL_MAX_TEXTURE_SIZE", "FATAL\t--size 40000x1: too large for this OpenGL\n"}},
+      {"65536x1", false,
+       {"more than GL_MAX_TEXTURE_SIZE", "FATAL\t--size 65536x1: too large for this OpenGL\n"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.size) + (c.display ? " in a window" : " headless"));
+    std::vector<std::string> env;
+    if (!c.display) env.push_back("DISPLAY");
+    run_result r = run_command(
+        {"/usr/bin/timeout", "-s", "KILL", "60", FL_BINARY, "--one-shot", "--size", c.size}, dir,
+        env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const std::string &m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("X Error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");  // no report line
+    EXPECT_TRUE(list_files(dir, "fathomlens_").empty());
+  }
+}

@@ -57,7 +57,7 @@ struct painter {
     created = true;
     w = width;
     h = height;
-    fp32_colour_resize(&colour, texture_size, w, h);
+    fp32_colour_resize(&colour, texture_size, texture_size, w, h);
     // The fill leaves this viewport in a render.
     glViewport(0, 0, w, h);
     return true;

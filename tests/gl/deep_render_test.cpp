@@ -91,8 +91,8 @@ struct texel {
 
 // The used part of the ida texture, row 0 at the top of the image.
 std::vector<texel> read_ida(const render *r) {
-  int s = r->texture_size;
-  std::vector<texel> all((size_t)s * s), image(W * H);
+  int s = r->texture_width;
+  std::vector<texel> all((size_t)s * r->texture_height), image(W * H);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, r->ida_texture);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, all.data());
@@ -493,7 +493,7 @@ TEST_F(deep_gl, out_of_memory_in_the_glitch_search_is_said) {
     for (int turn = 0; turn < 100000; ++turn) {
       bool working = render_update(&r, &q.p, 4.0);
       // Read-backs of a texture this large cannot find memory.
-      if (!r.callback) r.texture_size = 1 << 20;
+      if (!r.callback) r.texture_width = r.texture_height = 1 << 20;
       bool another = render_display(&r, &q.p);
       if (!working && !another) break;
     }
@@ -507,7 +507,8 @@ TEST_F(deep_gl, out_of_memory_in_the_glitch_search_is_said) {
   EXPECT_EQ(o.log.find("failed to find reference"), std::string::npos) << o.log;
   EXPECT_EQ(o.out, ",error,,,,,,\n");
   EXPECT_EQ(count_of(o.log, "INFO\tdone in "), 1) << o.log;
-  r.texture_size = 32;
+  r.texture_width = 32;
+  r.texture_height = 32;
 }
 
 }  // namespace

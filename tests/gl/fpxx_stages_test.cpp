@@ -490,7 +490,7 @@ struct init_fixture {
     glBindTexture(GL_TEXTURE_2D, ida);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGBA, GL_FLOAT, t.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, w, h, size, 1);
+    fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, w, h, size, size, 1);
     int count = -1;
     fpxx_init_do(&init, &count, f->buffers, f->query, pass, w, h, center_re, center_im, radius,
                  ref_re, ref_im);

@@ -89,7 +89,7 @@ GLint texture_level(GLuint texture, GLenum what) {
 }
 
 std::vector<float> read_ida(const render &r) {
-  std::vector<float> t((size_t)r.texture_size * r.texture_size * 4);
+  std::vector<float> t((size_t)r.texture_width * r.texture_height * 4);
   glBindTexture(GL_TEXTURE_2D, r.ida_texture);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, t.data());
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -197,13 +197,15 @@ TEST(render_params, views_are_copied_exactly_at_their_precision) {
 }
 
 TEST(render, first_update_makes_the_storage) {
-  // The full-size case as a computation: a 1280 x 720 window needs 2048 texels a side.
-  EXPECT_EQ(ceil_power_of_two(max_int(1280, 720)), 2048);
+  // The full-size case as a computation: a 1280 x 720 window needs 2048 x 1024 texels.
+  EXPECT_EQ(ceil_power_of_two(1280), 2048);
+  EXPECT_EQ(ceil_power_of_two(720), 1024);
 
   driver d;
   ASSERT_TRUE(d.open(8, 8));
   render &r = d.r;
-  EXPECT_EQ(r.texture_size, -1);
+  EXPECT_EQ(r.texture_width, -1);
+  EXPECT_EQ(r.texture_height, -1);
   EXPECT_EQ(r.callback, nullptr);
   EXPECT_EQ(r.er2, 524288.0 * std::log(2.0));
 
@@ -212,10 +214,12 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_TRUE(render_update(&r, &q.p, 0.0));
   EXPECT_EQ(r.callback, render_pass_begin);
   EXPECT_EQ(r.pass, 0);
-  EXPECT_EQ(r.texture_size, 8);
+  EXPECT_FALSE(r.failed);
+  EXPECT_EQ(r.texture_width, 8);
+  EXPECT_EQ(r.texture_height, 4);
   for (GLuint t : {r.ida_texture, r.fillc_texture}) {
     EXPECT_EQ(texture_level(t, GL_TEXTURE_WIDTH), 8);
-    EXPECT_EQ(texture_level(t, GL_TEXTURE_HEIGHT), 8);
+    EXPECT_EQ(texture_level(t, GL_TEXTURE_HEIGHT), 4);
     EXPECT_EQ(texture_level(t, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA32F);
   }
   // Cleared as the fill clears it: nothing is decided before the first step.
@@ -236,7 +240,8 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_EQ(r.fp32_step.program, before.fp32_step.program);
   EXPECT_EQ(r.fpxx_escaped.program, before.fpxx_escaped.program);
   EXPECT_EQ(r.total_timer, before.total_timer);
-  EXPECT_EQ(r.texture_size, 8);
+  EXPECT_EQ(r.texture_width, 8);
+  EXPECT_EQ(r.texture_height, 4);
   EXPECT_EQ(r.callback, render_pass_begin);
   EXPECT_EQ(r.params.width, 5);
   EXPECT_TRUE(mpfr_equal_p(r.params.radius, q.p.radius));
@@ -244,7 +249,8 @@ TEST(render, first_update_makes_the_storage) {
 
   request one(1, 1, -0.75, 0, 2);
   EXPECT_TRUE(render_update(&r, &one.p, 0.0));
-  EXPECT_EQ(r.texture_size, 1);
+  EXPECT_EQ(r.texture_width, 1);
+  EXPECT_EQ(r.texture_height, 1);
   EXPECT_EQ(texture_level(r.ida_texture, GL_TEXTURE_WIDTH), 1);
   EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8);
   EXPECT_EQ(buffer_size(r.buffers[1]), 9 * 8);
@@ -257,7 +263,64 @@ TEST(render, buffers_without_de) {
   render_update(&d.r, &q.p, 0.0);
   EXPECT_EQ(buffer_size(d.r.buffers[0]), 7 * 8 * 5 * 3);
   EXPECT_EQ(buffer_size(d.r.buffers[1]), 7 * 8 * 5 * 3);
-  EXPECT_EQ(d.r.texture_size, 8);
+  EXPECT_EQ(d.r.texture_width, 8);
+  EXPECT_EQ(d.r.texture_height, 4);
+}
+
+// A wide picture: each side gets its own power of two, so 8192 x 1 takes two textures
+// of 8192 x 1 texels (not 8192 x 8192, 1 GiB each); it renders and reports once.
+TEST(render, textures_are_sized_by_each_side) {
+  driver d;
+  ASSERT_TRUE(d.open(8, 8));
+  request q(8192, 1, -0.75, 0, 2);
+  std::string out = capture_stdout([&] { EXPECT_GT(render_to_completion(&d.r, &q.p), 0); });
+  EXPECT_EQ(d.r.texture_width, 8192);
+  EXPECT_EQ(d.r.texture_height, 1);
+  for (GLuint t : {d.r.ida_texture, d.r.fillc_texture}) {
+    EXPECT_EQ(texture_level(t, GL_TEXTURE_WIDTH), 8192);
+    EXPECT_EQ(texture_level(t, GL_TEXTURE_HEIGHT), 1);
+  }
+  EXPECT_EQ(text_count(out, ",ok,fp32,"), 1) << out;
+  // A tall one: the same the other way round.
+  request tall(3, 600, -0.75, 0, 2);
+  render_update(&d.r, &tall.p, 0.0);
+  EXPECT_EQ(d.r.texture_width, 4);
+  EXPECT_EQ(d.r.texture_height, 1024);
+}
+
+// A size beyond what the context holds: refused with the limit named, nothing renders
+// and nothing is reported; a size that fits afterwards renders again.
+TEST(render, sizes_beyond_the_limits_are_refused) {
+  driver d;
+  ASSERT_TRUE(d.open(8, 8));
+  const int max = d.r.limits.texture_size;
+  ASSERT_GE(max, 1024);
+  EXPECT_GE(d.r.limits.viewport_width, max);
+  request wide(max + 1, 1, -0.75, 0, 2);
+  const unsigned saved = log_level;
+  log_level = LOG_ERROR;
+  std::string log, out;
+  out = capture_stdout([&] {
+    log = capture_log([&] {
+      EXPECT_FALSE(render_update(&d.r, &wide.p, 4.0));
+      EXPECT_FALSE(render_display(&d.r, &wide.p));
+      EXPECT_FALSE(render_update(&d.r, &wide.p, 4.0));  // said once, not every turn
+    });
+  });
+  log_level = saved;
+  EXPECT_TRUE(d.r.failed);
+  EXPECT_EQ(d.r.callback, nullptr);
+  char want[200];
+  snprintf(want, sizeof want,
+           "ERROR\t%dx1 pixels need textures of %dx1, more than GL_MAX_TEXTURE_SIZE %d\n",
+           max + 1, 2 * max, max);
+  EXPECT_EQ(log, want);
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(render_resize(&d.r, 1, 2 * max));
+  request fits(16, 9, -0.75, 0, 2);
+  out = capture_stdout([&] { EXPECT_GT(render_to_completion(&d.r, &fits.p), 0); });
+  EXPECT_FALSE(d.r.failed);
+  EXPECT_EQ(text_count(out, ",ok,fp32,"), 1) << out;
 }
 
 TEST(render, a_tiny_render_reports_once) {
@@ -366,7 +429,7 @@ TEST(render, a_new_view_or_method_restarts_mid_pass) {
   int escaped = 0;
   std::vector<float> t = read_ida(r);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) escaped += t[4 * (y * r.texture_size + x)] > 0;
+    for (int x = 0; x < w; ++x) escaped += t[4 * (y * r.texture_width + x)] > 0;
   ASSERT_GT(escaped, 0) << "some texels should hold results before the restart";
 
   const unsigned saved = log_level;
@@ -381,7 +444,7 @@ TEST(render, a_new_view_or_method_restarts_mid_pass) {
   t = read_ida(r);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const float *v = &t[4 * (y * r.texture_size + x)];
+      const float *v = &t[4 * (y * r.texture_width + x)];
       EXPECT_EQ(v[0], -1.0f) << x << ", " << y;
       EXPECT_EQ(v[3], 0.0f) << x << ", " << y;
     }
@@ -420,7 +483,7 @@ TEST(render, image_statistics_count_the_used_part_of_the_texture) {
   set(3, 1, std::nanf(""), 0);      // neither escaped nor unescaped
   set(0, 2, -5.0f, std::nanf(""));  // a NaN error counts as glitched
   GLuint texture = bound_texture(size, t);
-  image_stats s = render_image_stats(size, w, h);
+  image_stats s = render_image_stats(size, size, w, h);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &texture);
   EXPECT_EQ(s.largest_iters, 200.0);
@@ -450,10 +513,10 @@ TEST(render, status_and_glitch_search_agree_at_the_limit) {
       for (int x = 0; x < w; ++x) t[4 * (y * size + x)] = 10.0f;
     for (int i = 0; i < c.glitched; ++i) t[4 * (i * size + 7) + 3] = 3.0f;
     GLuint texture = bound_texture(size, t);
-    image_stats s = render_image_stats(size, w, h);
+    image_stats s = render_image_stats(size, size, w, h);
     ref_set *refs = ref_set_new();
     int found = 0;
-    capture_log([&] { found = find_ref(size, refs, w, h, cre, cim, radius, 0.02); });
+    capture_log([&] { found = find_ref(size, size, refs, w, h, cre, cim, radius, 0.02); });
     ref_set_delete(refs);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
@@ -477,7 +540,7 @@ TEST(render, statistics_without_memory_report_an_error) {
     log = capture_log([&] {
       for (int turn = 0; turn < 1000; ++turn) {
         bool more = render_update(&d.r, &q.p, 4.0);
-        if (!d.r.callback) d.r.texture_size = 1 << 20;  // a read-back no memory holds
+        if (!d.r.callback) d.r.texture_width = d.r.texture_height = 1 << 20;  // no memory holds it
         more = render_display(&d.r, &q.p) || more;
         if (!more) break;
       }
@@ -488,7 +551,7 @@ TEST(render, statistics_without_memory_report_an_error) {
   EXPECT_EQ(text_count(log, "ERROR\timage statistics: out of memory reading back the image\n"), 1)
       << log;
   EXPECT_EQ(text_count(log, "INFO\tdone in "), 1) << log;
-  d.r.texture_size = 16;
+  d.r.texture_width = d.r.texture_height = 16;
 }
 
 // A new view shows the picture of the old one, moved to where the new view puts it,

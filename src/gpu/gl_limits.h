@@ -1,0 +1,22 @@
+// What the current GL context can hold: the limits a picture of a given size must fit
+// (textures, viewport, framebuffers, renderbuffers), read once from the context, and the
+// names of GL error codes for messages.
+// Call order: gl_limits_query once the context is current; gl_limits_fit per size.
+#pragma once
+#include "gpu/gl.h"
+
+struct gl_limits {
+  int texture_size;                           // GL_MAX_TEXTURE_SIZE
+  int viewport_width, viewport_height;        // GL_MAX_VIEWPORT_DIMS
+  int renderbuffer_size;                      // GL_MAX_RENDERBUFFER_SIZE
+  int framebuffer_width, framebuffer_height;  // GL_MAX_FRAMEBUFFER_*, 0 when unknown (< 4.3)
+};
+
+void gl_limits_query(gl_limits *l);
+
+// True when a w x h picture whose textures are texture_width x texture_height fits;
+// otherwise logs ERROR naming the first limit it exceeds and returns false.
+bool gl_limits_fit(const gl_limits *l, int w, int h, int texture_width, int texture_height);
+
+// "GL_OUT_OF_MEMORY" and the like, or "GL error 0x..." for others (static text).
+const char *gl_error_name(GLenum error);
