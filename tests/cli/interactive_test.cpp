@@ -318,6 +318,20 @@ class interactive_run : public ::testing::Test {
     ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 1)) << app_err(program);
   }
 
+  // Starts the program on a view that takes seconds to render and returns once its
+  // window has the focus, while it renders: the 1e-50 kfr fixture with the series
+  // approximation's passes (the rebasing path takes a fraction of a second).
+  void launch_busy(const std::string &name) {
+    std::string dir = scratch_dir("interactive_run_" + name);
+    ASSERT_FALSE(dir.empty());
+    std::string kfr = std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" +
+                      "LegalizeAdulthood_benchmarks_1e50.kfr";
+    app_start(&program, dir, server.display,
+              {"--series", "--size", "48x27", "--verbose", "info", kfr});
+    window = focus_window(program);
+    ASSERT_FALSE(window.empty()) << app_err(program);
+  }
+
   void send(const std::vector<std::string> &args) {
     run_result r = xdotool(program, args);
     ASSERT_EQ(r.status, 0) << "xdotool failed: " << r.err;
@@ -589,13 +603,7 @@ TEST_F(interactive_run, c_prints_a_view_option_that_reproduces_the_view) {
 // While a render runs the title tells its pass and share done; once it is complete, only
 // the view and the method.
 TEST_F(interactive_run, title_shows_the_pass_while_rendering) {
-  std::string dir = scratch_dir("interactive_run_busy_title");
-  ASSERT_FALSE(dir.empty());
-  std::string kfr = std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" +
-                    "LegalizeAdulthood_benchmarks_1e50.kfr";
-  app_start(&program, dir, server.display, {"--size", "48x27", "--verbose", "info", kfr});
-  window = focus_window(program);
-  ASSERT_FALSE(window.empty()) << app_err(program);
+  ASSERT_NO_FATAL_FAILURE(launch_busy("busy_title"));
   std::string busy;
   double deadline = now() + 30;
   while (now() < deadline && busy.empty() && child_running(&program.process)) {
@@ -616,4 +624,33 @@ TEST_F(interactive_run, title_shows_the_pass_while_rendering) {
   EXPECT_EQ(idle, "fathomlens: -0.049470029 +0.67478758i @ 2e-50, fpxx\n");
   send({"key", "q"});
   EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+}
+
+// A save during a render holds the image as far as the render has decided it, the rest
+// as interior, as it always has: not the grey (or the earlier picture) that the window
+// shows meanwhile.
+TEST_F(interactive_run, a_save_during_a_render_holds_the_render_alone) {
+  ASSERT_NO_FATAL_FAILURE(launch_busy("busy_save"));
+  std::string dir = program.dir;
+  key_until("s", saved, 1);
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 1, 120)) << app_err(program);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  std::string err = app_err(program);
+  ASSERT_LT(err.find(saved), err.find("INFO\tdone in ")) << "the render ended before the save";
+
+  std::vector<std::string> files = list_files(dir, "fathomlens_");
+  ASSERT_EQ(files.size(), 1u) << err;
+  std::string ppm = read_file(dir + "/" + files[0]);
+  size_t at = 0;
+  for (int line = 0; line < 4; ++line) at = ppm.find('\n', at) + 1;  // P6, comment, size, 255
+  ASSERT_EQ(ppm.size() - at, (size_t)3 * 48 * 27);
+  int grey = 0, yellow = 0;
+  for (size_t i = at; i + 2 < ppm.size(); i += 3) {
+    unsigned char r = ppm[i], g = ppm[i + 1], b = ppm[i + 2];
+    grey += r == 77 && g == 77 && b == 77;
+    yellow += r == 255 && b == 0 && g > 170 && g < 185;
+  }
+  EXPECT_EQ(grey, 0);
+  EXPECT_GT(yellow, 0) << "pixels still running are saved as interior";
 }
