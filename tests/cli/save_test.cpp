@@ -131,3 +131,21 @@ TEST(save_cli, existing_names_are_not_followed_or_replaced) {
   }
   EXPECT_EQ(new_files, 1);
 }
+
+// A tile still rendering when the time cap ends it (11 s for the first tile; this deep
+// view takes several times that at this size) is saved as it stands, said in the log,
+// and makes the run exit 2; no report line claims it finished.
+TEST(save_cli, tile_cut_by_the_time_cap_is_told_and_exits_2) {
+  std::string dir = scratch_dir("save_time_cap");
+  ASSERT_FALSE(dir.empty());
+  const std::string kfr =
+      std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr";
+  run_result r = run_in(dir, {"--tile", "1", "--size", "1280x720", kfr});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(text_matches(r.err, "WARN\ttile row 0 column 0 unfinished after [0-9]+\\.[0-9] s: "
+                                  "saved as it stands\n"))
+      << r.err;
+  EXPECT_NE(r.err.find("ERROR\t1 tile saved unfinished\n"), std::string::npos) << r.err;
+  EXPECT_EQ(list_files(dir, "fathomlens_").size(), 1u);
+  EXPECT_EQ(r.out, "");
+}
