@@ -14,7 +14,7 @@
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
-static void create_texture(GLenum unit, GLuint *texture, GLuint *buffer) {
+static void create_texture(GLenum unit, GLenum format, GLuint *texture, GLuint *buffer) {
   glGenBuffers(1, buffer);
   glBindBuffer(GL_TEXTURE_BUFFER, *buffer);
   glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STATIC_DRAW);
@@ -22,7 +22,7 @@ static void create_texture(GLenum unit, GLuint *texture, GLuint *buffer) {
   glActiveTexture(unit);
   glGenTextures(1, texture);
   glBindTexture(GL_TEXTURE_BUFFER, *texture);
-  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, *buffer);
+  glTexBuffer(GL_TEXTURE_BUFFER, format, *buffer);
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -33,6 +33,8 @@ void fpxx_bla_create(fpxx_bla *s) {
   s->epsilon = glGetUniformLocation(s->program, "bla_epsilon");
   s->orbit = glGetUniformLocation(s->program, "orbit");
   s->table = glGetUniformLocation(s->program, "bla_table");
+  s->radii = glGetUniformLocation(s->program, "bla_radii");
+  s->radii_starts = glGetUniformLocation(s->program, "radii_start");
   s->orbit_length = glGetUniformLocation(s->program, "orbit_length");
   s->orbit_final = glGetUniformLocation(s->program, "orbit_final");
   s->levels = glGetUniformLocation(s->program, "bla_levels");
@@ -41,13 +43,14 @@ void fpxx_bla_create(fpxx_bla *s) {
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
   glGenVertexArrays(1, &s->vao);
-  // The table takes three texels per entry and has fewer entries than the orbit has
+  // The table takes two texels per entry and has fewer entries than the orbit has
   // iterations, plus one per level.
   GLint texels = 0;
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-  s->max_iters = std::min((int)REF_ORBIT_MAX_ITERS, texels / 3 - BLA_MAX_LEVELS - 2);
-  create_texture(GL_TEXTURE3, &s->orbit_texture, &s->orbit_buffer);
-  create_texture(GL_TEXTURE4, &s->table_texture, &s->table_buffer);
+  s->max_iters = std::min((int)REF_ORBIT_MAX_ITERS, texels / 2 - BLA_MAX_LEVELS - 2);
+  create_texture(GL_TEXTURE3, GL_RGBA32UI, &s->orbit_texture, &s->orbit_buffer);
+  create_texture(GL_TEXTURE4, GL_RGBA32UI, &s->table_texture, &s->table_buffer);
+  create_texture(GL_TEXTURE5, GL_RGBA32F, &s->radii_texture, &s->radii_buffer);
   s->ref = ref_orbit();
   s->bla = bla_table();
   s->rounds = 0;
@@ -57,6 +60,9 @@ void fpxx_bla_create(fpxx_bla *s) {
 void fpxx_bla_destroy(fpxx_bla *s) {
   glDeleteProgram(s->program);
   glDeleteVertexArrays(1, &s->vao);
+  glActiveTexture(GL_TEXTURE5);
+  glBindTexture(GL_TEXTURE_BUFFER, 0);
+  glDeleteTextures(1, &s->radii_texture);
   glActiveTexture(GL_TEXTURE4);
   glBindTexture(GL_TEXTURE_BUFFER, 0);
   glDeleteTextures(1, &s->table_texture);
@@ -66,6 +72,7 @@ void fpxx_bla_destroy(fpxx_bla *s) {
   glActiveTexture(GL_TEXTURE0);
   glDeleteBuffers(1, &s->orbit_buffer);
   glDeleteBuffers(1, &s->table_buffer);
+  glDeleteBuffers(1, &s->radii_buffer);
   s->ref = ref_orbit();
   s->bla = bla_table();
 }
@@ -91,15 +98,43 @@ static void upload_orbit(fpxx_bla *s) {
 }
 
 static void upload_table(fpxx_bla *s) {
-  size_t texels = 3 * s->bla.entries.size();
+  size_t texels = 2 * s->bla.entries.size();
   std::vector<uint32_t> words(texels * 4);
   for (size_t k = 0; k < s->bla.entries.size(); ++k) {
     const bla_entry &e = s->bla.entries[k];
-    put(words, 3 * k, e.a[0], e.a[1]);
-    put(words, 3 * k + 1, e.b[0], e.b[1]);
-    put(words, 3 * k + 2, e.r, 0);
+    put(words, 2 * k, e.a[0], e.a[1]);
+    put(words, 2 * k + 1, e.b[0], e.b[1]);
   }
   upload(s->table_buffer, words);
+}
+
+// log2 R as a float no larger than the exact one (a margin of 2^-10 covers the float's
+// rounding of values down to -1100); -inf where there is no valid entry.
+static float log_radius(double r) {
+  if (!(r > 0)) return -INFINITY;
+  return (float)(std::log2(r) - 0x1p-10);
+}
+
+// Group g: levels 4g + 1 .. 4g + 4 of the entries starting at steps k divisible by
+// 2^(4g + 1), k = 0 .. length - 2, four floats a texel (see fpxx_bla_vert).
+static void upload_radii(fpxx_bla *s) {
+  const bla_table &t = s->bla;
+  std::vector<float> radii;
+  for (int g = 0; g < FPXX_BLA_RADII_GROUPS; ++g) {
+    s->radii_start[g] = (int)(radii.size() / 4);
+    if (4 * g >= t.levels) continue;
+    int shift = 4 * g + 1;
+    for (int k = 0; k <= t.length - 2; k += 1 << shift)
+      for (int l = shift; l < shift + 4; ++l) {
+        bool starts = l <= t.levels && (k & ((1 << l) - 1)) == 0;
+        radii.push_back(starts ? log_radius(t.entries[t.start[l] + (k >> l)].r) : -INFINITY);
+      }
+  }
+  radii.resize(radii.size() + 4, -INFINITY);
+  glBindBuffer(GL_TEXTURE_BUFFER, s->radii_buffer);
+  glBufferData(GL_TEXTURE_BUFFER, (GLsizeiptr)(radii.size() * sizeof(float)), radii.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
 double fpxx_bla_dc_scale(double radius, int h) { return radius * 1.4142135623730951 / h; }
@@ -120,12 +155,15 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h
               s->ref.final ? "complete" : "cut short", s->bla.levels);
   upload_orbit(s);
   upload_table(s);
+  upload_radii(s);
   glUseProgram(s->program);
   glUniform1d(s->er2, er2);
   glUniform1d(s->dc_scale, fpxx_bla_dc_scale(r, h));
   glUniform1d(s->epsilon, BLA_EPSILON);
   glUniform1i(s->orbit, 3);
   glUniform1i(s->table, 4);
+  glUniform1i(s->radii, 5);
+  glUniform1iv(s->radii_starts, FPXX_BLA_RADII_GROUPS, s->radii_start);
   glUniform1i(s->orbit_length, s->ref.length);
   glUniform1i(s->orbit_final, s->ref.final ? 1 : 0);
   glUniform1i(s->levels, s->bla.levels);

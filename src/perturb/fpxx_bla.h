@@ -1,7 +1,8 @@
 // The fpxx step stage of the rebasing path: every pass computes the whole reference
 // orbit (MPFR, as doubles) and its bilinear-approximation table on the CPU, hands both
-// to the GPU once as GL_RGBA32UI textures (the orbit on unit 3, the table on unit 4,
-// bound there for the stage's lifetime; unit 2 stays with the series path's step),
+// to the GPU once as buffer textures (the orbit on unit 3, the table on unit 4, its radii
+// on unit 5, bound there for the stage's lifetime; unit 2 stays with the series path's
+// step),
 // and every step runs FPXX_STEP_ITERS rounds of fpxx_bla_vert per running pixel: one
 // skip or one perturbation step each, with rebasing onto the start of the orbit.
 //
@@ -17,13 +18,17 @@
 #include "perturb/bla.h"
 #include "perturb/ref_orbit.h"
 
+// Groups of four levels in the radii texture: enough for BLA_MAX_LEVELS.
+enum { FPXX_BLA_RADII_GROUPS = (BLA_MAX_LEVELS + 3) / 4 };
+
 struct fpxx_bla {
   GLuint program;
-  GLint er2, dc_scale, epsilon, orbit, table, orbit_length, orbit_final, levels, start;
+  GLint er2, dc_scale, epsilon, orbit, table, radii, radii_starts, orbit_length, orbit_final, levels, start;
   GLint cne0, zdz0, err0;
   GLuint vao;
-  GLuint orbit_texture, table_texture;  // buffer textures over these two buffers
-  GLuint orbit_buffer, table_buffer;
+  GLuint orbit_texture, table_texture, radii_texture;  // buffer textures over these
+  GLuint orbit_buffer, table_buffer, radii_buffer;
+  int radii_start[FPXX_BLA_RADII_GROUPS];
   int max_iters;  // the longest orbit whose table fits the GL's buffer textures
   ref_orbit ref;
   bla_table bla;

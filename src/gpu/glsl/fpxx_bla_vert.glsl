@@ -6,14 +6,19 @@
 // running); an escaped one leaves with its full z and dz. dz is the derivative of the
 // full iterate by c, scaled by dc_scale.
 //
-// The orbit texture holds Z_i at texel i, the table texture entry k of the tree at
-// texels 3k (A), 3k + 1 (B), 3k + 2 (R, 0); both are ORBIT_WIDTH texels wide, every
-// complex a pair of doubles split into 32-bit halves.
+// The orbit buffer texture holds Z_i at texel i and the table entry k of the tree at
+// texels 2k (A) and 2k + 1 (B), every complex a pair of doubles split into 32-bit halves.
+// The radii come apart, as log2 R in floats (rounded down a little), four levels to a
+// texel: group g holds levels 4g + 1 .. 4g + 4 of the entries that start at steps k
+// divisible by 2^(4g + 1), at texel radii_start[g] + (k >> (4g + 1)); levels that do not
+// start at k, or do not exist, read -inf.
 uniform double er2;
 uniform double dc_scale;
 uniform double bla_epsilon;
 uniform usamplerBuffer orbit;
 uniform usamplerBuffer bla_table;
+uniform samplerBuffer bla_radii;
+uniform int radii_start[6];
 uniform int orbit_length;
 uniform bool orbit_final;
 uniform int bla_levels;
@@ -60,17 +65,20 @@ void main() {
     // No skip from m can be valid where the single step from m is not: R <= eps |2 Z_m|.
     double zmag = magnitude(z);
     if (m >= 1 && zmag < bla_epsilon * 2.0 * magnitude(Z)) {
-      // The levels with an entry starting at step k form a range 1 .. top (an entry that
-      // would reach past the orbit has radius 0), and their radii do not grow with the
-      // level, so the valid ones are a range 1 .. level: found by bisection.
+      // The radii of the entries starting at step k do not grow with the level (an entry
+      // that would reach past the orbit has radius 0), so the valid levels are 1 .. level:
+      // counted four at a time.
       int k = m - 1;
-      int top = k == 0 ? bla_levels : min(findLSB(k), bla_levels);
-      while (level < top) {
-        int l = (level + top + 1) / 2;
-        if (zmag < fetch(bla_table, 3 * (bla_start[l] + (k >> l)) + 2).x)
-          level = l;
-        else
-          top = l - 1;
+      int ex;
+      double mant = frexp(zmag, ex);
+      float lz = float(ex) + log2(float(mant));
+      for (int g = 0; 4 * g < bla_levels; ++g) {
+        int shift = 4 * g + 1;
+        if ((k & ((1 << shift) - 1)) != 0) break;
+        bvec4 ok = lessThan(vec4(lz), texelFetch(bla_radii, radii_start[g] + (k >> shift)));
+        int valid = int(ok.x) + int(ok.y) + int(ok.z) + int(ok.w);
+        level += valid;
+        if (valid < 4) break;
       }
       entry = bla_start[level] + (k >> level);
     }
@@ -78,9 +86,9 @@ void main() {
     // dz <- 2 (Z + z) dz + dc_scale.
     dvec2 Az = 2.0 * Z + z, Adz = 2.0 * (Z + z), B = dvec2(1.0, 0.0);
     if (level > 0) {
-      Az = fetch(bla_table, 3 * entry);
+      Az = fetch(bla_table, 2 * entry);
       Adz = Az;
-      B = fetch(bla_table, 3 * entry + 1);
+      B = fetch(bla_table, 2 * entry + 1);
     }
     z = cmul(Az, z) + cmul(B, c);
 #ifdef DE
