@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "gpu/gl.h"
+#include "gpu/gl_limits.h"
 #include "output/picture.h"
 #include "output/png_write.h"
 #include "output/safe_file.h"
@@ -46,9 +47,18 @@ bool record_write(record *r, const char *path, record_format format, int width, 
       return false;
     }
   }
+  while (glGetError() != GL_NO_ERROR) {
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, r->buffer);
+  // A picture GL could not read back is not saved as if it were one.
+  GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    log_message(LOG_ERROR, "couldn't read the picture back to save %s: %s\n", path,
+                gl_error_name(error));
+    return false;
+  }
   picture shown = {r->buffer, width, height, center_re, center_im, radius};
   char *used = safe_file_write(path, format == RECORD_PNG ? png_write : write_ppm, &shown);
   free(used);
