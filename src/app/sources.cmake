@@ -1,2 +1,15 @@
-# Which sources of this folder need GL (they go into fl_gl; the rest into fl_core).
-set(GL_SOURCES "^(window|headless|platform|input|main_loop|run_.*)\\.cpp$")
+# The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
+# unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
+set(CORE_SOURCES
+  log.cpp
+  process.cpp
+  startup.cpp
+  timer.cpp
+)
+set(GL_SOURCES
+  headless.cpp
+  input.cpp
+  platform.cpp
+  run_loop.cpp
+  window.cpp
+)

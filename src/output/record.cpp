@@ -8,6 +8,7 @@
 #include "gpu/gl_limits.h"
 #include "output/picture.h"
 #include "output/png_write.h"
+#include "output/ppm_write.h"
 #include "output/safe_file.h"
 
 void record_init(record *r) {
@@ -18,20 +19,6 @@ void record_init(record *r) {
 void record_free(record *r) {
   free(r->buffer);
   record_init(r);
-}
-
-static bool write_ppm(FILE *out, void *context) {
-  const picture *p = (const picture *)context;
-  size_t row_bytes = 3 * (size_t)p->width;
-  if (fprintf(out, "P6\n") < 0) return false;
-  if (mpfr_fprintf(out, "# fathomlens %Re + %Re i @ %Re\n", p->center_re, p->center_im,
-                   p->radius) < 0)
-    return false;
-  if (fprintf(out, "%d %d\n255\n", p->width, p->height) < 0) return false;
-  // GL delivers the bottom row first; the file starts with the top row.
-  for (int y = p->height - 1; y >= 0; --y)
-    if (fwrite(p->rows + (size_t)y * row_bytes, row_bytes, 1, out) != 1) return false;
-  return true;
 }
 
 bool record_write(record *r, const char *path, record_format format, int width, int height,
@@ -60,7 +47,7 @@ bool record_write(record *r, const char *path, record_format format, int width, 
     return false;
   }
   picture shown = {r->buffer, width, height, center_re, center_im, radius};
-  char *used = safe_file_write(path, format == RECORD_PNG ? png_write : write_ppm, &shown);
+  char *used = safe_file_write(path, format == RECORD_PNG ? png_write : ppm_write, &shown);
   free(used);
   return used != nullptr;
 }

@@ -1,7 +1,7 @@
 // Image output: reads the window's current picture back and writes it as a binary PPM
-// whose comment line "# fathomlens RE + IM i @ RADIUS" records the view exactly, or as a
-// PNG whose text chunks record it in the same form (output/png_write.h), so that either
-// file loads back as a parameter file.
+// whose comment line "# fathomlens RE + IM i @ RADIUS" records the view exactly
+// (output/ppm_write.h), or as a PNG whose text chunks record it in the same form
+// (output/png_write.h), so that either file loads back as a parameter file.
 // Call order: record_init; record_write per save (the read-back buffer is allocated at
 // the first save and reused); record_free at the end of the run.
 #pragma once

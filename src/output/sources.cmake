@@ -1,2 +1,11 @@
-# Which sources of this folder need GL (they go into fl_gl; the rest into fl_core).
-set(GL_SOURCES "^record\\.cpp$")
+# The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
+# unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
+set(CORE_SOURCES
+  output_name.cpp
+  png_write.cpp
+  ppm_write.cpp
+  safe_file.cpp
+)
+set(GL_SOURCES
+  record.cpp
+)

@@ -1,2 +1,18 @@
-# Which sources of this folder need GL (they go into fl_gl; the rest into fl_core).
-set(GL_SOURCES "^(fpxx_.*|find_ref|read_ida)\\.cpp$")
+# The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
+# unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
+set(CORE_SOURCES
+  complex_mp.cpp
+  glitch.cpp
+  nucleus.cpp
+  ref_set.cpp
+  reference.cpp
+  series.cpp
+)
+set(GL_SOURCES
+  find_ref.cpp
+  fpxx_approx.cpp
+  fpxx_escaped.cpp
+  fpxx_init.cpp
+  fpxx_step.cpp
+  fpxx_unescaped.cpp
+)

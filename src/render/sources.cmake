@@ -1,2 +1,13 @@
-# Which sources of this folder need GL (they go into fl_gl; the rest into fl_core).
-set(GL_SOURCES "^render.*\\.cpp$")
+# The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
+# unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
+set(CORE_SOURCES
+  completion.cpp
+  params.cpp
+  progress.cpp
+)
+set(GL_SOURCES
+  render.cpp
+  render_fp64.cpp
+  render_fpxx.cpp
+  render_progress.cpp
+)

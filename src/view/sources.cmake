@@ -1,2 +1,12 @@
-# Which sources of this folder need GL (they go into fl_gl; the rest into fl_core).
+# The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
+# unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
+set(CORE_SOURCES
+  history.cpp
+  interact.cpp
+  tiling.cpp
+  view.cpp
+  view_map.cpp
+  view_text.cpp
+  zoom.cpp
+)
 set(GL_SOURCES "")

@@ -1,5 +1,7 @@
 #include "parse/parse_ppm.h"
 
+#include "output/picture.h"
+#include "output/ppm_write.h"
 #include "parse_test_support.h"
 
 using parse_ppm_test = parse_test;
@@ -33,8 +35,8 @@ TEST_F(parse_ppm_test, comment_line_gives_view) {
   });
 }
 
-// A file as the image writer formats it loads back to exactly the same numbers, at the
-// precision center_precision gives for the radius.
+// A file as the image writer writes it loads back to exactly the same numbers, at the
+// precision center_precision gives for the radius, and holds the pixels top row first.
 TEST_F(parse_ppm_test, round_trip_is_exact) {
   struct {
     const char *re, *im, *r;
@@ -46,6 +48,9 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
       {"-1.76861049301467707450317565327022652023967790758866549483767725757530464093", "0.0012666",
        "2.0e-296", 1000},
   };
+  // Two rows of two pixels, bottom row first as GL reads them.
+  const unsigned char rows[] = {0, 1, 2, 0, 255, 0, 9, 8, 7, 6, 5, 4};
+  const std::string top_row_first("\x09\x08\x07\x06\x05\x04\x00\x01\x02\x00\xff\x00", 12);
   for (auto &v : views) {
     SCOPED_TRACE(v.re);
     mpfr_t re, im, r;
@@ -57,13 +62,15 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
     mpfr_set_str(im, v.im, 10, MPFR_RNDN);
     // Perturb the last bit so that every digit the writer prints matters.
     mpfr_nextabove(re);
-    char *header = nullptr;
-    int n = mpfr_asprintf(&header, "P6\n# fathomlens %Re + %Re i @ %Re\n%d %d\n255\n", re, im, r,
-                          2, 1);
-    ASSERT_GT(n, 0);
-    std::string file(header, (size_t)n);
-    mpfr_free_str(header);
-    file += std::string("\x00\x01\x02\x00\xff\x00", 6);
+    picture shown = {rows, 2, 2, re, im, r};
+    FILE *out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(ppm_write(out, &shown));
+    std::string file = capture_read_all(out);
+    fclose(out);
+    ASSERT_GT(file.size(), top_row_first.size());
+    EXPECT_EQ(file.substr(file.size() - top_row_first.size()), top_row_first);
+    EXPECT_NE(file.find("\n2 2\n255\n"), std::string::npos) << file;
     mpfr_set_prec(cx, 53);
     mpfr_set_prec(cy, 53);
     ASSERT_TRUE(run(parse_ppm, file));
@@ -78,4 +85,18 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
     EXPECT_TRUE(mpfr_equal_p(cx, re));
     mpfr_clears(re, im, r, (mpfr_ptr)nullptr);
   }
+}
+
+// A stream that refuses writing: the writer says so.
+TEST_F(parse_ppm_test, failed_write_is_reported) {
+  const unsigned char rows[3] = {1, 2, 3};
+  mpfr_t one;
+  mpfr_init_set_ui(one, 1, MPFR_RNDN);
+  picture shown = {rows, 1, 1, one, one, one};
+  FILE *full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  setvbuf(full, nullptr, _IONBF, 0);
+  EXPECT_FALSE(ppm_write(full, &shown));
+  fclose(full);
+  mpfr_clear(one);
 }
