@@ -1,10 +1,11 @@
 #include "app/log.h"
 
-#include <cassert>
 #include <cstdarg>
 #include <cstring>
 #include <gmp.h>
 #include <mpfr.h>
+
+#include "app/fl_assert.h"
 
 static const char *const level_prefix[] = {"OOPS\t", "FATAL\t", "ERROR\t", "WARN\t",
                                            "NOTICE\t", "INFO\t", "DEBUG\t"};
@@ -13,11 +14,7 @@ static const char *const method_names[] = {"fp32", "fp64", "fpxx"};
 
 static void log_vwrite(const char *module, int line, unsigned level, const char *format,
                        va_list args) {
-  if (!log_target) {
-    fprintf(stderr, "assertion failed: log_target (%s:%d)\n", module, line);
-    assert(log_target);
-    return;
-  }
+  FL_ASSERT(log_target);
   if (level <= 6) fputs(level_prefix[level], log_target);
   mpfr_vfprintf(log_target, format, args);
 }

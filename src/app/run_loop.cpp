@@ -1,11 +1,11 @@
 #include "app/run_loop.h"
 
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
 
+#include "app/fl_assert.h"
 #include "app/input.h"
 #include "app/log.h"
 #include "app/window.h"
@@ -127,7 +127,7 @@ static bool next_piece(run_state *s) {
   render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
   if (o->tile) {
     start_tiles(s);
-    if (!tiling_next(&s->tiles)) assert(!"tiling_next() failed unexpectedly");
+    FL_ASSERT(tiling_next(&s->tiles));  // a new frame's tiling has a first tile
     set_tile_view(s);
   }
   return true;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/fl_assert.h"
 #include "app/log.h"
 #include "parse/parse_gif.h"
 #include "parse/parse_kfr.h"
@@ -99,12 +100,7 @@ bool parse_parameters(const char *buffer, size_t length, const char *entry, mpfr
 
 bool load_parameter_file(const char *filename, const char *entry, mpfr_t cx, mpfr_t cy,
                          mpfr_t radius) {
-  // A null name is a broken caller: stop in every build, as assert would without NDEBUG
-  // (the default build type defines it).
-  if (!filename) {
-    fprintf(stderr, "%s:%d: %s: Assertion `filename' failed.\n", __FILE__, __LINE__, __func__);
-    abort();
-  }
+  FL_ASSERT(filename);
   size_t length = 0;
   const char *reason = nullptr;
   char *buffer = read_whole_file(filename, &length, &reason);

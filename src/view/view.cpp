@@ -1,8 +1,8 @@
 #include "view/view.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "app/fl_assert.h"
 
 bool radius_is_valid(const mpfr_t radius) {
   return mpfr_regular_p(radius) && mpfr_sgn(radius) > 0;
@@ -18,13 +18,7 @@ static double log2_radius(const mpfr_t radius) {
 }
 
 int center_precision(const mpfr_t radius) {
-  // A caller that passes an invalid radius is broken: stop in every build, as assert
-  // would without NDEBUG (the default build type defines it).
-  if (!radius_is_valid(radius)) {
-    fprintf(stderr, "%s:%d: %s: Assertion `radius_is_valid(radius)' failed.\n", __FILE__,
-            __LINE__, __func__);
-    abort();
-  }
+  FL_ASSERT(radius_is_valid(radius));
   double bits = 16 - log2_radius(radius);
   return (int)std::ceil(bits > 53 ? bits : 53);
 }
