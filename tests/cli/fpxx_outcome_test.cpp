@@ -3,10 +3,10 @@
 
 #include <regex>
 
+#include "support/fixtures.h"
 #include "support/run.h"
 
-static const std::string kfr_1e50 =
-    std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr";
+static std::string kfr_1e50() { return fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr"); }
 
 static int count_of(const std::string &text, const std::string &what) {
   int n = 0;
@@ -20,7 +20,7 @@ static int count_of(const std::string &text, const std::string &what) {
 TEST(fpxx_outcome, glitches_beyond_the_allowance_with_no_new_reference) {
   std::string dir = scratch_dir("fpxx_outcome_failed");
   run_result r = run_command({FL_BINARY, "--series", "--one-shot", "--size", "48x27", "--max-glitch",
-                              "0", "--verbose", "info", kfr_1e50},
+                              "0", "--verbose", "info", kfr_1e50()},
                              dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("INFO\tfailed to find reference, after passes: 3\n"), std::string::npos)
@@ -43,7 +43,7 @@ TEST(fpxx_outcome, glitches_beyond_the_allowance_with_no_new_reference) {
 TEST(fpxx_outcome, glitches_fixed_by_further_references) {
   std::string dir = scratch_dir("fpxx_outcome_fixed");
   run_result r = run_command({FL_BINARY, "--series", "--one-shot", "--size", "80x45", "--verbose",
-                              "info", kfr_1e50},
+                              "info", kfr_1e50()},
                              dir);
   ASSERT_EQ(r.status, 0) << r.err;
   std::smatch m;

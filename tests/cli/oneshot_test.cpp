@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fixtures.h"
 #include "support/run.h"
 #include "support/text_match.h"
 
@@ -126,7 +127,7 @@ picture the_one_picture(const std::string &dir, std::string *name = nullptr) {
 }
 
 picture reference(const char *name) {
-  picture p = parse_ppm(read_file(std::string(FL_SHARED_DIR) + "/reference/" + name));
+  picture p = parse_ppm(read_file(shared_path("reference", name)));
   EXPECT_TRUE(p.ok) << name;
   return p;
 }
@@ -249,7 +250,7 @@ TEST(oneshot, seahorse_matches_its_reference_with_fp64) {
 
 TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
   const std::string kfr =
-      std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr";
+      fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
   expect_reference_render("oneshot_kfr", {"--one-shot", "--size", "160x90", kfr},
                           "kfr-benchmark-1e50_160x90.ppm", "fpxx",
                           "LegalizeAdulthood_benchmarks_1e50.kfr");
@@ -380,8 +381,7 @@ TEST(oneshot, without_de_the_boundary_is_shaded_by_neighbours) {
 TEST(oneshot, long_render_prints_progress_lines) {
   std::string dir = scratch_dir("oneshot_progress");
   ASSERT_FALSE(dir.empty());
-  std::string kfr = std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" +
-                    "LegalizeAdulthood_benchmarks_1e50.kfr";
+  std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
   // The series approximation's passes: the rebasing path is done too soon.
   run_result r =
       run_in(dir, {"--series", "--one-shot", "--size", "64x36", "--verbose", "info", kfr});

@@ -4,9 +4,9 @@
 
 #include <regex>
 
+#include "support/fixtures.h"
 #include "support/run.h"
 
-static const std::string fixtures = std::string(FL_SHARED_DIR) + "/fixtures/params";
 
 // The comment line of a saved picture: "# fathomlens RE + IM i @ R".
 static std::string comment_line(const std::string &ppm) {
@@ -46,7 +46,7 @@ TEST(parameter_file, failing_file_ends_the_run_before_the_window) {
 // A kfr file sets the view and names the report line; its view is what gets saved.
 TEST(parameter_file, kfr_file_sets_the_view) {
   std::string dir = scratch_dir("parameter_file_kfr");
-  std::string kfr = fixtures + "/kfr/LegalizeAdulthood_benchmarks_1e14.kfr";
+  std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e14.kfr");
   // At 36 rows a radius of 2e-14 needs 54 bits per pixel: perturbation.
   run_result r = run_command({FL_BINARY, "--one-shot", "--size", "64x36", kfr}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -79,7 +79,7 @@ static bool comment_view(const std::string &ppm, double *re, double *im, double 
 
 // --entry picks an entry of a Fractint file; without it the first Mandelbrot view loads.
 TEST(parameter_file, par_entry_option_selects_the_entry) {
-  std::string par = fixtures + "/par/LegalizeAdulthood_fractint.par";
+  std::string par = fixture_path("par/LegalizeAdulthood_fractint.par");
   struct {
     std::vector<std::string> entry;
     double re, im, r;
@@ -107,8 +107,8 @@ TEST(parameter_file, par_entry_option_selects_the_entry) {
 // A Fractint file or entry that holds no Mandelbrot view fails like any unreadable file.
 TEST(parameter_file, par_without_mandelbrot_view_is_refused) {
   std::string dir = scratch_dir("parameter_file_par_refused");
-  std::string alltypes = fixtures + "/par/LegalizeAdulthood_alltypes.par";
-  std::string fractint = fixtures + "/par/LegalizeAdulthood_fractint.par";
+  std::string alltypes = fixture_path("par/LegalizeAdulthood_alltypes.par");
+  std::string fractint = fixture_path("par/LegalizeAdulthood_fractint.par");
   const std::vector<std::string> cases[] = {
       {alltypes},
       {"--entry", "Hypnoteyes", fractint},  // a Julia entry

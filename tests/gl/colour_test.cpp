@@ -10,15 +10,12 @@
 
 #include "gpu/fp32_colour.h"
 #include "support/gl_retry.h"
+#include "support/texel.h"
 
 namespace {
 
 const int window_size = 8;
 const int texture_size = 8;
-
-struct texel {
-  float iters, de, angle, error;
-};
 
 struct rgb {
   double r, g, b;
@@ -73,10 +70,7 @@ struct painter {
   // pixels back, bottom row first.
   std::vector<unsigned char> draw(const std::vector<texel> &texels, bool errs, float thickness,
                                   bool settled = true) {
-    glBindTexture(GL_TEXTURE_2D, ida);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_size, texture_size, GL_RGBA, GL_FLOAT,
-                    texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    texel_write(ida, texture_size, texture_size, texels);
     fp32_colour_do(&colour, ida, errs, thickness, settled);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

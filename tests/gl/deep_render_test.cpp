@@ -20,8 +20,10 @@
 #include "perturb/ref_set.h"
 #include "render/render.h"
 #include "support/capture.h"
+#include "support/fixtures.h"
 #include "support/gl_retry.h"
 #include "support/mp_iterate.h"
+#include "support/texel.h"
 #include "view/view.h"
 
 namespace {
@@ -44,7 +46,7 @@ void PrintTo(const deep_view &v, std::ostream *os) {
 }
 
 bool kfr_centre(const char *file, std::string *re, std::string *im) {
-  std::ifstream in(std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" + file);
+  std::ifstream in(fixture_path(std::string("kfr/") + file));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -85,17 +87,13 @@ struct request {
   ~request() { render_params_clear(&p); }
 };
 
-struct texel {
-  float iters, de, angle, error;
-};
-
 // The used part of the ida texture, row 0 at the top of the image.
 std::vector<texel> read_ida(const render *r) {
   int s = r->texture_width;
-  std::vector<texel> all((size_t)s * r->texture_height), image(W * H);
+  std::vector<texel> image(W * H);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, r->ida_texture);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, all.data());
+  std::vector<texel> all = texel_read(r->ida_texture, s, r->texture_height);
+  glBindTexture(GL_TEXTURE_2D, r->ida_texture);  // where the render keeps it
   for (int row = 0; row < H; ++row)
     for (int col = 0; col < W; ++col) image[row * W + col] = all[(H - 1 - row) * s + col];
   return image;

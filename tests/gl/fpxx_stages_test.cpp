@@ -22,6 +22,7 @@
 #include "perturb/fpxx_unescaped.h"
 #include "support/capture.h"
 #include "support/gl_retry.h"
+#include "support/mp.h"
 #include "view/view.h"
 
 namespace {
@@ -93,16 +94,6 @@ uint64_t bits(double d) {
   memcpy(&b, &d, sizeof b);
   return b;
 }
-
-// Numbers at 53 bits for the calls that take MPFR values.
-struct mp {
-  mpfr_t v;
-  explicit mp(double d = 0) {
-    mpfr_init2(v, 53);
-    mpfr_set_d(v, d, MPFR_RNDN);
-  }
-  ~mp() { mpfr_clear(v); }
-};
 
 // A context, the render's two point buffers and its query.
 struct gl_fixture {

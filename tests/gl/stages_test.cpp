@@ -25,22 +25,14 @@
 #include "render/render.h"
 #include "support/capture.h"
 #include "support/gl_retry.h"
+#include "support/mp.h"
+#include "support/texel.h"
 
 namespace {
 
 const double er2 = 524288.0 * std::log(2.0);
 const int buffer_bytes = 4096;
 const unsigned char sentinel = 0xab;
-
-// An MPFR number for the calls that take the view.
-struct mp {
-  mpfr_t v;
-  explicit mp(double d) {
-    mpfr_init2(v, 53);
-    mpfr_set_d(v, d, MPFR_RNDN);
-  }
-  ~mp() { mpfr_clear(v); }
-};
 
 void fill_buffer(GLuint buffer, unsigned char byte) {
   std::vector<unsigned char> bytes(buffer_bytes, byte);
@@ -64,34 +56,12 @@ bool untouched_from(const std::vector<unsigned char> &bytes, size_t offset) {
   return true;
 }
 
-struct texel {
-  float iters, de, angle, error;
-};
-
-std::vector<texel> read_texture(GLuint texture, int size) {
-  std::vector<texel> t((size_t)size * size);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, t.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return t;
-}
-
-void write_texture(GLuint texture, int size, const std::vector<texel> &t) {
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGBA, GL_FLOAT, t.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-GLuint make_texture(int size) {
-  GLuint t = 0;
-  glGenTextures(1, &t);
+// Storage of size x size zeros for a texture the render created.
+void allocate_texture(GLuint t, int size) {
   glBindTexture(GL_TEXTURE_2D, t);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   std::vector<float> zeros((size_t)size * size * 4, 0.0f);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size, size, 0, GL_RGBA, GL_FLOAT, zeros.data());
   glBindTexture(GL_TEXTURE_2D, 0);
-  return t;
 }
 
 // One point record as the test reads it, at the stride the program must use.
@@ -154,71 +124,43 @@ texel escaped_texel(const orbit &o, double pxs, bool de) {
 enum method { FP32, FP64 };
 const char *method_label(method m) { return m == FP32 ? "fp32" : "fp64"; }
 
-// A context, the shared objects of a render and the stage records of both methods.
+// A context and a render set up as the program sets one up, its buffers and textures
+// given tiny storage; the stage records of both methods are the render's own.
 struct bench {
   gl_context ctx;
   bool de = true;
-  GLuint buffers[2] = {0, 0};
-  GLuint query = 0, framebuffer = 0, ida = 0, fillc_texture = 0;
+  render driver = render();
+  GLuint (&buffers)[2] = driver.buffers;
+  GLuint &query = driver.query, &framebuffer = driver.framebuffer;
+  GLuint &ida = driver.ida_texture, &fillc_texture = driver.fillc_texture;
   int size = 0;
-  fp32_fillc fillc;
-  struct fp32_init i32;
-  struct fp32_step s32;
-  struct fp32_unescaped u32;
-  struct fp32_escaped e32;
-  struct fp64_init i64;
-  struct fp64_step s64;
-  struct fp64_unescaped u64;
-  struct fp64_escaped e64;
-  bool created = false;
+  fp32_fillc &fillc = driver.fillc;
+  struct fp32_init &i32 = driver.fp32_init;
+  struct fp32_step &s32 = driver.fp32_step;
+  struct fp32_unescaped &u32 = driver.fp32_unescaped;
+  struct fp32_escaped &e32 = driver.fp32_escaped;
+  struct fp64_init &i64 = driver.fp64_init;
+  struct fp64_step &s64 = driver.fp64_step;
+  struct fp64_unescaped &u64 = driver.fp64_unescaped;
+  struct fp64_escaped &e64 = driver.fp64_escaped;
 
   bool open(bool with_de, int texture_size) {
     de = with_de;
     if (!gl_context_open_retrying(&ctx, 16, 16, with_de)) return false;
     if (!fp64_supported) return false;
-    glGenBuffers(2, buffers);
+    render_init(&driver);
     for (GLuint b : buffers) {
       glBindBuffer(GL_ARRAY_BUFFER, b);
       glBufferData(GL_ARRAY_BUFFER, buffer_bytes, nullptr, GL_DYNAMIC_COPY);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glGenQueries(1, &query);
-    glGenFramebuffers(1, &framebuffer);
     size = texture_size;
-    ida = make_texture(size);
-    fillc_texture = make_texture(size);
-    glClampColor(GL_CLAMP_READ_COLOR, GL_FALSE);
-    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
-    fp32_fillc_create(&fillc);
-    fp32_init_create(&i32);
-    fp32_step_create(&s32);
-    fp32_unescaped_create(&u32);
-    fp32_escaped_create(&e32);
-    fp64_init_create(&i64);
-    fp64_step_create(&s64);
-    fp64_unescaped_create(&u64);
-    fp64_escaped_create(&e64);
-    created = true;
+    allocate_texture(ida, size);
+    allocate_texture(fillc_texture, size);
     return true;
   }
 
-  ~bench() {
-    if (!created) return;
-    fp32_fillc_destroy(&fillc);
-    fp32_init_destroy(&i32);
-    fp32_step_destroy(&s32);
-    fp32_unescaped_destroy(&u32);
-    fp32_escaped_destroy(&e32);
-    fp64_init_destroy(&i64);
-    fp64_step_destroy(&s64);
-    fp64_unescaped_destroy(&u64);
-    fp64_escaped_destroy(&e64);
-    glDeleteBuffers(2, buffers);
-    glDeleteQueries(1, &query);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &ida);
-    glDeleteTextures(1, &fillc_texture);
-  }
+  ~bench() { render_destroy(&driver); }
 
   // Coordinate records (x, y, 0, 0) straight into B1.
   void write_coordinates(const std::vector<float> &xy) {
@@ -400,7 +342,7 @@ void check_escaped_texels(bench &b, method m) {
                      " -> ?\nDEBUG\tVBO unescaped: " + b1 + " -> ?\nDEBUG\tVBO step: ? -> " + b1 +
                      "\nDEBUG\tVBO unescaped: ? -> " + b0 + "\nDEBUG\tVBO escaped: ? -> frag\n");
 
-  std::vector<texel> t = read_texture(b.ida, b.size);
+  std::vector<texel> t = texel_read(b.ida, b.size, b.size);
   const double pxs = h / (1.0 * std::sqrt(2.0));
   expect_texel_near(t[0], escaped_texel(iterate(-4, 0, 512), pxs, b.de), 2e-4);
   expect_cleared(t[1]);
@@ -434,7 +376,7 @@ TEST(stages, fill_reports_previous_texels_and_pass_0_clears_them) {
   const int w = 4, h = 3;
   std::vector<texel> before;
   for (int k = 0; k < 16; ++k) before.push_back({10.0f + k, 100.0f + k, 200.0f + k, k % 3 - 1.0f});
-  write_texture(b.ida, b.size, before);
+  texel_write(b.ida, b.size, b.size, before);
 
   for (int pass : {1, 0}) {
     SCOPED_TRACE(pass);
@@ -455,7 +397,7 @@ TEST(stages, fill_reports_previous_texels_and_pass_0_clears_them) {
 
     std::vector<unsigned char> bytes = read_buffer(b.buffers[1]);
     EXPECT_TRUE(untouched_from(bytes, (size_t)w * h * 16));
-    std::vector<texel> after = read_texture(b.ida, b.size);
+    std::vector<texel> after = texel_read(b.ida, b.size, b.size);
     for (int k = 0; k < w * h; ++k) {
       int i = k % w, j = k / w;
       SCOPED_TRACE(k);

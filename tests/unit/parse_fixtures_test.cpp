@@ -3,11 +3,10 @@
 #include <sstream>
 
 #include "parse_test_support.h"
+#include "support/fixtures.h"
 #include "support/run.h"
 
-static std::string fixture(const std::string &name) {
-  return std::string(FL_SHARED_DIR) + "/fixtures/params/" + name;
-}
+static std::string fixture(const std::string &name) { return fixture_path(name); }
 
 struct par_view {
   const char *file, *entry;  // entry: the --entry name, or null for the file's first view
