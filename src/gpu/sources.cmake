@@ -12,6 +12,7 @@ set(GL_SOURCES
   fp64_init.cpp
   fp64_step.cpp
   fp64_unescaped.cpp
+  gl_limits.cpp
   shader.cpp
   stage.cpp
 )

@@ -1,9 +1,11 @@
 # The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
 # unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
 set(CORE_SOURCES
+  bla.cpp
   complex_mp.cpp
   glitch.cpp
   nucleus.cpp
+  ref_orbit.cpp
   ref_set.cpp
   reference.cpp
   series.cpp
@@ -11,6 +13,7 @@ set(CORE_SOURCES
 set(GL_SOURCES
   find_ref.cpp
   fpxx_approx.cpp
+  fpxx_bla.cpp
   fpxx_escaped.cpp
   fpxx_init.cpp
   fpxx_step.cpp
