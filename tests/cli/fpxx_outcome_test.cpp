@@ -66,8 +66,8 @@ TEST(fpxx_outcome, glitches_fixed_by_further_references) {
 // approximation takes dozens of passes over.
 TEST(fpxx_outcome, rebasing_renders_deep_views_in_one_pass) {
   const std::string views[] = {
-      kfr_1e50,
-      std::string(FL_SHARED_DIR) + "/fixtures/params/mdz/jwm-art-net_deep_embedded_julia.mdz"};
+      kfr_1e50(),
+      fixture_path("mdz/jwm-art-net_deep_embedded_julia.mdz")};
   for (const std::string &view : views) {
     SCOPED_TRACE(view);
     std::string dir = scratch_dir("fpxx_outcome_rebasing");

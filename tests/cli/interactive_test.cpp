@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/fixtures.h"
 #include "support/run.h"
 #include "support/text_match.h"
 #include "view/view.h"
@@ -324,8 +325,7 @@ class interactive_run : public ::testing::Test {
   void launch_busy(const std::string &name) {
     std::string dir = scratch_dir("interactive_run_" + name);
     ASSERT_FALSE(dir.empty());
-    std::string kfr = std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" +
-                      "LegalizeAdulthood_benchmarks_1e50.kfr";
+    std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
     app_start(&program, dir, server.display,
               {"--series", "--size", "48x27", "--verbose", "info", kfr});
     window = focus_window(program);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "output/output_name.h"
+#include "support/fixtures.h"
 #include "support/run.h"
 #include "support/text_match.h"
 
@@ -138,8 +139,7 @@ TEST(save_cli, existing_names_are_not_followed_or_replaced) {
 TEST(save_cli, tile_cut_by_the_time_cap_is_told_and_exits_2) {
   std::string dir = scratch_dir("save_time_cap");
   ASSERT_FALSE(dir.empty());
-  const std::string kfr =
-      std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr";
+  const std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
   run_result r = run_in(dir, {"--tile", "1", "--size", "1280x720", kfr});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_TRUE(text_matches(r.err, "WARN\ttile row 0 column 0 unfinished after [0-9]+\\.[0-9] s: "
