@@ -10,6 +10,7 @@ static const char *const varyings[] = {"cne", "zdz"};
 void fp32_step_create(fp32_step *s) {
   s->program = shader_create_tf("fp32_step", glsl_fp32_step_vert, nullptr, nullptr, 2, varyings);
   s->er2 = glGetUniformLocation(s->program, "er2");
+  s->detect = glGetUniformLocation(s->program, "detect");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   glGenVertexArrays(1, &s->vao);
@@ -23,9 +24,15 @@ void fp32_step_destroy(fp32_step *s) {
 void fp32_step_start(fp32_step *s, GLuint src, double er2) {
   glUseProgram(s->program);
   glUniform1f(s->er2, (float)er2);
+  glUniform1i(s->detect, 0);
   glUseProgram(0);
+  s->detecting = 0;
   stage_bind_points(s->vao, src, POINTS_FP32, s->cne0, s->zdz0, -1);
   log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
+}
+
+void fp32_step_detect(fp32_step *s, int every) {
+  stage_set_int(s->program, s->detect, every, &s->detecting);
 }
 
 void fp32_step_do(fp32_step *s, int *count, GLuint dst, GLuint query) {

@@ -10,6 +10,7 @@ static const char *const varyings[] = {"cne", "zdz"};
 void fp64_step_create(fp64_step *s) {
   s->program = shader_create_tf("fp64_step", glsl_fp64_step_vert, nullptr, nullptr, 2, varyings);
   s->er2 = glGetUniformLocation(s->program, "er2");
+  s->detect = glGetUniformLocation(s->program, "detect");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   glGenVertexArrays(1, &s->vao);
@@ -23,9 +24,15 @@ void fp64_step_destroy(fp64_step *s) {
 void fp64_step_start(fp64_step *s, GLuint src, double er2) {
   glUseProgram(s->program);
   glUniform1d(s->er2, er2);
+  glUniform1i(s->detect, 0);
   glUseProgram(0);
+  s->detecting = 0;
   stage_bind_points(s->vao, src, POINTS_FP64, s->cne0, s->zdz0, -1);
   log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
+}
+
+void fp64_step_detect(fp64_step *s, int every) {
+  stage_set_int(s->program, s->detect, every, &s->detecting);
 }
 
 void fp64_step_do(fp64_step *s, int *count, GLuint dst, GLuint query) {

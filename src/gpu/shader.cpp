@@ -5,13 +5,15 @@
 #include "app/log.h"
 #include "app/process.h"
 #include "glsl_sources.h"
+#include "gpu/stage.h"
 
 static const char header_330[] = "#version 330 core\nprecision highp float;\n";
 static const char header_410[] = "#version 410 core\nprecision highp float;\n";
 #define AS_TEXT(x) #x
 #define DEFINE_LINE(name) "#define " #name " " AS_TEXT(name) "\n"
 static const char step_defines[] =
-    DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64_STEP_ITERS) DEFINE_LINE(FPXX_STEP_ITERS);
+    DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64_STEP_ITERS) DEFINE_LINE(FPXX_STEP_ITERS)
+        DEFINE_LINE(STEP_DETECT_BLOCK);
 static const char de_define[] = "#define DE 1\n";
 
 int shader_pieces(const char *body, const char *pieces[6]) {

@@ -84,6 +84,14 @@ void stage_locate_escaped(GLuint program, escaped_locations *loc) {
   loc->err0 = glGetAttribLocation(program, "err0");
 }
 
+void stage_set_int(GLuint program, GLint location, int value, int *current) {
+  if (value == *current) return;
+  glUseProgram(program);
+  glUniform1i(location, value);
+  glUseProgram(0);
+  *current = value;
+}
+
 void stage_draw_points(GLuint program, GLuint vao, int count) {
   glUseProgram(program);
   glBindVertexArray(vao);

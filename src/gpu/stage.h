@@ -42,5 +42,12 @@ struct escaped_locations {
 };
 void stage_locate_escaped(GLuint program, escaped_locations *loc);
 
+// Sets the int uniform at location of program to value, unless *current already is.
+void stage_set_int(GLuint program, GLint location, int value, int *current);
+
+// Cycle detection in a step runs for the points of whole blocks of this many (so that
+// points computed side by side take the same branch).
+#define STEP_DETECT_BLOCK 64
+
 // Draws count points of vao with program and rasterisation on.
 void stage_draw_points(GLuint program, GLuint vao, int count);

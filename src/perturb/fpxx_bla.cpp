@@ -39,6 +39,7 @@ void fpxx_bla_create(fpxx_bla *s) {
   s->orbit_final = glGetUniformLocation(s->program, "orbit_final");
   s->levels = glGetUniformLocation(s->program, "bla_levels");
   s->start = glGetUniformLocation(s->program, "bla_start");
+  s->detect = glGetUniformLocation(s->program, "detect");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
@@ -168,11 +169,17 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h
   glUniform1i(s->orbit_final, s->ref.final ? 1 : 0);
   glUniform1i(s->levels, s->bla.levels);
   glUniform1iv(s->start, BLA_MAX_LEVELS + 1, s->bla.start);
+  glUniform1i(s->detect, 0);
   glUseProgram(0);
+  s->detecting = 0;
   stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
   s->rounds = 0;
   s->pixels = count;
   log_message(LOG_DEBUG, "VBO bla: %d -> ?\n", (int)src);
+}
+
+void fpxx_bla_detect(fpxx_bla *s, int every) {
+  stage_set_int(s->program, s->detect, every, &s->detecting);
 }
 
 void fpxx_bla_do(fpxx_bla *s, int *count, GLuint dst, GLuint query) {

@@ -24,6 +24,7 @@ enum { FPXX_BLA_RADII_GROUPS = (BLA_MAX_LEVELS + 3) / 4 };
 struct fpxx_bla {
   GLuint program;
   GLint er2, dc_scale, epsilon, orbit, table, radii, radii_starts, orbit_length, orbit_final, levels, start;
+  GLint detect;
   GLint cne0, zdz0, err0;
   GLuint vao;
   GLuint orbit_texture, table_texture, radii_texture;  // buffer textures over these
@@ -34,6 +35,7 @@ struct fpxx_bla {
   bla_table bla;
   double rounds;  // pixel rounds run in this pass, counting escaping points' whole step
   int pixels;     // points that started the pass
+  int detecting;  // the detect uniform's value
 };
 
 void fpxx_bla_create(fpxx_bla *s);
@@ -42,6 +44,9 @@ void fpxx_bla_destroy(fpxx_bla *s);
 void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h,
                     const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
                     const mpfr_t ref_re, const mpfr_t ref_im);
+// Cycle detection in the following steps: 0 off (as after fpxx_bla_start), 1 for every
+// point, k for the points of one block of STEP_DETECT_BLOCK in k.
+void fpxx_bla_detect(fpxx_bla *s, int every);
 void fpxx_bla_do(fpxx_bla *s, int *count, GLuint dst, GLuint query);
 // The derivative scale of the stage for a view: radius sqrt(2) / height.
 double fpxx_bla_dc_scale(double radius, int h);

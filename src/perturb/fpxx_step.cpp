@@ -13,6 +13,7 @@ static int orbit_rows() { return de_enabled ? 2 : 1; }
 void fpxx_step_create(fpxx_step *s) {
   s->program = shader_create_tf("fpxx_step", glsl_fpxx_step_vert, nullptr, nullptr, 3, varyings);
   s->er2 = glGetUniformLocation(s->program, "er2");
+  s->detect = glGetUniformLocation(s->program, "detect");
   s->zdz0s = glGetUniformLocation(s->program, "zdz0s");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
@@ -46,9 +47,15 @@ void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const mpfr_t z_re, co
   glUseProgram(s->program);
   glUniform1d(s->er2, er2);
   glUniform1i(s->zdz0s, 2);
+  glUniform1i(s->detect, 0);
   glUseProgram(0);
+  s->detecting = 0;
   stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
   log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
+}
+
+void fpxx_step_detect(fpxx_step *s, int every) {
+  stage_set_int(s->program, s->detect, every, &s->detecting);
 }
 
 void fpxx_step_do(fpxx_step *s, int *count, GLuint dst, GLuint query) {

@@ -1,7 +1,8 @@
 // The fpxx step stage: advances the reference orbit 256 iterations on the CPU (MPFR),
 // hands it to the GPU bit-exactly through a GL_RGBA32UI texture on unit 2, and advances
 // every running pixel's perturbation by up to 256 iterations in double precision,
-// counting glitching iterations.
+// counting glitching iterations; with detection on, pixels whose orbits are caught in
+// attracting cycles get n = -1 (proved interior).
 // Call order: fpxx_step_create; per pass fpxx_step_start (after the series
 // approximation); per step fpxx_step_do; fpxx_step_destroy.
 #pragma once
@@ -13,12 +14,13 @@
 
 struct fpxx_step {
   GLuint program;
-  GLint er2, zdz0s;
+  GLint er2, zdz0s, detect;
   GLint cne0, zdz0, err0;
   GLuint vao;
   GLuint texture;  // the reference orbit, bound to unit 2 for the stage's lifetime
   uint32_t staging[REFERENCE_STAGING_WORDS];
   reference ref;
+  int detecting;  // the detect uniform's value
 };
 
 void fpxx_step_create(fpxx_step *s);
@@ -26,4 +28,7 @@ void fpxx_step_destroy(fpxx_step *s);
 void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const mpfr_t z_re, const mpfr_t z_im,
                      const mpfr_t dz_re, const mpfr_t dz_im, const mpfr_t ref_re,
                      const mpfr_t ref_im);
+// Cycle detection in the following steps: 0 off (as after fpxx_step_start), 1 for every
+// point, k for the points of one block of STEP_DETECT_BLOCK in k.
+void fpxx_step_detect(fpxx_step *s, int every);
 void fpxx_step_do(fpxx_step *s, int *count, GLuint dst, GLuint query);

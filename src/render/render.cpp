@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "app/process.h"
+#include "gpu/shader.h"
 #include "perturb/glitch.h"
 #include "view/view.h"
 
@@ -44,6 +45,7 @@ void render_init(render *r) {
   create_texture(&r->fillc_texture);
   glGenFramebuffers(1, &r->framebuffer);
   glGenQueries(1, &r->query);
+  glGenQueries(1, &r->escape_query);
   glGenBuffers(2, r->buffers);
   fp32_fillc_create(&r->fillc);
   fp32_colour_create(&r->colour);
@@ -77,6 +79,7 @@ void render_destroy(render *r) {
   glDeleteTextures(1, &r->fillc_texture);
   glDeleteFramebuffers(1, &r->framebuffer);
   glDeleteQueries(1, &r->query);
+  glDeleteQueries(1, &r->escape_query);
   glDeleteBuffers(2, r->buffers);
   fp32_fillc_destroy(&r->fillc);
   fp32_colour_destroy(&r->colour);
@@ -294,18 +297,63 @@ void render_log_view(render *r, const char *name) {
   if (r->params.method == METHOD_FPXX) render_log_reference(r);
 }
 
+void render_step_begin(render *r) {
+  r->pass_steps = 0;
+  r->interior = 0;
+  r->idle_iters = 0;
+  r->detect_pays = false;
+  r->escaped = 0;
+}
+
+// The escaped draw, counted when some of the points that left may have been proved
+// interior instead.
+static int draw_escaped(render *r, const render_step_ops *ops, bool counted) {
+  if (!counted) {
+    ops->escaped(r);
+    return -1;
+  }
+  glBeginQuery(GL_PRIMITIVES_GENERATED, r->escape_query);
+  ops->escaped(r);
+  glEndQuery(GL_PRIMITIVES_GENERATED);
+  GLuint drawn = 0;
+  glGetQueryObjectuiv(r->escape_query, GL_QUERY_RESULT, &drawn);
+  return (int)drawn;
+}
+
 void render_step_with(render *r, const render_step_ops *ops) {
   if (r->count == 0) {
     r->callback = nullptr;
     return;
   }
+  int step = r->pass_steps + 1;
+  bool probe = step >= 4 && (step & (step - 1)) == 0 && (double)r->escaped * 16 <= r->count;
+  int every = r->detect_pays ? 1 : probe ? RENDER_PROBE : 0;
+  bool detect = every > 0;
+  ops->detect(r, every);
   ops->step(r);
+  r->pass_steps += 1;
   int running = 0;
   ops->unescaped(r, &running);
-  if (running != r->count) ops->escaped(r);
-  if (completion_update(&r->step_progress, running, r->count - running, 1, r->params.sharpness) &&
+  int left = r->count - running, escaped = left;
+  if (left > 0) {
+    int drawn = draw_escaped(r, ops, detect);
+    if (drawn >= 0 && drawn <= left) escaped = drawn;
+    r->interior += left - escaped;
+    r->idle_iters = 0;
+  } else {
+    r->idle_iters += ops->iters;
+  }
+  if (detect) r->detect_pays = (double)(left - escaped) * 64 * every >= (double)r->count;
+  r->escaped = escaped;
+  if (completion_update(&r->step_progress, running + r->interior, escaped, 1,
+                        r->params.sharpness) &&
       completion_done(&r->step_progress))
     r->callback = nullptr;
+  if (r->idle_iters >= RENDER_IDLE_ITERS && running > 0) {
+    log_message(LOG_INFO, "no point left the stream for %.0f iterations: %d left unescaped\n",
+                r->idle_iters, running);
+    r->callback = nullptr;
+  }
   r->count = running;
 }
 
@@ -315,6 +363,7 @@ void render_fp32_begin(render *r) {
   fp32_init_do(&r->fp32_init, &r->count, r->buffers, r->query, p->width, p->height, p->center_re,
                p->center_im, p->radius);
   completion_start(&r->step_progress, r->count);
+  render_step_begin(r);
   fp32_step_start(&r->fp32_step, r->buffers[0], r->er2);
   fp32_escaped_start(&r->fp32_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
                      p->width, p->height, p->center_re, p->center_im, p->radius);
@@ -329,9 +378,11 @@ static void fp32_unescaped_op(render *r, int *running) {
   fp32_unescaped_do(&r->fp32_unescaped, running, r->count, r->buffers[0], r->query);
 }
 static void fp32_escaped_op(render *r) { fp32_escaped_do(&r->fp32_escaped, r->count); }
+static void fp32_detect_op(render *r, int every) { fp32_step_detect(&r->fp32_step, every); }
 
 void render_fp32_step(render *r) {
-  static const render_step_ops ops = {fp32_step_op, fp32_unescaped_op, fp32_escaped_op};
+  static const render_step_ops ops = {FP32_STEP_ITERS, fp32_detect_op, fp32_step_op,
+                                      fp32_unescaped_op, fp32_escaped_op};
   render_step_with(r, &ops);
 }
 

@@ -51,12 +51,18 @@ struct render {
   GLuint fillc_texture;
   GLuint framebuffer;
   GLuint query;
+  GLuint escape_query;  // counts the points drawn as escaped in a detecting step
   GLuint buffers[2];
   timer *total_timer;
   timer *slice_timer;
   double work_time;
   double timing;
   int count;
+  int pass_steps;     // steps of the current pass
+  int interior;       // points of this pass proved interior by their cycles
+  double idle_iters;  // iterations since a point last left the stream
+  bool detect_pays;   // the last detecting step proved enough points interior
+  int escaped;        // points that escaped in the last step
   fp32_fillc fillc;
   fp32_colour colour;
   struct fp32_init fp32_init;
@@ -137,10 +143,22 @@ bool render_fpxx_judge(render *r, const render_params *request);
 void render_finish(render *r, const render_params *request, int status, int passes);
 
 // One GPU step of any method: step, keep the running points, draw the escaped ones,
-// update the step tracker.
+// update the step tracker. Steps 4, 8, 16, ... of a pass, unless more than 1/16 of the
+// running points escaped in the step before, try to catch orbits in attracting cycles
+// for one block of points in RENDER_PROBE (detection costs time where it finds
+// nothing); every step after one in which that proved at least 1/64 of the points it
+// tried interior catches them for all points. The points
+// proved interior still count as active for the step tracker (as they did when nothing
+// caught them), so that the sharpness rule ends passes as before. A pass in which no point has left the stream for
+// RENDER_IDLE_ITERS iterations ends: its running points stay unescaped.
+enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16 };
 struct render_step_ops {
+  int iters;                                  // iterations of one step
+  void (*detect)(render *r, int every);       // cycle detection for the next steps
   void (*step)(render *r);                    // B0 -> B1, count unchanged
   void (*unescaped)(render *r, int *running);  // B1 -> B0
   void (*escaped)(render *r);                 // draws the count points of B1
 };
+// Starts the per-pass counters of render_step_with.
+void render_step_begin(render *r);
 void render_step_with(render *r, const render_step_ops *ops);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/log.h"
+#include "gpu/shader.h"
 #include "perturb/find_ref.h"
 #include "perturb/nucleus.h"
 #include "perturb/ref_set.h"
@@ -63,9 +64,11 @@ void render_fpxx_begin(render *r) {
   if (r->pass == 0) {
     completion_start(&r->step_progress, r->count);
     completion_start(&r->pass_progress, r->count);
+    render_step_begin(r);
     r->pass_progress.next_check = 4;
   } else {
     completion_reset(&r->step_progress, r->count);
+    render_step_begin(r);
     if (completion_update(&r->pass_progress, r->count, r->previous_count - r->count, 1, 0.0) &&
         completion_done(&r->pass_progress))
       r->last_pass = true;
@@ -100,10 +103,14 @@ static void unescaped_op(render *r, int *running) {
   fpxx_unescaped_do(&r->fpxx_unescaped, running, r->count, r->buffers[0], r->query);
 }
 static void escaped_op(render *r) { fpxx_escaped_do(&r->fpxx_escaped, r->count); }
+static void detect_op(render *r, int every) { fpxx_step_detect(&r->fpxx_step, every); }
+static void bla_detect_op(render *r, int every) { fpxx_bla_detect(&r->fpxx_bla, every); }
 
 void render_fpxx_step(render *r) {
-  static const render_step_ops series_ops = {step_op, unescaped_op, escaped_op};
-  static const render_step_ops bla_ops = {bla_op, unescaped_op, escaped_op};
+  static const render_step_ops series_ops = {FPXX_STEP_ITERS, detect_op, step_op, unescaped_op,
+                                             escaped_op};
+  static const render_step_ops bla_ops = {FPXX_STEP_ITERS, bla_detect_op, bla_op, unescaped_op,
+                                          escaped_op};
   render_step_with(r, render_fpxx_rebasing(&r->params) ? &bla_ops : &series_ops);
 }
 

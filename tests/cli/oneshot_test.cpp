@@ -301,6 +301,14 @@ TEST(oneshot, views_inside_the_set_finish) {
       {{"0", "0", "0.1"}, "fp32"},       // inside the main cardioid
       {{"-1", "0", "0.05"}, "fp32"},     // inside the period-2 disc
       {{"-1", "0.01", "1e-9"}, "fp64"},  // the same disc, deep enough for fp64
+      // Other components: their orbits are caught in attracting cycles.
+      {{"-0.1226", "0.7449", "0.001"}, "fp32"},               // period 3
+      {{"-0.1226", "0.7449", "1e-9"}, "fp64"},                // period 3
+      {{"-1.3107026", "0", "0.001"}, "fp32"},                 // period 4, on the disc
+      {{"0.2822", "0.5301", "1e-9"}, "fp64"},                 // period 4, on the cardioid
+      {{"-0.12256116687665", "0.74486176661974", "1e-20"}, "fpxx"},   // period 3
+      {{"0.2822713907669139", "0.5300606175785253", "1e-20"}, "fpxx"},  // period 4
+      {{"-1.7548776662466927", "0", "1e-20"}, "fpxx"},        // a period-3 minibrot
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.view[0] + " " + c.view[1] + " " + c.view[2]);
@@ -321,6 +329,37 @@ TEST(oneshot, views_inside_the_set_finish) {
       for (int x = 0; x < p.w; ++x) yellow += is_yellow(p.at(x, y));
     EXPECT_EQ(yellow, p.w * p.h);
   }
+}
+
+// A zoom that reaches a view wholly inside the period-3 component finishes every frame.
+TEST(oneshot, zoom_into_a_component_finishes) {
+  std::string dir = scratch_dir("oneshot_zoom_interior");
+  ASSERT_FALSE(dir.empty());
+  run_result r = run_in(dir, {"--zoom", "16", "--size", "32x18", "--view", "-0.1226", "0.7449", "1"},
+                        {}, 120);
+  ASSERT_EQ(r.status, 0) << "killed after 120 s, or failed: " << r.err;
+  EXPECT_EQ(lines_of(r.out).size(), 16u) << r.out;
+  EXPECT_EQ(list_files(dir, "fathomlens_").size(), 16u);
+}
+
+// The one pixel of a 1x1 image lies on the boundary (-0.75, where cardioid and disc
+// meet): nothing proves it interior and it never escapes, so the bound on iterations
+// without progress ends the pass.
+TEST(oneshot, a_pixel_on_the_boundary_ends_by_the_bound) {
+  std::string dir = scratch_dir("oneshot_1x1");
+  ASSERT_FALSE(dir.empty());
+  run_result r = run_in(dir, {"--one-shot", "--size", "1x1", "--verbose", "info"}, {}, 300);
+  ASSERT_EQ(r.status, 0) << "killed after 300 s, or failed: " << r.err;
+  EXPECT_NE(r.err.find("INFO\tno point left the stream for 16777216 iterations: 1 left "
+                       "unescaped\n"),
+            std::string::npos)
+      << r.err;
+  std::vector<std::string> fields = report_fields(r.out);
+  ASSERT_EQ(fields.size(), 8u) << r.out;
+  EXPECT_EQ(fields[5], "100.000000");
+  picture p = the_one_picture(dir);
+  ASSERT_TRUE(p.ok);
+  EXPECT_TRUE(is_yellow(p.at(0, 0)));
 }
 
 TEST(oneshot, without_de_the_boundary_is_shaded_by_neighbours) {

@@ -15,6 +15,7 @@
 #include "perturb/ref_set.h"
 #include "support/capture.h"
 #include "support/gl_retry.h"
+#include "support/mp_iterate.h"
 #include "support/text_match.h"
 #include "view/view.h"
 
@@ -592,4 +593,53 @@ TEST(render, a_new_view_shows_the_old_picture_moved) {
   ASSERT_GT(render_to_completion(&d.r, &b.p), 0);
   std::vector<unsigned char> done = read_window(w, h);
   EXPECT_NE(done, after) << "the finished render replaces the kept picture";
+}
+
+// A view across the edge of the period-2 disc and of a bulb on it, in every method: a
+// pixel is escaped in the render exactly when its centre escapes in an independent MPFR
+// iteration. Interior pixels leave the stream proved interior (the pass ends long
+// before the iteration limit), and no escaping pixel is called interior. With sharpness
+// 0 the pass only ends when escapes have stopped, so slow escapes are not cut short.
+TEST(render, interior_split_matches_mpfr_across_a_component_edge) {
+  const int w = 32, h = 18;
+  const long limit = 20000;  // four times the slowest escape in the view
+  for (int method : {METHOD_FP32, METHOD_FP64, METHOD_FPXX}) {
+    SCOPED_TRACE(testing::Message() << "method " << method);
+    driver d;
+    ASSERT_TRUE(d.open(w, h));
+    if (method != METHOD_FP32 && !fp64_supported) continue;
+    request q(w, h, -0.875, 0.2165, 0.01);
+    q.p.method = method;
+    q.p.sharpness = 0.0;
+    std::string out = capture_stdout([&] { EXPECT_GT(render_to_completion(&d.r, &q.p), 0); });
+    std::vector<float> t = read_ida(d.r);
+    int escaped = 0, interior = 0, mismatched = 0;
+    mpfr_t re, im;
+    mpfr_inits2(64, re, im, (mpfr_ptr) nullptr);
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w; ++col) {
+        float iters = t[4 * ((size_t)(h - 1 - row) * d.r.texture_width + col)];
+        pixel_to_complex(re, im, w, h, q.p.center_re, q.p.center_im, q.p.radius, col + 0.5,
+                         row + 0.5);
+        mp_iterate_result m = mp_iterate(re, im, 64, limit);
+        escaped += m.escaped;
+        interior += !m.escaped;
+        if (m.escaped != (iters > 0)) {
+          ++mismatched;
+          ADD_FAILURE() << "pixel (" << col << ", " << row << "): render iters " << iters
+                        << ", MPFR " << (m.escaped ? "escapes at " : "bounded to ")
+                        << (m.escaped ? m.n : limit);
+        }
+      }
+    mpfr_clears(re, im, (mpfr_ptr) nullptr);
+    EXPECT_GT(escaped, w * h / 5) << "the view straddles the edge";
+    EXPECT_GT(interior, w * h / 2);
+    EXPECT_EQ(mismatched, 0);
+    // The bulb's pixels (the disc's are known interior from the start) were proved.
+    EXPECT_GT(d.r.interior, w * h / 10);
+    EXPECT_TRUE(completion_done(&d.r.step_progress) || d.r.count == 0)
+        << "the pass ended by its tracker or an empty stream, not by the bound on iterations "
+           "without progress";
+    EXPECT_LT(d.r.idle_iters, (double)RENDER_IDLE_ITERS);
+  }
 }

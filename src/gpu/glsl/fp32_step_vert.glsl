@@ -1,6 +1,8 @@
 // Advances a point by up to FP32_STEP_ITERS iterations; n = -1 marks a point proved
-// interior at its first step.
+// interior: by the cardioid and period-2 tests at its first step, or, while detection
+// is on, by catching its orbit in an attracting cycle (cycle_caught, complex32.glsl).
 uniform float er2;
+uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
 in vec4 cne0;
 out vec4 cne;
 #ifdef DE
@@ -11,6 +13,15 @@ in vec2 zdz0;
 out vec2 zdz;
 #endif
 
+// One iteration of z (and, with DE, of dz).
+void iterate(vec2 c, inout vec2 z, inout vec2 dz, out float e) {
+#ifdef DE
+  dz = 2.0 * cmul(z, dz) + vec2(1.0, 0.0);
+#endif
+  z = csqr(z) + c;
+  e = cmag2(z) - er2;
+}
+
 bool interior(vec2 c) {
   float a = c.x - 0.25;
   float q = a * a + c.y * c.y;
@@ -19,18 +30,62 @@ bool interior(vec2 c) {
   return b * b + c.y * c.y < 0.0625;
 }
 
+bool detecting() { return detect > 0 && (gl_VertexID / STEP_DETECT_BLOCK) % detect == 0; }
+
 void main() {
   vec2 c = cne0.xy;
   float n = cne0.z;
   float e = cne0.w;
   vec2 z = zdz0.xy;
+  vec2 dz = vec2(0.0);
 #ifdef DE
-  vec2 dz = zdz0.zw;
+  dz = zdz0.zw;
 #endif
   if (n == 0.0 && interior(c)) {
     n = -1.0;
   } else if (n >= 0.0) {
+    bool inside = false;
     int i = 0;
+    if (detecting()) {
+      // The proof runs outside the loop of iterations, which stays as light as the
+      // plain one; after a failed proof the loop goes on where it stopped.
+      vec2 zs = z;  // the saved iterate, index is of this step
+      float zs2 = 3.0e38;
+      int is = 0, next_save = 1, wait = 0, ready = 0;
+      for (;;) {
+        int p = 0;
+        for (; i < FP32_STEP_ITERS; ++i) {
+          if (!(e <= 0.0)) break;
+          if (i > is && i >= ready && cmag2(z - zs) <= CYCLE_RETURN * zs2) {
+            p = i - is;
+            break;
+          }
+          float z2 = e + er2;
+          bool save = i == next_save || z2 < zs2;
+          if (i == next_save) {
+            next_save *= 2;
+            wait = ready = 0;
+          }
+          if (save) {
+            zs = z;
+            zs2 = z2;
+            is = i;
+          }
+          iterate(c, z, dz, e);
+        }
+        if (p == 0) break;
+        if (cycle_caught(c, zs, p)) {
+          inside = true;
+          break;
+        }
+        wait = wait > 0 ? 2 * wait : p;
+        ready = i + wait;
+      }
+    }
+    // The plain loop finishes what the detecting one left (all of it when detection is
+    // off). Written out, outside a further branch and with a constant bound: else it
+    // runs slower in llvmpipe.
+    if (inside) i = FP32_STEP_ITERS;
     for (; i < FP32_STEP_ITERS; ++i) {
       if (!(e <= 0.0)) break;
 #ifdef DE
@@ -39,7 +94,7 @@ void main() {
       z = csqr(z) + c;
       e = cmag2(z) - er2;
     }
-    n += float(i);
+    n = inside ? -1.0 : n + float(i);
   }
   cne = vec4(c, n, e);
 #ifdef DE

@@ -1,6 +1,9 @@
 // Advances a point by up to FP64_STEP_ITERS iterations in double precision; n = -1
-// marks a point proved interior at its first step.
+// marks a point proved interior: by the cardioid and period-2 tests at its first step,
+// or, while detection is on, by catching its orbit in an attracting cycle (cycle_caught,
+// complex64.glsl).
 uniform double er2;
+uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
 in dvec4 cne0;
 flat out dvec4 cne;
 #ifdef DE
@@ -11,6 +14,15 @@ in dvec2 zdz0;
 flat out dvec2 zdz;
 #endif
 
+// One iteration of z (and, with DE, of dz).
+void iterate(dvec2 c, inout dvec2 z, inout dvec2 dz, out double e) {
+#ifdef DE
+  dz = 2.0 * cmul(z, dz) + dvec2(1.0, 0.0);
+#endif
+  z = csqr(z) + c;
+  e = cmag2(z) - er2;
+}
+
 bool interior(dvec2 c) {
   double a = c.x - 0.25;
   double q = a * a + c.y * c.y;
@@ -19,18 +31,62 @@ bool interior(dvec2 c) {
   return b * b + c.y * c.y < 0.0625;
 }
 
+bool detecting() { return detect > 0 && (gl_VertexID / STEP_DETECT_BLOCK) % detect == 0; }
+
 void main() {
   dvec2 c = cne0.xy;
   double n = cne0.z;
   double e = cne0.w;
   dvec2 z = zdz0.xy;
+  dvec2 dz = dvec2(0.0);
 #ifdef DE
-  dvec2 dz = zdz0.zw;
+  dz = zdz0.zw;
 #endif
   if (n == 0.0 && interior(c)) {
     n = -1.0;
   } else if (n >= 0.0) {
+    bool inside = false;
     int i = 0;
+    if (detecting()) {
+      // The proof runs outside the loop of iterations, which stays as light as the
+      // plain one; after a failed proof the loop goes on where it stopped.
+      dvec2 zs = z;  // the saved iterate, index is of this step
+      double zs2 = 1.0e300;
+      int is = 0, next_save = 1, wait = 0, ready = 0;
+      for (;;) {
+        int p = 0;
+        for (; i < FP64_STEP_ITERS; ++i) {
+          if (!(e <= 0.0)) break;
+          if (i > is && i >= ready && cmag2(z - zs) <= CYCLE_RETURN * zs2) {
+            p = i - is;
+            break;
+          }
+          double z2 = e + er2;
+          bool save = i == next_save || z2 < zs2;
+          if (i == next_save) {
+            next_save *= 2;
+            wait = ready = 0;
+          }
+          if (save) {
+            zs = z;
+            zs2 = z2;
+            is = i;
+          }
+          iterate(c, z, dz, e);
+        }
+        if (p == 0) break;
+        if (cycle_caught(c, zs, p)) {
+          inside = true;
+          break;
+        }
+        wait = wait > 0 ? 2 * wait : p;
+        ready = i + wait;
+      }
+    }
+    // The plain loop finishes what the detecting one left (all of it when detection is
+    // off). Written out, outside a further branch and with a constant bound: else it
+    // runs slower in llvmpipe.
+    if (inside) i = FP64_STEP_ITERS;
     for (; i < FP64_STEP_ITERS; ++i) {
       if (!(e <= 0.0)) break;
 #ifdef DE
@@ -39,7 +95,7 @@ void main() {
       z = csqr(z) + c;
       e = cmag2(z) - er2;
     }
-    n += double(i);
+    n = inside ? -1.0 : n + double(i);
   }
   cne = dvec4(c, n, e);
 #ifdef DE

@@ -1,3 +1,5 @@
+// Keeps the points still running: escaped points and points proved interior (n < 0)
+// leave the stream.
 layout(points) in;
 layout(points, max_vertices = 1) out;
 flat in dvec4 cne1[];
@@ -12,7 +14,7 @@ flat in double err1[];
 flat out dvec4 cne;
 flat out double err;
 void main() {
-  if (cne1[0].w <= 0.0) {
+  if (cne1[0].w <= 0.0 && cne1[0].z >= 0.0) {
     cne = cne1[0];
     zdz = zdz1[0];
     err = err1[0];
