@@ -259,6 +259,46 @@ TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
                           "LegalizeAdulthood_benchmarks_1e50.kfr");
 }
 
+// A kfr file's centre with another radius, as --view arguments (kfr stores -Im).
+std::vector<std::string> kfr_view(const char *file, const char *radius) {
+  std::string text = read_file(std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" + file);
+  std::string re, im;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 4, "Re: ") == 0) re = line.substr(4);
+    if (line.compare(0, 4, "Im: ") == 0) im = line.substr(4);
+    at = end + 1;
+  }
+  im = !im.empty() && im[0] == '-' ? im.substr(1) : "-" + im;
+  return {"--view", re, im, radius};
+}
+
+// Rebasing and the series approximation with its glitch passes give the same pictures
+// at the deep views of the GL tests.
+TEST(oneshot, rebasing_agrees_with_the_series_path) {
+  const std::vector<std::string> views[] = {
+      kfr_view("LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20"),
+      kfr_view("LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60")};
+  for (const std::vector<std::string> &view : views) {
+    SCOPED_TRACE(view[3]);
+    picture p[2];
+    for (int series = 0; series < 2; ++series) {
+      std::string dir = scratch_dir(series ? "oneshot_agree_series" : "oneshot_agree_bla");
+      ASSERT_FALSE(dir.empty());
+      std::vector<std::string> args = join({"--one-shot", "--size", "80x45"}, view);
+      if (series) args.insert(args.begin(), "--series");
+      run_result r = run_in(dir, args, {}, 120);
+      ASSERT_EQ(r.status, 0) << r.err;
+      p[series] = the_one_picture(dir);
+    }
+    EXPECT_GE(agreement(p[0], p[1]), 0.999);
+  }
+}
+
 TEST(oneshot, overhead_renders_and_saves_nothing) {
   const std::vector<std::string> cases[] = {
       {"--overhead", "--size", "32x18"},
