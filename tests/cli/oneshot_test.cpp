@@ -349,9 +349,11 @@ TEST(oneshot, views_inside_the_set_finish) {
       {{"-0.12256116687665", "0.74486176661974", "1e-20"}, "fpxx"},   // period 3
       {{"0.2822713907669139", "0.5300606175785253", "1e-20"}, "fpxx"},  // period 4
       {{"-1.7548776662466927", "0", "1e-20"}, "fpxx"},        // a period-3 minibrot
+      {{"-1.7548776662466927", "0", "1e-20", "--series"}, "fpxx"},  // the series path
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.view[0] + " " + c.view[1] + " " + c.view[2]);
+    SCOPED_TRACE(c.view[0] + " " + c.view[1] + " " + c.view[2] +
+                 (c.view.size() > 3 ? " " + c.view[3] : ""));
     std::string dir = scratch_dir("oneshot_interior");
     ASSERT_FALSE(dir.empty());
     run_result r = run_in(dir, join({"--one-shot", "--size", "32x18", "--view"}, c.view), {}, 60);

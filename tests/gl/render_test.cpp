@@ -603,13 +603,20 @@ TEST(render, a_new_view_shows_the_old_picture_moved) {
 TEST(render, interior_split_matches_mpfr_across_a_component_edge) {
   const int w = 32, h = 18;
   const long limit = 20000;  // four times the slowest escape in the view
-  for (int method : {METHOD_FP32, METHOD_FP64, METHOD_FPXX}) {
-    SCOPED_TRACE(testing::Message() << "method " << method);
+  const struct {
+    int method;
+    bool series;  // fpxx: the series path instead of rebasing
+  } cases[] = {{METHOD_FP32, false}, {METHOD_FP64, false}, {METHOD_FPXX, false},
+               {METHOD_FPXX, true}};
+  for (const auto &k : cases) {
+    const int method = k.method;
+    SCOPED_TRACE(testing::Message() << "method " << method << (k.series ? " series" : ""));
     driver d;
     ASSERT_TRUE(d.open(w, h));
     if (method != METHOD_FP32 && !fp64_supported) continue;
     request q(w, h, -0.875, 0.2165, 0.01);
     q.p.method = method;
+    q.p.series = k.series;
     q.p.sharpness = 0.0;
     std::string out = capture_stdout([&] { EXPECT_GT(render_to_completion(&d.r, &q.p), 0); });
     std::vector<float> t = read_ida(d.r);
