@@ -16,9 +16,25 @@
 #include "view/view_text.h"
 #include "view/zoom.h"
 
+// What a run does, resolved once from the options: nothing past start-up, interactive,
+// one picture, the tiles of one picture, the frames of a zoom, or the tiles of every
+// frame of a zoom.
+enum run_mode {
+  RUN_OVERHEAD, RUN_INTERACTIVE, RUN_ONE_SHOT, RUN_TILES, RUN_FRAMES, RUN_FRAMES_OF_TILES
+};
+
+static run_mode run_mode_of(const options *o) {
+  if (o->overhead) return RUN_OVERHEAD;
+  if (o->interactive) return RUN_INTERACTIVE;
+  if (o->one_shot) return RUN_ONE_SHOT;
+  if (o->tile) return o->zoom ? RUN_FRAMES_OF_TILES : RUN_TILES;
+  return RUN_FRAMES;
+}
+
 // The state of one run besides the renderer.
 struct run_state {
   const options *opt;
+  run_mode mode;
   render_params *params;
   render *renderer;
   platform *host;
@@ -70,6 +86,13 @@ static void save_product(run_state *s, int frame, int column, int row) {
 
 static void close_window(run_state *s) { platform_request_close(s->host); }
 
+static bool tiled(const run_state *s) {
+  return s->mode == RUN_TILES || s->mode == RUN_FRAMES_OF_TILES;
+}
+static bool framed(const run_state *s) {
+  return s->mode == RUN_FRAMES || s->mode == RUN_FRAMES_OF_TILES;
+}
+
 static void set_tile_view(run_state *s) {
   render_params_set_view(s->params, s->tiles.tile_center_re, s->tiles.tile_center_im,
                          s->tiles.tile_radius);
@@ -83,9 +106,9 @@ static void start_tiles(run_state *s) {
 }
 
 // The current piece of a tile or zoom run: its frame and its tile counted row by row.
-static int piece_frame(const run_state *s) { return s->opt->zoom ? s->frames.frame : 0; }
+static int piece_frame(const run_state *s) { return framed(s) ? s->frames.frame : 0; }
 static long long piece_tile(const run_state *s) {
-  return s->opt->tile ? (long long)s->tiles.row * s->tiles.columns + s->tiles.column : 0;
+  return tiled(s) ? (long long)s->tiles.row * s->tiles.columns + s->tiles.column : 0;
 }
 
 // Past the last frame of --frames nothing more is wanted.
@@ -102,7 +125,7 @@ static bool piece_wanted(const run_state *s) {
   if (o->frame_range && (frame < o->frame_first || frame > o->frame_last)) return false;
   if (o->tile_range && (tile < o->tile_first || tile > o->tile_last)) return false;
   if (!o->name) return true;
-  int column = o->tile ? s->tiles.column : 0, row = o->tile ? s->tiles.row : 0;
+  int column = tiled(s) ? s->tiles.column : 0, row = tiled(s) ? s->tiles.row : 0;
   char *name = piece_name(s, frame, column, row);
   bool exists = name && access(name, F_OK) == 0;
   if (exists) log_message(LOG_NOTICE, "already saved, not rendered again: %s\n", name);
@@ -113,19 +136,18 @@ static bool piece_wanted(const run_state *s) {
 // Moves to the next piece: the next tile, or the next frame and its first tile, and sets
 // its view; false after the last.
 static bool next_piece(run_state *s) {
-  const options *o = s->opt;
-  if (o->tile) {
+  if (tiled(s)) {
     if (tiling_next(&s->tiles)) {
       set_tile_view(s);
       return true;
     }
-    if (!o->zoom) return false;
+    if (!framed(s)) return false;
     tiling_end(&s->tiles);
     s->tiling_active = false;
   }
   if (!zoom_next(&s->frames)) return false;
   render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
-  if (o->tile) {
+  if (tiled(s)) {
     start_tiles(s);
     FL_ASSERT(tiling_next(&s->tiles));  // a new frame's tiling has a first tile
     set_tile_view(s);
@@ -143,7 +165,7 @@ static bool seek_wanted_piece(run_state *s, bool skip_current) {
 
 static void mode_start(run_state *s) {
   const options *o = s->opt;
-  if (o->interactive) {
+  if (s->mode == RUN_INTERACTIVE) {
     log_message(LOG_INFO, "interactive begin\n");
     glfwSetWindowAttrib(s->window, GLFW_RESIZABLE, GLFW_TRUE);
     input_install(s->window, &s->nav);
@@ -152,17 +174,17 @@ static void mode_start(run_state *s) {
     return;
   }
   s->renderer->progress_lines = true;
-  if (o->one_shot) {
+  if (s->mode == RUN_ONE_SHOT) {
     log_message(LOG_INFO, "one-shot begin\n");
     return;
   }
-  if (o->zoom) {
+  if (framed(s)) {
     log_message(LOG_INFO, "zoom begin\n");
     zoom_start(&s->frames, o->zoom_frames, s->params->center_re, s->params->center_im);
     zoom_next(&s->frames);
     render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
   }
-  if (o->tile) {
+  if (tiled(s)) {
     log_message(LOG_INFO, "tile begin\n");
     start_tiles(s);
     if (tiling_next(&s->tiles))
@@ -178,13 +200,12 @@ static void mode_start(run_state *s) {
 }
 
 static void mode_end(run_state *s) {
-  const options *o = s->opt;
-  if (o->interactive) interact_end(&s->nav);
-  if (o->tile) {
+  if (s->mode == RUN_INTERACTIVE) interact_end(&s->nav);
+  if (tiled(s)) {
     timer_delete(s->tile_timer);
     if (s->tiling_active) tiling_end(&s->tiles);
   }
-  if (o->zoom) zoom_end(&s->frames);
+  if (framed(s)) zoom_end(&s->frames);
 }
 
 // The tile time cap: a tile whose time reaches 1.1 times the longest tile before it (at
@@ -201,17 +222,16 @@ static bool tile_cap(run_state *s, bool more) {
 }
 
 static void on_complete(run_state *s) {
-  const options *o = s->opt;
-  if (o->interactive) {
+  if (s->mode == RUN_INTERACTIVE) {
     s->idle = true;
-  } else if (o->one_shot) {
+  } else if (s->mode == RUN_ONE_SHOT) {
     save_product(s, 0, 0, 0);
     close_window(s);
   } else {
-    save_product(s, piece_frame(s), o->tile ? s->tiles.column : 0, o->tile ? s->tiles.row : 0);
+    save_product(s, piece_frame(s), tiled(s) ? s->tiles.column : 0, tiled(s) ? s->tiles.row : 0);
     if (!seek_wanted_piece(s, true)) close_window(s);
   }
-  if (o->tile) {
+  if (tiled(s)) {
     timer_stop(s->tile_timer);
     double t = timer_total(s->tile_timer);
     if (t > s->tile_budget) s->tile_budget = t;
@@ -279,9 +299,11 @@ static int run_status(const run_state *s) {
 }
 
 int run_loop(const options *opt, render_params *params, render *renderer, platform *host) {
-  if (opt->overhead) return 0;  // start-up is all such a run does: no mode starts
+  run_mode mode = run_mode_of(opt);
+  if (mode == RUN_OVERHEAD) return 0;  // start-up is all such a run does: no mode starts
   run_state s = run_state();
   s.opt = opt;
+  s.mode = mode;
   s.params = params;
   s.renderer = renderer;
   s.host = host;
@@ -290,23 +312,24 @@ int run_loop(const options *opt, render_params *params, render *renderer, platfo
   mode_start(&s);
   record_init(&s.writer);
   s.idle = false;
-  double budget = opt->interactive ? 0.04 : 4.0;
+  const bool interactive = s.mode == RUN_INTERACTIVE;
+  double budget = interactive ? 0.04 : 4.0;
   while (!platform_closing(host)) {
-    if (opt->interactive) interact_clear_flags(&s.nav);
-    platform_events(host, opt->interactive && s.idle);
-    if (opt->interactive && !take_navigation(&s)) break;
+    if (interactive) interact_clear_flags(&s.nav);
+    platform_events(host, interactive && s.idle);
+    if (interactive && !take_navigation(&s)) break;
     if (platform_closing(host)) break;
     bool more = render_update(renderer, params, budget);
     if (platform_closing(host)) break;
     more = render_display(renderer, params) || more;
-    if (opt->tile) more = tile_cap(&s, more);
-    if (opt->interactive && s.nav.save) {
+    if (tiled(&s)) more = tile_cap(&s, more);
+    if (interactive && s.nav.save) {
       save(&s, s.nav.save_counter, 0, 0);
       s.nav.save = false;
       s.nav.save_counter += 1;
     }
     if (!more) on_complete(&s);
-    if (opt->interactive) show_title(&s);
+    if (interactive) show_title(&s);
     platform_present(host);
   }
   mode_end(&s);
