@@ -1,4 +1,4 @@
-#include "render/render.h"
+#include "render/render_driver.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -280,12 +280,8 @@ void render_pass_begin(render *r) {
   fp32_fillc_do(&r->fillc, r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
                 r->fillc_texture, p->width, p->height, r->texture_width, r->texture_height,
                 r->pass);
-  if (p->method == METHOD_FP32)
-    render_fp32_begin(r);
-  else if (p->method == METHOD_FP64)
-    render_fp64_begin(r);
-  else
-    render_fpxx_begin(r);
+  render_methods[p->method].begin(r);
+  r->callback = render_method_step;
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
 }
 
@@ -320,11 +316,13 @@ static int draw_escaped(render *r, const render_step_ops *ops, bool counted) {
   return (int)drawn;
 }
 
-void render_step_with(render *r, const render_step_ops *ops) {
+void render_method_step(render *r) {
   if (r->count == 0) {
     r->callback = nullptr;
     return;
   }
+  const render_method_entry *m = &render_methods[r->params.method];
+  const render_step_ops *ops = &m->step;
   int step = r->pass_steps + 1;
   bool probe = step >= 4 && (step & (step - 1)) == 0 && (double)r->escaped * 16 <= r->count;
   int every = r->detect_pays ? 1 : probe ? RENDER_PROBE : 0;
@@ -341,7 +339,7 @@ void render_step_with(render *r, const render_step_ops *ops) {
     r->interior += left - escaped;
     r->idle_iters = 0;
   } else {
-    r->idle_iters += ops->iters;
+    r->idle_iters += m->step_iters;
   }
   if (detect) r->detect_pays = (double)(left - escaped) * 64 * every >= (double)r->count;
   r->escaped = escaped;
@@ -355,35 +353,6 @@ void render_step_with(render *r, const render_step_ops *ops) {
     r->callback = nullptr;
   }
   r->count = running;
-}
-
-void render_fp32_begin(render *r) {
-  const render_params *p = &r->params;
-  render_log_view(r, "fp32");
-  fp32_init_do(&r->fp32_init, &r->count, r->buffers, r->query, p->width, p->height, p->center_re,
-               p->center_im, p->radius);
-  completion_start(&r->step_progress, r->count);
-  render_step_begin(r);
-  fp32_step_start(&r->fp32_step, r->buffers[0], r->er2);
-  fp32_escaped_start(&r->fp32_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
-                     p->width, p->height, p->center_re, p->center_im, p->radius);
-  fp32_unescaped_start(&r->fp32_unescaped, r->buffers[1]);
-  r->callback = render_fp32_step;
-}
-
-static void fp32_step_op(render *r) {
-  fp32_step_do(&r->fp32_step, &r->count, r->buffers[1], r->query);
-}
-static void fp32_unescaped_op(render *r, int *running) {
-  fp32_unescaped_do(&r->fp32_unescaped, running, r->count, r->buffers[0], r->query);
-}
-static void fp32_escaped_op(render *r) { fp32_escaped_do(&r->fp32_escaped, r->count); }
-static void fp32_detect_op(render *r, int every) { fp32_step_detect(&r->fp32_step, every); }
-
-void render_fp32_step(render *r) {
-  static const render_step_ops ops = {FP32_STEP_ITERS, fp32_detect_op, fp32_step_op,
-                                      fp32_unescaped_op, fp32_escaped_op};
-  render_step_with(r, &ops);
 }
 
 image_stats render_image_stats(int texture_width, int texture_height, int w, int h) {
@@ -445,10 +414,7 @@ static bool judge(render *r, const render_params *request) {
   timer_start(r->total_timer);
   r->work_time = -1;
   log_message(LOG_DEBUG, "render method: %d\n", request->method);
-  if (request->method == METHOD_FPXX) return render_fpxx_judge(r, request);
-  if (r->done) return false;
-  render_finish(r, request, -1, 0);
-  return false;
+  return render_methods[request->method].judge(r, request);
 }
 
 bool render_display(render *r, const render_params *request) {

@@ -91,15 +91,6 @@ struct render {
   double progress_last;  // time of the last progress line in this render, -1 before it
 };
 
-// The figures of a finished image, read from the ida texture bound on unit 0.
-struct image_stats {
-  double largest_iters;
-  double escaped;    // percent
-  double unescaped;  // percent
-  double glitched;   // percent
-  int status;        // 0 ok, 1 glitch (glitched over 0.02 %), STATUS_ERROR (not read)
-};
-
 void render_init(render *r);
 // Makes the point buffers and textures for a w x h picture, within the context's limits
 // and checking GL's errors; false after the ERROR that names the limit or the failed
@@ -113,52 +104,3 @@ bool render_display(render *r, const render_params *request);
 void render_draw(render *r, const render_params *request, bool settled);
 // Where the current render stands: pass, share done, iterations, time so far.
 progress render_progress(render *r);
-// After each step when progress_lines is set: the progress line when one is due.
-void render_report_progress(render *r);
-
-// The pieces of the pass loop, shared with the fp64 and fpxx passes.
-void render_start(render *r, const render_params *request);
-void render_cont(render *r);
-void render_pass_begin(render *r);
-void render_fp32_begin(render *r);
-void render_fp32_step(render *r);
-void render_fp64_begin(render *r);
-void render_fp64_step(render *r);
-void render_fpxx_begin(render *r);
-void render_fpxx_step(render *r);
-// Whether an fpxx render of these parameters takes the rebasing path (the default) or
-// the series approximation and glitch passes (--series) or plain perturbation
-// (--no-approx).
-bool render_fpxx_rebasing(const render_params *p);
-void render_log_view(render *r, const char *name);
-// The two lines of the newest reference that follow the view log of an fpxx render.
-void render_log_reference(render *r);
-image_stats render_image_stats(int texture_width, int texture_height, int w, int h);
-// Releases the references of the current fpxx render, if any.
-void render_drop_refs(render *r);
-// Judges a finished fpxx pass; returns true when it started another pass.
-bool render_fpxx_judge(render *r, const render_params *request);
-// The statistics, report line and closing steps of a judged render; status -1 takes
-// the status from the statistics.
-void render_finish(render *r, const render_params *request, int status, int passes);
-
-// One GPU step of any method: step, keep the running points, draw the escaped ones,
-// update the step tracker. Steps 4, 8, 16, ... of a pass, unless more than 1/16 of the
-// running points escaped in the step before, try to catch orbits in attracting cycles
-// for one block of points in RENDER_PROBE (detection costs time where it finds
-// nothing); every step after one in which that proved at least 1/64 of the points it
-// tried interior catches them for all points. The points
-// proved interior still count as active for the step tracker (as they did when nothing
-// caught them), so that the sharpness rule ends passes as before. A pass in which no point has left the stream for
-// RENDER_IDLE_ITERS iterations ends: its running points stay unescaped.
-enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16 };
-struct render_step_ops {
-  int iters;                                  // iterations of one step
-  void (*detect)(render *r, int every);       // cycle detection for the next steps
-  void (*step)(render *r);                    // B0 -> B1, count unchanged
-  void (*unescaped)(render *r, int *running);  // B1 -> B0
-  void (*escaped)(render *r);                 // draws the count points of B1
-};
-// Starts the per-pass counters of render_step_with.
-void render_step_begin(render *r);
-void render_step_with(render *r, const render_step_ops *ops);

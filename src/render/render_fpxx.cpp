@@ -9,7 +9,7 @@
 #include "perturb/find_ref.h"
 #include "perturb/nucleus.h"
 #include "perturb/ref_set.h"
-#include "render/render.h"
+#include "render/render_driver.h"
 #include "view/view.h"
 
 enum { BOX_PERIOD_LIMIT = 100000, PASS_LIMIT = 1000 };
@@ -47,7 +47,7 @@ static void choose_first_reference(render *r) {
     centre_pixel(p, cx, cy);
   }
   if (!ref_set_contains(r->refs, cx, cy)) ref_set_insert(r->refs, cx, cy);
-  render_log_view(r, "fpxx");
+  render_log_view(r, render_methods[METHOD_FPXX].name);
   mpfr_clears(cx, cy, size, (mpfr_ptr)nullptr);
 }
 
@@ -92,26 +92,27 @@ void render_fpxx_begin(render *r) {
                      p->width, p->height, p->center_re, p->center_im, p->radius, ref_re, ref_im);
   if (render_fpxx_rebasing(p)) fpxx_escaped_set_pxs(&r->fpxx_escaped, 1.0);
   fpxx_unescaped_start(&r->fpxx_unescaped, r->buffers[1]);
-  r->callback = render_fpxx_step;
 }
 
 bool render_fpxx_rebasing(const render_params *p) { return p->approx && !p->series; }
 
-static void step_op(render *r) { fpxx_step_do(&r->fpxx_step, &r->count, r->buffers[1], r->query); }
-static void bla_op(render *r) { fpxx_bla_do(&r->fpxx_bla, &r->count, r->buffers[1], r->query); }
-static void unescaped_op(render *r, int *running) {
+// A step on the rebasing path skips by the approximation table; on the series path it
+// iterates the perturbed orbit.
+void render_fpxx_step_op(render *r) {
+  if (render_fpxx_rebasing(&r->params))
+    fpxx_bla_do(&r->fpxx_bla, &r->count, r->buffers[1], r->query);
+  else
+    fpxx_step_do(&r->fpxx_step, &r->count, r->buffers[1], r->query);
+}
+void render_fpxx_unescaped_op(render *r, int *running) {
   fpxx_unescaped_do(&r->fpxx_unescaped, running, r->count, r->buffers[0], r->query);
 }
-static void escaped_op(render *r) { fpxx_escaped_do(&r->fpxx_escaped, r->count); }
-static void detect_op(render *r, int every) { fpxx_step_detect(&r->fpxx_step, every); }
-static void bla_detect_op(render *r, int every) { fpxx_bla_detect(&r->fpxx_bla, every); }
-
-void render_fpxx_step(render *r) {
-  static const render_step_ops series_ops = {FPXX_STEP_ITERS, detect_op, step_op, unescaped_op,
-                                             escaped_op};
-  static const render_step_ops bla_ops = {FPXX_STEP_ITERS, bla_detect_op, bla_op, unescaped_op,
-                                          escaped_op};
-  render_step_with(r, render_fpxx_rebasing(&r->params) ? &bla_ops : &series_ops);
+void render_fpxx_escaped_op(render *r) { fpxx_escaped_do(&r->fpxx_escaped, r->count); }
+void render_fpxx_detect_op(render *r, int every) {
+  if (render_fpxx_rebasing(&r->params))
+    fpxx_bla_detect(&r->fpxx_bla, every);
+  else
+    fpxx_step_detect(&r->fpxx_step, every);
 }
 
 // What the skips saved in the pass just finished: the mean iteration count of the

@@ -1,12 +1,10 @@
 // The render's own account of its progress, for the progress lines and the title.
-#include "gpu/shader.h"
-#include "render/render.h"
+#include "render/render_driver.h"
 
 static long long iterations_reached(const render *r) {
-  static const long long per_step[3] = {FP32_STEP_ITERS, FP64_STEP_ITERS, FPXX_STEP_ITERS};
   int method = r->params.method;
   if (method < 0 || method > 2 || r->callback == render_pass_begin) return 0;
-  long long iters = per_step[method] * (long long)r->step_progress.steps;
+  long long iters = render_methods[method].step_iters * (long long)r->step_progress.steps;
   // On the rebasing path a step is FPXX_STEP_ITERS rounds of skips or single steps: the
   // count is of iterations computed, which represent many more.
   if (method == METHOD_FPXX && !render_fpxx_rebasing(&r->params))

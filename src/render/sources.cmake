@@ -7,7 +7,7 @@ set(CORE_SOURCES
 )
 set(GL_SOURCES
   render.cpp
-  render_fp64.cpp
   render_fpxx.cpp
+  render_methods.cpp
   render_progress.cpp
 )

@@ -18,7 +18,7 @@
 #include "app/process.h"
 #include "perturb/nucleus.h"
 #include "perturb/ref_set.h"
-#include "render/render.h"
+#include "render/render_driver.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/gl_retry.h"
@@ -366,12 +366,12 @@ TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   render_output before = run_logged(LOG_DEBUG, [&] {
     for (int turn = 0; turn < 100000; ++turn) {
       bool working = render_update(&r, &a.p, 0.001);
-      if (r.pass >= 1 && r.callback == render_fpxx_step) break;
+      if (r.pass >= 1 && r.callback == render_method_step) break;
       bool another = render_display(&r, &a.p);
       if (!working && !another) break;
     }
   });
-  ASSERT_TRUE(r.pass >= 1 && r.callback == render_fpxx_step) << "caught in a later pass";
+  ASSERT_TRUE(r.pass >= 1 && r.callback == render_method_step) << "caught in a later pass";
   ASSERT_NE(r.refs, nullptr);
   ASSERT_GE(ref_count(r.refs), 2);
   char handle[64];
@@ -456,7 +456,7 @@ TEST_F(deep_gl, a_render_stopped_by_the_pass_tracker_reports_once) {
     bool set = false;
     for (int turn = 0; turn < 100000; ++turn) {
       bool working = render_update(&r, &q.p, set ? 4.0 : 0.001);
-      if (r.pass == 0 && r.callback == render_fpxx_step) {
+      if (r.pass == 0 && r.callback == render_method_step) {
         set = true;
         // The next pass's check will find the count risen since this one: with almost
         // already set, the tracker reports done.

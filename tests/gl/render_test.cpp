@@ -1,7 +1,7 @@
 // The render driver on the real GL: the method chosen for a view, the storage made by
 // the first update, a whole tiny render with its one report line, what restarts a
 // render and what does not, and the image statistics.
-#include "render/render.h"
+#include "render/render_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -423,9 +423,9 @@ TEST(render, a_new_view_or_method_restarts_mid_pass) {
   ASSERT_TRUE(render_update(&r, &q.p, 0.0));
   ASSERT_EQ(r.callback, render_pass_begin);
   r.callback(&r);
-  ASSERT_EQ(r.callback, render_fp32_step);
+  ASSERT_EQ(r.callback, render_method_step);
   r.callback(&r);
-  ASSERT_EQ(r.callback, render_fp32_step) << "the pass should still be running";
+  ASSERT_EQ(r.callback, render_method_step) << "the pass should still be running";
   ASSERT_GT(r.count, 0);
   int escaped = 0;
   std::vector<float> t = read_ida(r);
@@ -453,13 +453,14 @@ TEST(render, a_new_view_or_method_restarts_mid_pass) {
 
   // The same view with another method starts over too.
   r.callback(&r);
-  ASSERT_EQ(r.callback, render_fp32_step);
+  ASSERT_EQ(r.callback, render_method_step);
   q.p.method = METHOD_FP64;
   log = capture_log([&] { EXPECT_TRUE(render_update(&r, &q.p, 0.0)); });
   EXPECT_EQ(text_count(log, "INFO\tpass: 1\n"), 1) << log;
   EXPECT_EQ(r.callback, render_pass_begin);
   r.callback(&r);
-  EXPECT_EQ(r.callback, render_fp64_step);
+  EXPECT_EQ(r.callback, render_method_step);
+  EXPECT_EQ(r.params.method, METHOD_FP64);
   log_level = saved;
 }
 
