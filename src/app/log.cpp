@@ -9,7 +9,7 @@
 
 static const char *const level_prefix[] = {"OOPS\t", "FATAL\t", "ERROR\t", "WARN\t",
                                            "NOTICE\t", "INFO\t", "DEBUG\t"};
-static const char *const status_names[] = {"ok", "glitch", "parse", "deep", "error"};
+static const char *const status_names[] = {"ok", "glitch", "parse", "deep", "error", "depth"};
 static const char *const method_names[] = {"fp32", "fp64", "fpxx"};
 
 static void log_vwrite(const char *module, int line, unsigned level, const char *format,
@@ -32,7 +32,7 @@ void log_raw(unsigned level, const char *text) {
 }
 
 const char *method_name(unsigned method) { return method <= 2 ? method_names[method] : "?"; }
-const char *status_name(unsigned status) { return status <= STATUS_ERROR ? status_names[status] : "?"; }
+const char *status_name(unsigned status) { return status <= STATUS_DEPTH ? status_names[status] : "?"; }
 
 void benchmark_line(const char *filename, unsigned status, unsigned method, double r1,
                     double r2, double r3, double r4, int passes) {
@@ -41,7 +41,8 @@ void benchmark_line(const char *filename, unsigned status, unsigned method, doub
     const char *slash = strrchr(filename, '/');
     name = slash ? slash + 1 : filename;
   }
-  if (status == STATUS_PARSE || status == STATUS_DEEP || status == STATUS_ERROR) {
+  if (status == STATUS_PARSE || status == STATUS_DEEP || status == STATUS_ERROR ||
+      status == STATUS_DEPTH) {
     printf("%s,%s,,,,,,\n", name, status_names[status]);
   } else if (status <= STATUS_GLITCH && method <= 1) {
     printf("%s,%s,%s,%f,%f,%f,,\n", name, status_names[status], method_names[method], r1, r2, r3);

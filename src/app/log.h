@@ -22,12 +22,14 @@ enum log_levels {
 };
 
 // STATUS_ERROR: the render finished but its figures could not be taken (out of memory).
+// STATUS_DEPTH: the view is deeper than this build renders right: nothing was rendered.
 enum benchmark_status {
   STATUS_OK = 0,
   STATUS_GLITCH = 1,
   STATUS_PARSE = 2,
   STATUS_DEEP = 3,
   STATUS_ERROR = 4,
+  STATUS_DEPTH = 5,
 };
 
 // Writes prefix and message; the level test has already been made by the macro.

@@ -67,6 +67,12 @@ static bool save(run_state *s, int frame, int column, int row) {
     log_message(LOG_ERROR, "couldn't make an output file name\n");
     return false;
   }
+  if (s->renderer->too_deep) {
+    // Nothing was rendered: no file, so that no picture passes for this view.
+    log_message(LOG_ERROR, "not saved, the view is too deep: %s\n", name);
+    free(name);
+    return false;
+  }
   const render_params *p = s->params;
   // The file holds the image as the render has decided it, without the kept picture of
   // an earlier view that the window may show meanwhile.
@@ -257,7 +263,12 @@ static void show_title(run_state *s) {
   progress p = render_progress(s->renderer);
   const render_params *q = s->params;
   char title[sizeof s->title];
-  progress_title(title, sizeof title, q->center_re, q->center_im, q->radius, q->method, &p);
+  if (s->renderer->too_deep) {
+    strcpy(title, "fathomlens: ");
+    render_depth_message(title + strlen(title), sizeof title - strlen(title), q);
+  } else {
+    progress_title(title, sizeof title, q->center_re, q->center_im, q->radius, q->method, &p);
+  }
   if (strcmp(title, s->title) == 0) return;
   strcpy(s->title, title);
   glfwSetWindowTitle(s->window, title);
@@ -287,8 +298,8 @@ static bool take_navigation(run_state *s) {
   return true;
 }
 
-// The run's exit status: 1 when a file of the product was not saved, 2 when all were
-// saved but the time cap cut a tile short, 0 otherwise.
+// The run's exit status: 1 when a file of the product was not saved (also a view too
+// deep to render), 2 when all were saved but the time cap cut a tile short, 0 otherwise.
 static int run_status(const run_state *s) {
   if (s->failed_saves)
     log_message(LOG_ERROR, "%d file%s not saved\n", s->failed_saves, s->failed_saves == 1 ? "" : "s");

@@ -244,6 +244,18 @@ static void clear_ida(render *r) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// A view past the depth limit renders nothing: a flat picture would look like a render.
+// The window shows neutral grey, and the report line says why.
+static void refuse_depth(render *r, const render_params *request) {
+  char message[200];
+  render_depth_message(message, sizeof message, request);
+  log_message(LOG_ERROR, "%s\n", message);
+  benchmark_line(request->filename, STATUS_DEPTH, request->method, 0, 0, 0, 0, 0);
+  fp32_colour_keep(&r->colour, nullptr);
+  r->callback = nullptr;
+  r->judged = true;
+}
+
 void render_start(render *r, const render_params *request) {
   clear_ida(r);
   render_params_copy(&r->params, request);
@@ -258,6 +270,11 @@ void render_start(render *r, const render_params *request) {
   r->timing = 0;
   r->progress_last = -1;
   log_message(LOG_DEBUG, "render_start()\n");
+  r->too_deep = mpfr_cmp_d(request->radius, render_fpxx_depth_limit(request)) < 0;
+  if (r->too_deep) {
+    refuse_depth(r, request);
+    return;
+  }
   log_message(LOG_INFO, "pass: %d\n", r->pass + 1);
 }
 

@@ -87,6 +87,7 @@ struct render {
   bool last_pass;  // pass_progress found further passes no longer pay off
   bool judged;     // the finished pass has been judged; cleared by a new pass
   bool done;
+  bool too_deep;  // the view is past render_fpxx_depth_limit: nothing renders, nothing saves
   bool progress_lines;   // log progress lines while rendering (set by the caller)
   double progress_last;  // time of the last progress line in this render, -1 before it
 };
@@ -104,3 +105,6 @@ bool render_display(render *r, const render_params *request);
 void render_draw(render *r, const render_params *request, bool settled);
 // Where the current render stands: pass, share done, iterations, time so far.
 progress render_progress(render *r);
+// "view too deep: radius R is beyond the LIMIT this build renders", for the log and the
+// window title of a view past the depth limit (render.too_deep).
+void render_depth_message(char *buf, size_t size, const render_params *p);

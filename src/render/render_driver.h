@@ -71,6 +71,10 @@ bool render_fpxx_judge(render *r, const render_params *request);
 // the series approximation and glitch passes (--series) or plain perturbation
 // (--no-approx).
 bool render_fpxx_rebasing(const render_params *p);
+// The smallest radius at which the perturbation stages, whose deltas, pixel spacing and
+// derivative are doubles, still render right at every size the program accepts; 0 for
+// fp32 and fp64, which never reach it.
+double render_fpxx_depth_limit(const render_params *p);
 // The two lines of the newest reference that follow the view log of an fpxx render.
 void render_log_reference(render *r);
 // Releases the references of the current fpxx render, if any.

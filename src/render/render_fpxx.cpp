@@ -96,6 +96,21 @@ void render_fpxx_begin(render *r) {
 
 bool render_fpxx_rebasing(const render_params *p) { return p->approx && !p->series; }
 
+// The rebasing path keeps the derivative scaled by the pixel spacing, so only the spacing
+// itself must stay a normal double: at 1e-300 and a height of 65535 it is 3e-305. The
+// series path and plain perturbation keep the derivative by c, about 1e8 over the pixel
+// spacing where the shading still shows: past 1e-290 it overflows at large heights, and
+// at 1e-300 already at 18 rows (distance estimates of visible grey come out 0).
+double render_fpxx_depth_limit(const render_params *p) {
+  if (p->method != METHOD_FPXX) return 0;
+  return render_fpxx_rebasing(p) ? 1e-300 : 1e-290;
+}
+
+void render_depth_message(char *buf, size_t size, const render_params *p) {
+  mpfr_snprintf(buf, size, "view too deep: radius %.3Re is beyond the %g this build renders",
+                p->radius, render_fpxx_depth_limit(p));
+}
+
 // A step on the rebasing path skips by the approximation table; on the series path it
 // iterates the perturbed orbit.
 void render_fpxx_step_op(render *r) {

@@ -324,7 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
         deep_view{"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true, true, true},
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, true, true},
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-250", false, true, true},
-        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, false, true}),
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, false, true},
+        // The depth limits: 1e-300 for rebasing, 1e-290 for the series path.
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-300", false},
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-290", false, true, true}),
     [](const testing::TestParamInfo<deep_view> &i) {
       std::string name = std::string("radius_") + i.param.radius;
       name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

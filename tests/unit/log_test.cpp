@@ -116,7 +116,9 @@ TEST_F(log_test, benchmark_line_forms) {
       {"q", 1, 100, ""},
       {"q", 4, 2, "q,error,,,,,,\n"},  // figures that could not be taken
       {nullptr, 4, 0, ",error,,,,,,\n"},
-      {"q", 5, 0, ""},  // no status 5
+      {"q", 5, 2, "q,depth,,,,,,\n"},  // a view too deep to render
+      {nullptr, 5, 0, ",depth,,,,,,\n"},
+      {"q", 6, 0, ""},  // no status 6
       {"q", 99, 2, ""},
   };
   log_level = 0;  // the report line ignores the threshold

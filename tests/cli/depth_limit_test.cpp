@@ -1,0 +1,96 @@
+// Views deeper than the perturbation method renders right fail plainly: the ERROR names
+// the limit, the report line's status is "depth", no file is left and the run exits 1;
+// a view at the limit still renders and is ok.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/fixtures.h"
+#include "support/run.h"
+
+namespace {
+
+const char *const RE = "-0.743643887037151", *const IM = "0.131825904205330";
+
+int count_of(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct too_deep_case {
+  const char *name;
+  std::vector<std::string> args;
+  const char *message;  // the ERROR line
+  std::string report;   // the standard output
+};
+
+}  // namespace
+
+TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
+  std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_4e533.kfr");
+  const char *beyond_1e300 = "ERROR\tview too deep: radius 1.000e-330 is beyond the 1e-300 this "
+                             "build renders\n";
+  too_deep_case cases[] = {
+      {"one_shot", {"--one-shot", "--view", RE, IM, "1e-330"}, beyond_1e300, ",depth,,,,,,\n"},
+      {"series",
+       {"--one-shot", "--series", "--view", RE, IM, "1e-295"},
+       "ERROR\tview too deep: radius 1.000e-295 is beyond the 1e-290 this build renders\n",
+       ",depth,,,,,,\n"},
+      {"no_approx",
+       {"--one-shot", "--no-approx", "--view", RE, IM, "1e-295"},
+       "ERROR\tview too deep: radius 1.000e-295 is beyond the 1e-290 this build renders\n",
+       ",depth,,,,,,\n"},
+      {"kfr", {"--one-shot", kfr}, "ERROR\tview too deep: radius 5.000e-534 is beyond the 1e-300 this build renders\n",
+       "LegalizeAdulthood_benchmarks_4e533.kfr,depth,,,,,,\n"},
+      {"tile", {"--tile", "2x1", "--view", RE, IM, "1e-330"}, beyond_1e300,
+       ",depth,,,,,,\n,depth,,,,,,\n"},
+      {"zoom_part",
+       {"--zoom", "2000", "--frames", "1998-1999", "--view", RE, IM, "1"},
+       "ERROR\tview too deep: radius ", ",depth,,,,,,\n,depth,,,,,,\n"},
+  };
+  for (const too_deep_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = scratch_dir(std::string("depth_limit_") + c.name);
+    std::vector<std::string> argv = {FL_BINARY, "--size", "32x18", "--name", "deep"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    run_result r = run_command(argv, dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, c.report);
+    EXPECT_EQ(r.err.find("rendering\n"), std::string::npos) << "nothing renders\n" << r.err;
+    EXPECT_TRUE(list_files(dir, "").empty()) << "no file is left";
+  }
+}
+
+// Frames 1002 and 1003 (radius 2^-995 and 2^-996) lie inside 1e-300, 1004 and 1005 past it:
+// the first two are saved and ok, the others refused, and the run exits 1.
+TEST(depth_limit, a_zoom_across_the_limit_saves_the_frames_inside) {
+  std::string dir = scratch_dir("depth_limit_crossing");
+  run_result r = run_command({FL_BINARY, "--size", "32x18", "--name", "dive", "--zoom", "1006",
+                              "--frames", "1002-1005", "--view", RE, IM, "1"},
+                             dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("(,ok,fpxx(,[0-9.]+){4},1\n){2}"
+                                                 "(,depth,,,,,,\n){2}")))
+      << r.out;
+  EXPECT_EQ(count_of(r.err, "ERROR\tview too deep: radius "), 2) << r.err;
+  EXPECT_NE(r.err.find("ERROR\t2 files not saved\n"), std::string::npos) << r.err;
+  std::vector<std::string> files = list_files(dir, "");
+  EXPECT_EQ(files, (std::vector<std::string>{"dive_1002_00_00.ppm", "dive_1003_00_00.ppm"}));
+}
+
+// At the limit itself the picture is rendered (its pixels escape, as the MPFR iteration of
+// the deep render tests shows they do there), saved and ok.
+TEST(depth_limit, a_view_at_the_limit_renders) {
+  std::string dir = scratch_dir("depth_limit_inside");
+  run_result r = run_command(
+      {FL_BINARY, "--size", "32x18", "--one-shot", "--name", "edge", "--view", RE, IM, "1e-300"},
+      dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex(",ok,fpxx,[0-9.]+,100\\.000000,0\\.000000,"
+                                                 "0\\.000000,1\n")))
+      << r.out;
+  EXPECT_EQ(r.err.find("too deep"), std::string::npos) << r.err;
+  EXPECT_EQ(list_files(dir, ""), (std::vector<std::string>{"edge_0000_00_00.ppm"}));
+}
