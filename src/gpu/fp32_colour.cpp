@@ -2,12 +2,16 @@
 
 #include "glsl_sources.h"
 #include "gpu/shader.h"
+#include "gpu/stage.h"
 
 // Texture unit of the kept picture (0 holds the ida texture, 2 the reference orbit).
 enum { KEPT_UNIT = 1 };
 
+static const stage_program program = {"fp32_colour",
+                                      glsl_colour_vert, nullptr, glsl_colour_frag, 0, nullptr};
+
 void fp32_colour_create(fp32_colour *s) {
-  s->program = shader_create("fp32_colour", glsl_colour_vert, nullptr, glsl_colour_frag);
+  stage_create(s, &program);
   s->aspect = glGetUniformLocation(s->program, "aspect");
   s->ida0 = glGetUniformLocation(s->program, "ida0");
   s->errs = glGetUniformLocation(s->program, "errs");
@@ -19,7 +23,6 @@ void fp32_colour_create(fp32_colour *s) {
   s->has_kept = glGetUniformLocation(s->program, "has_kept");
   s->settled = glGetUniformLocation(s->program, "settled");
   s->pt = glGetAttribLocation(s->program, "pt");
-  glGenVertexArrays(1, &s->vao);
   glGenBuffers(1, &s->vbo);
   glBindBuffer(GL_ARRAY_BUFFER, s->vbo);
   glBufferData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
@@ -43,8 +46,7 @@ void fp32_colour_create(fp32_colour *s) {
 }
 
 void fp32_colour_destroy(fp32_colour *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
+  stage_release(s);
   glDeleteBuffers(1, &s->vbo);
   glDeleteFramebuffers(1, &s->framebuffer);
   glDeleteTextures(2, s->pictures);

@@ -10,14 +10,13 @@
 // fp32_colour_destroy.
 #pragma once
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 #include "view/view_map.h"
 
-struct fp32_colour {
-  GLuint program;
+struct fp32_colour : stage {
   GLint aspect, ida0, errs, dims, thickness;
   GLint kept0, kept_map, kept_dims, has_kept, settled;
   GLint pt;
-  GLuint vao;
   GLuint vbo;
   GLuint framebuffer;     // draws into pictures[shown]
   GLuint pictures[2];     // GL_RGBA8: the picture on screen, and the kept one

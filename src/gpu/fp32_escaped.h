@@ -1,21 +1,18 @@
 // The fp32 escaped stage: draws each escaped point's results (iters, de, angle, 0)
 // into its texel of the ida texture.
 // Call order: fp32_escaped_create; per pass fp32_escaped_start; during steps
-// fp32_escaped_do with the render's framebuffer bound; fp32_escaped_destroy.
+// fp32_escaped_do with the render's framebuffer bound; stage_release.
 #pragma once
 #include <mpfr.h>
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 
-struct fp32_escaped {
-  GLuint program;
+struct fp32_escaped : stage {
   escaped_locations loc;
-  GLuint vao;
 };
 
 void fp32_escaped_create(fp32_escaped *s);
-void fp32_escaped_destroy(fp32_escaped *s);
 void fp32_escaped_start(fp32_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
                         double er2, int w, int h, const mpfr_t center_re,
                         const mpfr_t center_im, const mpfr_t radius);

@@ -3,18 +3,20 @@
 #include "app/log.h"
 #include "glsl_sources.h"
 #include "gpu/shader.h"
+#include "gpu/stage.h"
+
+static const stage_program program = {"fp32_fillc",
+                                      glsl_fillc_vert, nullptr, glsl_fillc_frag, 0, nullptr};
 
 void fp32_fillc_create(fp32_fillc *s) {
-  s->program = shader_create("fp32_fillc", glsl_fillc_vert, nullptr, glsl_fillc_frag);
+  stage_create(s, &program);
   s->aspect = glGetUniformLocation(s->program, "aspect");
   s->p = glGetAttribLocation(s->program, "p");
-  glGenVertexArrays(1, &s->vao);
   glGenBuffers(1, &s->vbo);
 }
 
 void fp32_fillc_destroy(fp32_fillc *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
+  stage_release(s);
   glDeleteBuffers(1, &s->vbo);
 }
 

@@ -6,12 +6,11 @@
 // fp32_fillc_destroy at the end.
 #pragma once
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 
-struct fp32_fillc {
-  GLuint program;
+struct fp32_fillc : stage {
   GLint aspect;
   GLint p;
-  GLuint vao;
   GLuint vbo;
 };
 

@@ -1,19 +1,17 @@
 // The fp32 init stage: coordinate records (B1) become fp32 points (B0) at
 // c = centre + radius * (x, y), with n = e = 0 and z = dz = 0.
-// Call order: fp32_init_create, fp32_init_do at the start of every pass, fp32_init_destroy.
+// Call order: fp32_init_create, fp32_init_do at the start of every pass, stage_release.
 #pragma once
 #include <mpfr.h>
 
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 
-struct fp32_init {
-  GLuint program;
+struct fp32_init : stage {
   GLint radius, center;
   GLint c;
-  GLuint vao;
 };
 
 void fp32_init_create(fp32_init *s);
-void fp32_init_destroy(fp32_init *s);
 void fp32_init_do(fp32_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
                   const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius);

@@ -7,18 +7,15 @@
 
 static const char *const varyings[] = {"cne", "zdz"};
 
+static const stage_program program = {"fp32_step",
+                                      glsl_fp32_step_vert, nullptr, nullptr, 2, varyings};
+
 void fp32_step_create(fp32_step *s) {
-  s->program = shader_create_tf("fp32_step", glsl_fp32_step_vert, nullptr, nullptr, 2, varyings);
+  stage_create(s, &program);
   s->er2 = glGetUniformLocation(s->program, "er2");
   s->detect = glGetUniformLocation(s->program, "detect");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
-  glGenVertexArrays(1, &s->vao);
-}
-
-void fp32_step_destroy(fp32_step *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
 }
 
 void fp32_step_start(fp32_step *s, GLuint src, double er2) {

@@ -2,20 +2,18 @@
 // single precision; points proved interior get n = -1 (the cardioid and period-2 tests
 // at their first step, and, while detection is on, orbits caught in attracting cycles).
 // Call order: fp32_step_create; per pass fp32_step_start; per step fp32_step_do;
-// fp32_step_destroy.
+// stage_release.
 #pragma once
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 
-struct fp32_step {
-  GLuint program;
+struct fp32_step : stage {
   GLint er2, detect;
   GLint cne0, zdz0;
-  GLuint vao;
   int detecting;  // the detect uniform's value
 };
 
 void fp32_step_create(fp32_step *s);
-void fp32_step_destroy(fp32_step *s);
 void fp32_step_start(fp32_step *s, GLuint src, double er2);
 // Cycle detection in the following steps: 0 off (as after fp32_step_start), 1 for every
 // point, k for the points of one block of STEP_DETECT_BLOCK in k.

@@ -7,17 +7,13 @@
 
 static const char *const varyings[] = {"cne", "zdz"};
 
+static const stage_program program = {"fp32_unescaped", glsl_fp32_pass_vert,
+                                      glsl_fp32_unescaped_geom, nullptr, 2, varyings};
+
 void fp32_unescaped_create(fp32_unescaped *s) {
-  s->program = shader_create_tf("fp32_unescaped", glsl_fp32_pass_vert, glsl_fp32_unescaped_geom,
-                                nullptr, 2, varyings);
+  stage_create(s, &program);
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
-  glGenVertexArrays(1, &s->vao);
-}
-
-void fp32_unescaped_destroy(fp32_unescaped *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
 }
 
 void fp32_unescaped_start(fp32_unescaped *s, GLuint src) {

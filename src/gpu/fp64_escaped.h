@@ -1,21 +1,18 @@
 // The fp64 escaped stage: draws each escaped point's results (iters, de, angle, 0)
 // into its texel of the ida texture.
 // Call order: fp64_escaped_create; per pass fp64_escaped_start; during steps
-// fp64_escaped_do with the render's framebuffer bound; fp64_escaped_destroy.
+// fp64_escaped_do with the render's framebuffer bound; stage_release.
 #pragma once
 #include <mpfr.h>
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 
-struct fp64_escaped {
-  GLuint program;
+struct fp64_escaped : stage {
   escaped_locations loc;
-  GLuint vao;
 };
 
 void fp64_escaped_create(fp64_escaped *s);
-void fp64_escaped_destroy(fp64_escaped *s);
 void fp64_escaped_start(fp64_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
                         double er2, int w, int h, const mpfr_t center_re,
                         const mpfr_t center_im, const mpfr_t radius);

@@ -7,17 +7,14 @@
 
 static const char *const varyings[] = {"cne", "zdz"};
 
+static const stage_program program = {"fp64_init",
+                                      glsl_fp64_init_vert, nullptr, nullptr, 2, varyings};
+
 void fp64_init_create(fp64_init *s) {
-  s->program = shader_create_tf("fp64_init", glsl_fp64_init_vert, nullptr, nullptr, 2, varyings);
+  stage_create(s, &program);
   s->radius = glGetUniformLocation(s->program, "radius");
   s->center = glGetUniformLocation(s->program, "center");
   s->c = glGetAttribLocation(s->program, "c");
-  glGenVertexArrays(1, &s->vao);
-}
-
-void fp64_init_destroy(fp64_init *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
 }
 
 void fp64_init_do(fp64_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,

@@ -7,18 +7,15 @@
 
 static const char *const varyings[] = {"cne", "zdz"};
 
+static const stage_program program = {"fp64_step",
+                                      glsl_fp64_step_vert, nullptr, nullptr, 2, varyings};
+
 void fp64_step_create(fp64_step *s) {
-  s->program = shader_create_tf("fp64_step", glsl_fp64_step_vert, nullptr, nullptr, 2, varyings);
+  stage_create(s, &program);
   s->er2 = glGetUniformLocation(s->program, "er2");
   s->detect = glGetUniformLocation(s->program, "detect");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
-  glGenVertexArrays(1, &s->vao);
-}
-
-void fp64_step_destroy(fp64_step *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
 }
 
 void fp64_step_start(fp64_step *s, GLuint src, double er2) {

@@ -2,20 +2,18 @@
 // double precision; points proved interior get n = -1 (the cardioid and period-2 tests
 // at their first step, and, while detection is on, orbits caught in attracting cycles).
 // Call order: fp64_step_create; per pass fp64_step_start; per step fp64_step_do;
-// fp64_step_destroy.
+// stage_release.
 #pragma once
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 
-struct fp64_step {
-  GLuint program;
+struct fp64_step : stage {
   GLint er2, detect;
   GLint cne0, zdz0;
-  GLuint vao;
   int detecting;  // the detect uniform's value
 };
 
 void fp64_step_create(fp64_step *s);
-void fp64_step_destroy(fp64_step *s);
 void fp64_step_start(fp64_step *s, GLuint src, double er2);
 // Cycle detection in the following steps: 0 off (as after fp64_step_start), 1 for every
 // point, k for the points of one block of STEP_DETECT_BLOCK in k.

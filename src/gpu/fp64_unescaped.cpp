@@ -7,17 +7,13 @@
 
 static const char *const varyings[] = {"cne", "zdz"};
 
+static const stage_program program = {"fp64_unescaped", glsl_fp64_pass_vert,
+                                      glsl_fp64_unescaped_geom, nullptr, 2, varyings};
+
 void fp64_unescaped_create(fp64_unescaped *s) {
-  s->program = shader_create_tf("fp64_unescaped", glsl_fp64_pass_vert, glsl_fp64_unescaped_geom,
-                                nullptr, 2, varyings);
+  stage_create(s, &program);
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
-  glGenVertexArrays(1, &s->vao);
-}
-
-void fp64_unescaped_destroy(fp64_unescaped *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
 }
 
 void fp64_unescaped_start(fp64_unescaped *s, GLuint src) {

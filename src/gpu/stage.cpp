@@ -1,8 +1,21 @@
 #include "gpu/stage.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "app/process.h"
+#include "gpu/shader.h"
+
+void stage_create(stage *s, const stage_program *p) {
+  s->program = shader_create_tf(p->name, p->vertex, p->geometry, p->fragment, p->varying_count,
+                                p->varyings);
+  glGenVertexArrays(1, &s->vao);
+}
+
+void stage_release(stage *s) {
+  glDeleteProgram(s->program);
+  glDeleteVertexArrays(1, &s->vao);
+}
 
 point_layout point_layout_of(point_kind kind) {
   point_layout l;
@@ -97,5 +110,27 @@ void stage_draw_points(GLuint program, GLuint vao, int count) {
   glBindVertexArray(vao);
   glDrawArrays(GL_POINTS, 0, count);
   glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void stage_set_escaped(GLuint program, const escaped_locations *loc, bool doubles, double er2,
+                       int w, int h, const double center[2], double radius) {
+  double aspect = (double)h / w;
+  double loger2 = std::log(er2);
+  double pxs = h / (radius * std::sqrt(2.0));
+  glUseProgram(program);
+  if (doubles) {
+    glUniform2d(loc->center, center[0], center[1]);
+    glUniform1d(loc->radius, radius);
+    glUniform1d(loc->aspect, aspect);
+    glUniform1d(loc->loger2, loger2);
+    glUniform1d(loc->pxs, pxs);
+  } else {
+    glUniform2f(loc->center, (float)center[0], (float)center[1]);
+    glUniform1f(loc->radius, (float)radius);
+    glUniform1f(loc->aspect, (float)aspect);
+    glUniform1f(loc->loger2, (float)loger2);
+    glUniform1f(loc->pxs, (float)pxs);
+  }
   glUseProgram(0);
 }

@@ -7,6 +7,26 @@
 #pragma once
 #include "gpu/gl.h"
 
+// A stage's GL program as written once: its name in the log, its shader sources (null
+// where it has none) and the outputs transform feedback captures (none when it draws).
+struct stage_program {
+  const char *name;
+  const char *vertex, *geometry, *fragment;
+  int varying_count;
+  const char *const *varyings;
+};
+
+// What every stage record holds first: its program and its vertex array.
+struct stage {
+  GLuint program;
+  GLuint vao;
+};
+
+// Builds the program (a failed link is logged; see gpu/shader.h) and the vertex array;
+// stage_release deletes both.
+void stage_create(stage *s, const stage_program *p);
+void stage_release(stage *s);
+
 enum point_kind { POINTS_FP32 = 0, POINTS_FP64 = 1, POINTS_FPXX = 2 };
 
 struct point_layout {
@@ -41,6 +61,11 @@ struct escaped_locations {
   GLint cne0, zdz0, err0;  // err0 only in fpxx
 };
 void stage_locate_escaped(GLuint program, escaped_locations *loc);
+// The uniforms the escaped stages share, for a w x h picture of the given radius about
+// center (the view's centre, or for fpxx its offset from the reference): as floats for
+// fp32, as doubles otherwise. Leaves no program in use.
+void stage_set_escaped(GLuint program, const escaped_locations *loc, bool doubles, double er2,
+                       int w, int h, const double center[2], double radius);
 
 // Sets the int uniform at location of program to value, unless *current already is.
 void stage_set_int(GLuint program, GLint location, int value, int *current);

@@ -12,20 +12,20 @@
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
+static const stage_program program = {"fpxx_approx",
+                                      glsl_fpxx_approx_vert, nullptr, nullptr, 3, varyings};
+
 void fpxx_approx_create(fpxx_approx *s) {
-  s->program = shader_create_tf("fpxx_approx", glsl_fpxx_approx_vert, nullptr, nullptr, 3,
-                                varyings);
+  stage_create(s, &program);
   s->iters = glGetUniformLocation(s->program, "iters");
   s->abcuvw = glGetUniformLocation(s->program, "abcuvw");
   s->c0 = glGetAttribLocation(s->program, "c0");
-  glGenVertexArrays(1, &s->vao);
   series_create(&s->sr);
   s->delta_zero = false;
 }
 
 void fpxx_approx_destroy(fpxx_approx *s) {
-  glDeleteVertexArrays(1, &s->vao);
-  glDeleteProgram(s->program);
+  stage_release(s);
   series_destroy(&s->sr);
 }
 

@@ -9,13 +9,12 @@
 #include <mpfr.h>
 
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 #include "perturb/series.h"
 
-struct fpxx_approx {
-  GLuint program;
+struct fpxx_approx : stage {
   GLint iters, abcuvw;
   GLint c0;
-  GLuint vao;
   double coefficients[12];
   series sr;
   bool delta_zero;  // the CPU path found the first pixel exactly on the reference

@@ -26,8 +26,11 @@ static void create_texture(GLenum unit, GLenum format, GLuint *texture, GLuint *
   glActiveTexture(GL_TEXTURE0);
 }
 
+static const stage_program program = {"fpxx_bla",
+                                      glsl_fpxx_bla_vert, nullptr, nullptr, 3, varyings};
+
 void fpxx_bla_create(fpxx_bla *s) {
-  s->program = shader_create_tf("fpxx_bla", glsl_fpxx_bla_vert, nullptr, nullptr, 3, varyings);
+  stage_create(s, &program);
   s->er2 = glGetUniformLocation(s->program, "er2");
   s->dc_scale = glGetUniformLocation(s->program, "dc_scale");
   s->epsilon = glGetUniformLocation(s->program, "bla_epsilon");
@@ -43,7 +46,6 @@ void fpxx_bla_create(fpxx_bla *s) {
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
-  glGenVertexArrays(1, &s->vao);
   // The table takes two texels per entry and has fewer entries than the orbit has
   // iterations, plus one per level.
   GLint texels = 0;
@@ -59,8 +61,7 @@ void fpxx_bla_create(fpxx_bla *s) {
 }
 
 void fpxx_bla_destroy(fpxx_bla *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
+  stage_release(s);
   glActiveTexture(GL_TEXTURE5);
   glBindTexture(GL_TEXTURE_BUFFER, 0);
   glDeleteTextures(1, &s->radii_texture);

@@ -15,18 +15,17 @@
 #include <mpfr.h>
 
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 #include "perturb/bla.h"
 #include "perturb/ref_orbit.h"
 
 // Groups of four levels in the radii texture: enough for BLA_MAX_LEVELS.
 enum { FPXX_BLA_RADII_GROUPS = (BLA_MAX_LEVELS + 3) / 4 };
 
-struct fpxx_bla {
-  GLuint program;
+struct fpxx_bla : stage {
   GLint er2, dc_scale, epsilon, orbit, table, radii, radii_starts, orbit_length, orbit_final, levels, start;
   GLint detect;
   GLint cne0, zdz0, err0;
-  GLuint vao;
   GLuint orbit_texture, table_texture, radii_texture;  // buffer textures over these
   GLuint orbit_buffer, table_buffer, radii_buffer;
   int radii_start[FPXX_BLA_RADII_GROUPS];

@@ -1,21 +1,18 @@
 // The fpxx escaped stage: draws each escaped pixel's results (iters, de, angle, glitch
 // count) into its texel of the ida texture.
 // Call order: fpxx_escaped_create; per pass fpxx_escaped_start; during steps
-// fpxx_escaped_do with the render's framebuffer bound; fpxx_escaped_destroy.
+// fpxx_escaped_do with the render's framebuffer bound; stage_release.
 #pragma once
 #include <mpfr.h>
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 
-struct fpxx_escaped {
-  GLuint program;
+struct fpxx_escaped : stage {
   escaped_locations loc;
-  GLuint vao;
 };
 
 void fpxx_escaped_create(fpxx_escaped *s);
-void fpxx_escaped_destroy(fpxx_escaped *s);
 void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
                         double er2, int w, int h, const mpfr_t center_re, const mpfr_t center_im,
                         const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im);

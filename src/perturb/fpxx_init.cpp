@@ -7,20 +7,16 @@
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
+static const stage_program program = {"fpxx_init", glsl_fpxx_init_vert,
+                                      glsl_fpxx_init_geom, glsl_fpxx_init_frag, 3, varyings};
+
 void fpxx_init_create(fpxx_init *s) {
-  s->program = shader_create_tf("fpxx_init", glsl_fpxx_init_vert, glsl_fpxx_init_geom,
-                                glsl_fpxx_init_frag, 3, varyings);
+  stage_create(s, &program);
   s->radius = glGetUniformLocation(s->program, "radius");
   s->center = glGetUniformLocation(s->program, "center");
   s->aspect = glGetUniformLocation(s->program, "aspect");
   s->pass = glGetUniformLocation(s->program, "pass");
   s->c = glGetAttribLocation(s->program, "c");
-  glGenVertexArrays(1, &s->vao);
-}
-
-void fpxx_init_destroy(fpxx_init *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
 }
 
 void fpxx_offset(const char *prefix, const mpfr_t center_re, const mpfr_t center_im,

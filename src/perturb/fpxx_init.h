@@ -3,21 +3,19 @@
 // reference. Pass 0 keeps every pixel; later passes only the pixels that escaped with a
 // glitch count, whose texels are reset to unescaped until they escape again.
 // Call order: fpxx_init_create; fpxx_init_do per pass, with the render's framebuffer
-// bound (ida texture attached); fpxx_init_destroy.
+// bound (ida texture attached); stage_release.
 #pragma once
 #include <mpfr.h>
 
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 
-struct fpxx_init {
-  GLuint program;
+struct fpxx_init : stage {
   GLint radius, center, aspect, pass;
   GLint c;
-  GLuint vao;
 };
 
 void fpxx_init_create(fpxx_init *s);
-void fpxx_init_destroy(fpxx_init *s);
 void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
                   int w, int h, const mpfr_t center_re, const mpfr_t center_im,
                   const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im);

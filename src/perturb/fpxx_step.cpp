@@ -10,15 +10,17 @@ static const char *const varyings[] = {"cne", "zdz", "err"};
 
 static int orbit_rows() { return de_enabled ? 2 : 1; }
 
+static const stage_program program = {"fpxx_step",
+                                      glsl_fpxx_step_vert, nullptr, nullptr, 3, varyings};
+
 void fpxx_step_create(fpxx_step *s) {
-  s->program = shader_create_tf("fpxx_step", glsl_fpxx_step_vert, nullptr, nullptr, 3, varyings);
+  stage_create(s, &program);
   s->er2 = glGetUniformLocation(s->program, "er2");
   s->detect = glGetUniformLocation(s->program, "detect");
   s->zdz0s = glGetUniformLocation(s->program, "zdz0s");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
-  glGenVertexArrays(1, &s->vao);
   glActiveTexture(GL_TEXTURE2);
   glGenTextures(1, &s->texture);
   glBindTexture(GL_TEXTURE_2D, s->texture);
@@ -31,8 +33,7 @@ void fpxx_step_create(fpxx_step *s) {
 }
 
 void fpxx_step_destroy(fpxx_step *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
+  stage_release(s);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &s->texture);

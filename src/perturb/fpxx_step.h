@@ -10,13 +10,12 @@
 #include <mpfr.h>
 
 #include "gpu/gl.h"
+#include "gpu/stage.h"
 #include "perturb/reference.h"
 
-struct fpxx_step {
-  GLuint program;
+struct fpxx_step : stage {
   GLint er2, zdz0s, detect;
   GLint cne0, zdz0, err0;
-  GLuint vao;
   GLuint texture;  // the reference orbit, bound to unit 2 for the stage's lifetime
   uint32_t staging[REFERENCE_STAGING_WORDS];
   reference ref;

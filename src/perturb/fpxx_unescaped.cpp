@@ -7,18 +7,14 @@
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
+static const stage_program program = {"fpxx_unescaped", glsl_fpxx_pass_vert,
+                                      glsl_fpxx_unescaped_geom, nullptr, 3, varyings};
+
 void fpxx_unescaped_create(fpxx_unescaped *s) {
-  s->program = shader_create_tf("fpxx_unescaped", glsl_fpxx_pass_vert, glsl_fpxx_unescaped_geom,
-                                nullptr, 3, varyings);
+  stage_create(s, &program);
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
-  glGenVertexArrays(1, &s->vao);
-}
-
-void fpxx_unescaped_destroy(fpxx_unescaped *s) {
-  glDeleteProgram(s->program);
-  glDeleteVertexArrays(1, &s->vao);
 }
 
 void fpxx_unescaped_start(fpxx_unescaped *s, GLuint src) {

@@ -83,21 +83,21 @@ void render_destroy(render *r) {
   glDeleteBuffers(2, r->buffers);
   fp32_fillc_destroy(&r->fillc);
   fp32_colour_destroy(&r->colour);
-  fp32_init_destroy(&r->fp32_init);
-  fp32_step_destroy(&r->fp32_step);
-  fp32_unescaped_destroy(&r->fp32_unescaped);
-  fp32_escaped_destroy(&r->fp32_escaped);
+  stage_release(&r->fp32_init);
+  stage_release(&r->fp32_step);
+  stage_release(&r->fp32_unescaped);
+  stage_release(&r->fp32_escaped);
   if (fp64_supported) {
-    fp64_init_destroy(&r->fp64_init);
-    fp64_step_destroy(&r->fp64_step);
-    fp64_unescaped_destroy(&r->fp64_unescaped);
-    fp64_escaped_destroy(&r->fp64_escaped);
-    fpxx_init_destroy(&r->fpxx_init);
+    stage_release(&r->fp64_init);
+    stage_release(&r->fp64_step);
+    stage_release(&r->fp64_unescaped);
+    stage_release(&r->fp64_escaped);
+    stage_release(&r->fpxx_init);
     fpxx_approx_destroy(&r->fpxx_approx);
     fpxx_step_destroy(&r->fpxx_step);
     fpxx_bla_destroy(&r->fpxx_bla);
-    fpxx_unescaped_destroy(&r->fpxx_unescaped);
-    fpxx_escaped_destroy(&r->fpxx_escaped);
+    stage_release(&r->fpxx_unescaped);
+    stage_release(&r->fpxx_escaped);
   }
   r->initialised = false;
 }

@@ -358,7 +358,7 @@ TEST_F(fpxx_stages, step_escapes_runs_and_counts_glitches) {
   EXPECT_GT(out[1].e, 0);
   EXPECT_EQ(out[1].err, 0);
 
-  fpxx_unescaped_destroy(&u);
+  stage_release(&u);
   fpxx_step_destroy(&s);
 }
 
@@ -454,7 +454,7 @@ struct init_fixture {
 
   void destroy() {
     fp32_fillc_destroy(&fillc);
-    fpxx_init_destroy(&init);
+    stage_release(&init);
     glDeleteFramebuffers(1, &framebuffer);
     GLuint t[2] = {ida, fillc_texture};
     glDeleteTextures(2, t);
@@ -696,7 +696,7 @@ TEST_F(fpxx_stages, escaped_draws_each_result_on_its_own_pixel) {
     for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(t[4 * i + ch], before[ch]) << "texel " << i;
   }
 
-  fpxx_escaped_destroy(&e);
+  stage_release(&e);
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &ida);
 }
