@@ -1,15 +1,50 @@
 # Turns each GLSL file of GLSL_DIR into a string constant glsl_<name>,
 # defined in OUTPUT_CPP and declared in OUTPUT_H, so the program reads no shader file
 # at run time while the sources stay editable as GLSL.
+#
+# A file fpN_<rest>.glsl is one source for both direct precisions: it becomes
+# glsl_fp32_<rest> and glsl_fp64_<rest>, its @real@, @vec2@, @vec4@, @flat@, @STEP_ITERS@
+# and @real_huge@ replaced by each precision's words (doubles are passed between
+# stages flat; @real_huge@ is above every squared modulus of the precision).
 set(cpp "// generated at build time from src/gpu/glsl\n#include \"glsl_sources.h\"\n")
 set(h "// generated at build time from src/gpu/glsl\n#pragma once\n")
+
+function(embed name body)
+  string(APPEND cpp "extern const char glsl_${name}[];\nconst char glsl_${name}[] = R\"GLSL(${body})GLSL\";\n")
+  string(APPEND h "extern const char glsl_${name}[];\n")
+  set(cpp "${cpp}" PARENT_SCOPE)
+  set(h "${h}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB glsl_files ${GLSL_DIR}/*.glsl)
 list(SORT glsl_files)
 foreach(f ${glsl_files})
   get_filename_component(name ${f} NAME_WE)
   file(READ ${f} body)
-  string(APPEND cpp "extern const char glsl_${name}[];\nconst char glsl_${name}[] = R\"GLSL(${body})GLSL\";\n")
-  string(APPEND h "extern const char glsl_${name}[];\n")
+  if(name MATCHES "^fpN_(.*)$")
+    set(rest ${CMAKE_MATCH_1})
+    foreach(precision 32 64)
+      if(precision EQUAL 32)
+        set(real float)
+        set(vec2 vec2)
+        set(vec4 vec4)
+        set(flat "")
+        set(STEP_ITERS FP32_STEP_ITERS)
+        set(real_huge 3.0e38)
+      else()
+        set(real double)
+        set(vec2 dvec2)
+        set(vec4 dvec4)
+        set(flat "flat ")
+        set(STEP_ITERS FP64_STEP_ITERS)
+        set(real_huge 1.0e300)
+      endif()
+      string(CONFIGURE "${body}" instance @ONLY)
+      embed(fp${precision}_${rest} "${instance}")
+    endforeach()
+  else()
+    embed(${name} "${body}")
+  endif()
 endforeach()
 foreach(pair "OUTPUT_CPP;cpp" "OUTPUT_H;h")
   list(GET pair 0 var)

@@ -1,44 +1,46 @@
-// Advances a point by up to FP64_STEP_ITERS iterations in double precision; n = -1
+// One source for both precisions: the build makes the fp32 and the fp64 stage of it
+// (cmake/embed_glsl.cmake fills in each precision's types, qualifiers and step length).
+// Advances a point by up to @STEP_ITERS@ iterations in @real@ precision; n = -1
 // marks a point proved interior: by the cardioid and period-2 tests at its first step,
 // or, while detection is on, by catching its orbit in an attracting cycle (cycle_caught,
-// complex64.glsl).
-uniform double er2;
+// complex32.glsl and complex64.glsl).
+uniform @real@ er2;
 uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
-in dvec4 cne0;
-flat out dvec4 cne;
+in @vec4@ cne0;
+@flat@out @vec4@ cne;
 #ifdef DE
-in dvec4 zdz0;
-flat out dvec4 zdz;
+in @vec4@ zdz0;
+@flat@out @vec4@ zdz;
 #else
-in dvec2 zdz0;
-flat out dvec2 zdz;
+in @vec2@ zdz0;
+@flat@out @vec2@ zdz;
 #endif
 
 // One iteration of z (and, with DE, of dz).
-void iterate(dvec2 c, inout dvec2 z, inout dvec2 dz, out double e) {
+void iterate(@vec2@ c, inout @vec2@ z, inout @vec2@ dz, out @real@ e) {
 #ifdef DE
-  dz = 2.0 * cmul(z, dz) + dvec2(1.0, 0.0);
+  dz = 2.0 * cmul(z, dz) + @vec2@(1.0, 0.0);
 #endif
   z = csqr(z) + c;
   e = cmag2(z) - er2;
 }
 
-bool interior(dvec2 c) {
-  double a = c.x - 0.25;
-  double q = a * a + c.y * c.y;
+bool interior(@vec2@ c) {
+  @real@ a = c.x - 0.25;
+  @real@ q = a * a + c.y * c.y;
   if (q * (q + a) < 0.25 * c.y * c.y) return true;
-  double b = c.x + 1.0;
+  @real@ b = c.x + 1.0;
   return b * b + c.y * c.y < 0.0625;
 }
 
 bool detecting() { return detect > 0 && (gl_VertexID / STEP_DETECT_BLOCK) % detect == 0; }
 
 void main() {
-  dvec2 c = cne0.xy;
-  double n = cne0.z;
-  double e = cne0.w;
-  dvec2 z = zdz0.xy;
-  dvec2 dz = dvec2(0.0);
+  @vec2@ c = cne0.xy;
+  @real@ n = cne0.z;
+  @real@ e = cne0.w;
+  @vec2@ z = zdz0.xy;
+  @vec2@ dz = @vec2@(0.0);
 #ifdef DE
   dz = zdz0.zw;
 #endif
@@ -50,18 +52,18 @@ void main() {
     if (detecting()) {
       // The proof runs outside the loop of iterations, which stays as light as the
       // plain one; after a failed proof the loop goes on where it stopped.
-      dvec2 zs = z;  // the saved iterate, index is of this step
-      double zs2 = 1.0e300;
+      @vec2@ zs = z;  // the saved iterate, index is of this step
+      @real@ zs2 = @real_huge@;
       int is = 0, next_save = 1, wait = 0, ready = 0;
       for (;;) {
         int p = 0;
-        for (; i < FP64_STEP_ITERS; ++i) {
+        for (; i < @STEP_ITERS@; ++i) {
           if (!(e <= 0.0)) break;
           if (i > is && i >= ready && cmag2(z - zs) <= CYCLE_RETURN * zs2) {
             p = i - is;
             break;
           }
-          double z2 = e + er2;
+          @real@ z2 = e + er2;
           bool save = i == next_save || z2 < zs2;
           if (i == next_save) {
             next_save *= 2;
@@ -86,20 +88,20 @@ void main() {
     // The plain loop finishes what the detecting one left (all of it when detection is
     // off). Written out, outside a further branch and with a constant bound: else it
     // runs slower in llvmpipe.
-    if (inside) i = FP64_STEP_ITERS;
-    for (; i < FP64_STEP_ITERS; ++i) {
+    if (inside) i = @STEP_ITERS@;
+    for (; i < @STEP_ITERS@; ++i) {
       if (!(e <= 0.0)) break;
 #ifdef DE
-      dz = 2.0 * cmul(z, dz) + dvec2(1.0, 0.0);
+      dz = 2.0 * cmul(z, dz) + @vec2@(1.0, 0.0);
 #endif
       z = csqr(z) + c;
       e = cmag2(z) - er2;
     }
-    n = inside ? -1.0 : n + double(i);
+    n = inside ? -1.0 : n + @real@(i);
   }
-  cne = dvec4(c, n, e);
+  cne = @vec4@(c, n, e);
 #ifdef DE
-  zdz = dvec4(z, dz);
+  zdz = @vec4@(z, dz);
 #else
   zdz = z;
 #endif
