@@ -62,18 +62,21 @@ bool platform_open(platform *p, bool needs_window, int width, int height) {
   if (glfwInit()) return open_window(p, width, height);
   const char *display = getenv("DISPLAY");
   bool no_display = !display || !*display;
+  const char *why = nullptr;
+  glfwGetError(&why);
+  if (!why) why = "no reason given";
   if (needs_window) {
-    if (!no_display) return open_window(p, width, height);  // reports why GLFW failed
-    log_message(LOG_FATAL, "interactive runs need a display, and DISPLAY is not set: "
-                           "render with --one-shot, --tile or --zoom instead\n");
+    if (no_display)
+      log_message(LOG_FATAL, "interactive runs need a display, and DISPLAY is not set: "
+                             "render with --one-shot, --tile or --zoom instead\n");
+    else
+      log_message(LOG_FATAL, "interactive runs need a display, and %s cannot be opened (%s): "
+                             "render with --one-shot, --tile or --zoom instead\n",
+                  display, why);
     return false;
   }
-  if (!no_display) {
-    const char *why = nullptr;
-    glfwGetError(&why);
-    log_message(LOG_NOTICE, "couldn't open the display %s (%s): rendering headless\n", display,
-                why ? why : "no reason given");
-  }
+  if (!no_display)
+    log_message(LOG_NOTICE, "couldn't open the display %s (%s): rendering headless\n", display, why);
   return open_headless(p, width, height);
 }
 

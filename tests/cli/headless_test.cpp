@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -144,21 +145,38 @@ TEST(headless, an_overhead_run_needs_no_display) {
 }
 
 TEST(headless, an_interactive_run_without_a_display_stops_with_a_message) {
-  const std::vector<std::string> cases[] = {
-      {"--size", "32x18"},  // interactive by default
-      {"--interactive", "--size", "32x18"},
+  const std::string unset =
+      "FATAL\tinteractive runs need a display, and DISPLAY is not set: render with "
+      "--one-shot, --tile or --zoom instead\n";
+  // No X server listens on display 4095: GLFW's reason stands in the brackets.
+  const std::string unreachable = "FATAL\tinteractive runs need a display, and :4095 cannot be "
+                                  "opened (";
+  const struct {
+    std::vector<std::string> args;
+    const char *env;
+    const std::string &err;
+    bool whole;  // the message is the whole of standard error, else its start
+  } cases[] = {
+      {{"--size", "32x18"}, "DISPLAY", unset, true},  // interactive by default
+      {{"--interactive", "--size", "32x18"}, "DISPLAY", unset, true},
+      {{"--size", "32x18"}, "DISPLAY=:4095", unreachable, false},
+      {{"--interactive", "--size", "32x18"}, "DISPLAY=:4095", unreachable, false},
   };
-  for (const std::vector<std::string> &args : cases) {
-    SCOPED_TRACE(args[0]);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.env);
     std::string dir = scratch_dir("headless_interactive");
     ASSERT_FALSE(dir.empty());
     std::vector<std::string> argv = {timeout_program, "-s", "KILL", "60", FL_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    run_result r = run_command(argv, dir, {"DISPLAY"});
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    run_result r = run_command(argv, dir, {c.env});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "FATAL\tinteractive runs need a display, and DISPLAY is not set: render with "
-              "--one-shot, --tile or --zoom instead\n");
+    if (c.whole)
+      EXPECT_EQ(r.err, c.err);
+    else
+      EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    const std::string advice = ": render with --one-shot, --tile or --zoom instead\n";
+    EXPECT_EQ(r.err.rfind(advice) + advice.size(), r.err.size()) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(list_files(dir, "").empty());
   }
