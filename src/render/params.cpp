@@ -22,17 +22,12 @@ int render_method_for(const mpfr_t radius, int height) {
   return fp64_supported ? method : METHOD_FP32;
 }
 
-static void copy_number(mpfr_t dst, const mpfr_t src) {
-  mpfr_set_prec(dst, mpfr_get_prec(src));
-  mpfr_set(dst, src, MPFR_RNDN);
-}
-
 void render_params_set_view(render_params *p, const mpfr_t re, const mpfr_t im,
                             const mpfr_t radius) {
   p->method = render_method_for(radius, p->height);
-  copy_number(p->center_re, re);
-  copy_number(p->center_im, im);
-  copy_number(p->radius, radius);
+  view_number_copy(p->center_re, re);
+  view_number_copy(p->center_im, im);
+  view_number_copy(p->radius, radius);
 }
 
 void render_params_copy(render_params *dst, const render_params *src) {
@@ -40,9 +35,9 @@ void render_params_copy(render_params *dst, const render_params *src) {
   dst->de = src->de;
   dst->approx = src->approx;
   dst->series = src->series;
-  copy_number(dst->center_re, src->center_re);
-  copy_number(dst->center_im, src->center_im);
-  copy_number(dst->radius, src->radius);
+  view_number_copy(dst->center_re, src->center_re);
+  view_number_copy(dst->center_im, src->center_im);
+  view_number_copy(dst->radius, src->radius);
   dst->weight = src->weight;
   dst->max_glitch = src->max_glitch;
   dst->sharpness = src->sharpness;

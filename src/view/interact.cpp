@@ -5,23 +5,18 @@
 #include "app/log.h"
 #include "view/view.h"
 
-static void copy_number(mpfr_t out, const mpfr_t in) {
-  mpfr_init2(out, mpfr_get_prec(in));
-  mpfr_set(out, in, MPFR_RNDN);
-}
-
 void interact_start(interact *s, int width, int height, const mpfr_t center_re,
                     const mpfr_t center_im, const mpfr_t radius, double weight,
                     bool show_glitches) {
-  copy_number(s->center_re, center_re);
-  copy_number(s->center_im, center_im);
-  copy_number(s->radius, radius);
+  mpfr_inits2(53, s->center_re, s->center_im, s->radius, (mpfr_ptr)nullptr);
+  view_number_copy(s->center_re, center_re);
+  view_number_copy(s->center_im, center_im);
+  view_number_copy(s->radius, radius);
   s->weight = weight;
   s->show_glitches = show_glitches;
   interact_clear_flags(s);
-  copy_number(s->start_re, center_re);
-  copy_number(s->start_im, center_im);
-  copy_number(s->start_radius, radius);
+  view_init(&s->start);
+  view_set(&s->start, center_re, center_im, radius);
   history_init(&s->past);
   s->width = width;
   s->height = height;
@@ -33,7 +28,7 @@ void interact_end(interact *s) {
   mpfr_clear(s->center_re);
   mpfr_clear(s->center_im);
   mpfr_clear(s->radius);
-  mpfr_clears(s->start_re, s->start_im, s->start_radius, (mpfr_ptr) nullptr);
+  view_clear(&s->start);
   history_clear(&s->past);
 }
 
@@ -110,11 +105,6 @@ static void act_at(interact *s, int exponent, bool center, double x, double y) {
   mpfr_clear(p_im);
 }
 
-static void set_number(mpfr_t out, const mpfr_t in) {
-  mpfr_set_prec(out, mpfr_get_prec(in));
-  mpfr_set(out, in, MPFR_RNDN);
-}
-
 static void go_back(interact *s) {
   if (!history_pop(&s->past, s->center_re, s->center_im, s->radius)) {
     log_message(LOG_NOTICE, "no earlier view\n");
@@ -124,9 +114,9 @@ static void go_back(interact *s) {
 }
 
 static void go_home(interact *s) {
-  set_number(s->center_re, s->start_re);
-  set_number(s->center_im, s->start_im);
-  set_number(s->radius, s->start_radius);
+  view_number_copy(s->center_re, s->start.re);
+  view_number_copy(s->center_im, s->start.im);
+  view_number_copy(s->radius, s->start.radius);
   s->changed = true;
 }
 

@@ -18,6 +18,7 @@
 #include <mpfr.h>
 
 #include "view/history.h"
+#include "view/view.h"
 
 struct interact {
   mpfr_t center_re;
@@ -37,7 +38,7 @@ struct interact {
   double cursor_x;  // last cursor position, window coordinates (y downward)
   double cursor_y;
   int save_counter;  // frame number of the next saved image
-  mpfr_t start_re, start_im, start_radius;  // the view of interact_start (Home)
+  view start;  // the view of interact_start (Home)
   history past;                             // the views left, newest last (Backspace)
 };
 

@@ -3,11 +3,6 @@
 #include "app/log.h"
 #include "view/view.h"
 
-static void copy_number(mpfr_t out, const mpfr_t in) {
-  mpfr_set_prec(out, mpfr_get_prec(in));
-  mpfr_set(out, in, MPFR_RNDN);
-}
-
 void tiling_start(tiling *t, int columns, int rows, int width, int height,
                   const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius) {
   mpfr_inits2(53, t->tile_center_re, t->tile_center_im, t->tile_radius, t->center_re,
@@ -18,9 +13,9 @@ void tiling_start(tiling *t, int columns, int rows, int width, int height,
   t->row = 0;
   t->columns = columns;
   t->rows = rows;
-  copy_number(t->center_re, center_re);
-  copy_number(t->center_im, center_im);
-  copy_number(t->radius, radius);
+  view_number_copy(t->center_re, center_re);
+  view_number_copy(t->center_im, center_im);
+  view_number_copy(t->radius, radius);
 }
 
 bool tiling_next(tiling *t) {

@@ -4,6 +4,23 @@
 
 #include "app/fl_assert.h"
 
+void view_init(view *v) { mpfr_inits2(53, v->re, v->im, v->radius, (mpfr_ptr)nullptr); }
+
+void view_clear(view *v) { mpfr_clears(v->re, v->im, v->radius, (mpfr_ptr)nullptr); }
+
+void view_number_copy(mpfr_t dst, const mpfr_t src) {
+  mpfr_set_prec(dst, mpfr_get_prec(src));
+  mpfr_set(dst, src, MPFR_RNDN);
+}
+
+void view_set(view *v, const mpfr_t re, const mpfr_t im, const mpfr_t radius) {
+  view_number_copy(v->re, re);
+  view_number_copy(v->im, im);
+  view_number_copy(v->radius, radius);
+}
+
+void view_copy(view *dst, const view *src) { view_set(dst, src->re, src->im, src->radius); }
+
 bool radius_is_valid(const mpfr_t radius) {
   return mpfr_regular_p(radius) && mpfr_sgn(radius) > 0;
 }

@@ -8,6 +8,20 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+// A view as one record; each number keeps its own precision.
+struct view {
+  mpfr_t re, im, radius;
+};
+
+// view_init gives three numbers of 53 bits, view_clear releases them; view_copy and
+// view_set give the numbers the values and the precisions of the source.
+void view_init(view *v);
+void view_clear(view *v);
+void view_copy(view *dst, const view *src);
+void view_set(view *v, const mpfr_t re, const mpfr_t im, const mpfr_t radius);
+// dst (initialised) takes src's value at src's precision.
+void view_number_copy(mpfr_t dst, const mpfr_t src);
+
 // Finite, non-zero and positive.
 bool radius_is_valid(const mpfr_t radius);
 
