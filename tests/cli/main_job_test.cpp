@@ -12,8 +12,8 @@ namespace {
 
 const std::string launch = std::string(FL_SOURCE_DIR) + "/tools/launch";
 const std::string note =
-    "tools/run: no display, so rendering one-shot into the current folder (--interactive, "
-    "--tile or --zoom choose another mode)\n";
+    "tools/run: no display, so rendering one-shot into the current folder (--tile or --zoom "
+    "choose another mode; an interactive run needs a display)\n";
 
 // Killed after two minutes, so that a run that waits for ever fails instead of hanging.
 run_result run_headless(const std::string &dir, const std::vector<std::string> &args) {
