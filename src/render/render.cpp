@@ -270,7 +270,7 @@ void render_start(render *r, const render_params *request) {
   r->timing = 0;
   r->progress_last = -1;
   log_message(LOG_DEBUG, "render_start()\n");
-  r->too_deep = mpfr_cmp_d(request->radius, render_fpxx_depth_limit(request)) < 0;
+  r->too_deep = render_too_deep(request);
   if (r->too_deep) {
     refuse_depth(r, request);
     return;

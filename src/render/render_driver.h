@@ -75,6 +75,9 @@ bool render_fpxx_rebasing(const render_params *p);
 // derivative are doubles, still render right at every size the program accepts; 0 for
 // fp32 and fp64, which never reach it.
 double render_fpxx_depth_limit(const render_params *p);
+// Whether the view is past what this build and context render right: past the fpxx depth
+// limit, or needing double precision on a context without it.
+bool render_too_deep(const render_params *p);
 // The two lines of the newest reference that follow the view log of an fpxx render.
 void render_log_reference(render *r);
 // Releases the references of the current fpxx render, if any.

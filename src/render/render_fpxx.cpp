@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/log.h"
+#include "app/process.h"
 #include "gpu/shader.h"
 #include "perturb/find_ref.h"
 #include "perturb/nucleus.h"
@@ -106,9 +107,25 @@ double render_fpxx_depth_limit(const render_params *p) {
   return render_fpxx_rebasing(p) ? 1e-300 : 1e-290;
 }
 
+// Without fp64 every view renders in single precision, which cannot tell the pixels of a
+// view apart once it needs more than 23 bits: it would come out flat.
+static bool needs_missing_fp64(const render_params *p) {
+  return !fp64_supported && pixel_precision(p->radius, (double)p->height) > 23;
+}
+
+bool render_too_deep(const render_params *p) {
+  return needs_missing_fp64(p) || mpfr_cmp_d(p->radius, render_fpxx_depth_limit(p)) < 0;
+}
+
 void render_depth_message(char *buf, size_t size, const render_params *p) {
-  mpfr_snprintf(buf, size, "view too deep: radius %.3Re is beyond the %g this build renders",
-                p->radius, render_fpxx_depth_limit(p));
+  if (needs_missing_fp64(p))
+    mpfr_snprintf(buf, size,
+                  "view too deep: radius %.3Re needs double precision, which this OpenGL "
+                  "context lacks",
+                  p->radius);
+  else
+    mpfr_snprintf(buf, size, "view too deep: radius %.3Re is beyond the %g this build renders",
+                  p->radius, render_fpxx_depth_limit(p));
 }
 
 // A step on the rebasing path skips by the approximation table; on the series path it

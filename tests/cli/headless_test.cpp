@@ -81,7 +81,7 @@ TEST(headless, renders_the_files_a_window_renders) {
       {"tiles", {"--tile", "2x1", "--size", "32x18", "--view", "-0.75", "0.1", "1"}, {}, "4.1", 2},
       {"zoom", {"--zoom", "2", "--size", "32x18", "--view", "-0.75", "0.1", "1"}, {}, "4.1", 2},
       {"gl33_seahorse_fp32",
-       {"--one-shot", "--size", "96x54", seahorse[0], seahorse[1], seahorse[2], seahorse[3]},
+       {"--one-shot", "--size", "96x54", seahorse[0], seahorse[1], seahorse[2], "1e-3"},
        {"MESA_GL_VERSION_OVERRIDE=3.3"},
        "3.3",
        1},

@@ -318,7 +318,7 @@ TEST(oneshot, overhead_renders_and_saves_nothing) {
 TEST(oneshot, without_opengl_4_1_renders_with_fp32) {
   std::string dir = scratch_dir("oneshot_gl33");
   ASSERT_FALSE(dir.empty());
-  run_result r = run_in(dir, join({"--one-shot", "--size", "32x18"}, seahorse),
+  run_result r = run_in(dir, {"--one-shot", "--size", "32x18", "--view", seahorse[1], seahorse[2], "1e-3"},
                         {"MESA_GL_VERSION_OVERRIDE=3.3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("WARN\tcouldn't create window with OpenGL core 4.1 context\n"),
@@ -331,6 +331,30 @@ TEST(oneshot, without_opengl_4_1_renders_with_fp32) {
   ASSERT_EQ(fields.size(), 8u) << r.out;
   EXPECT_EQ(fields[2], "fp32");
   the_one_picture(dir);
+}
+
+// Single precision alone cannot tell the pixels of a view apart that needs more than 23
+// bits: such a view fails plainly instead of saving a flat picture marked ok.
+TEST(oneshot, without_opengl_4_1_views_needing_fp64_fail) {
+  // 24 bits at 18 rows (1e-5) is already one too many.
+  const struct {
+    const char *radius, *shown;
+  } cases[] = {{"1e-10", "1.000e-10"}, {"1e-5", "1.000e-05"}};
+  for (const auto &c : cases) {
+    const char *radius = c.radius;
+    SCOPED_TRACE(radius);
+    std::string dir = scratch_dir(std::string("oneshot_gl33_deep_") + radius);
+    ASSERT_FALSE(dir.empty());
+    run_result r = run_in(dir, {"--one-shot", "--size", "32x18", "--view", seahorse[1], seahorse[2], radius},
+                          {"MESA_GL_VERSION_OVERRIDE=3.3"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string("ERROR\tview too deep: radius ") + c.shown +
+                         " needs double precision, which this OpenGL context lacks\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, ",depth,,,,,,\n");
+    EXPECT_TRUE(list_files(dir, "").empty()) << "no flat picture is left";
+  }
 }
 
 TEST(oneshot, views_inside_the_set_finish) {
