@@ -20,12 +20,12 @@ static void starting_view(const options *o, render_params *params) {
     return;
   }
   params->method = 0;
-  mpfr_set_prec(params->center_re, 53);
-  mpfr_set_prec(params->center_im, 53);
-  mpfr_set_prec(params->radius, 53);
-  mpfr_set_d(params->center_re, -0.75, MPFR_RNDN);
-  mpfr_set_d(params->center_im, 0, MPFR_RNDN);
-  mpfr_set_d(params->radius, 2, MPFR_RNDN);
+  mpfr_set_prec(params->view.re, 53);
+  mpfr_set_prec(params->view.im, 53);
+  mpfr_set_prec(params->view.radius, 53);
+  mpfr_set_d(params->view.re, -0.75, MPFR_RNDN);
+  mpfr_set_d(params->view.im, 0, MPFR_RNDN);
+  mpfr_set_d(params->view.radius, 2, MPFR_RNDN);
 }
 
 // A parameter file named on the command line replaces the view; false when it fails.
@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
     if ((!o.filename || load_view_file(o.filename, o.entry, &params)) &&
         platform_open(&host, o.interactive && !o.overhead, o.width, o.height)) {
       // The method was chosen before the context told whether fp64 exists.
-      params.method = render_method_for(params.radius, params.height);
+      params.method = render_method_for(params.view.radius, params.height);
       render renderer = render();
       render_init(&renderer);
       // A size the context cannot hold is refused before anything renders.

@@ -78,8 +78,7 @@ static bool save(run_state *s, int frame, int column, int row) {
   // an earlier view that the window may show meanwhile.
   render_draw(s->renderer, p, true);
   record_format format = s->opt->png ? RECORD_PNG : RECORD_PPM;
-  bool ok = record_write(&s->writer, name, format, p->width, p->height, p->center_re,
-                         p->center_im, p->radius);
+  bool ok = record_write(&s->writer, name, format, p->width, p->height, &p->view);
   if (!s->renderer->done) render_draw(s->renderer, p, false);
   free(name);
   return ok;
@@ -106,8 +105,8 @@ static void set_tile_view(run_state *s) {
 
 static void start_tiles(run_state *s) {
   const render_params *p = s->params;
-  tiling_start(&s->tiles, s->opt->tile_columns, s->opt->tile_rows, p->width, p->height,
-               p->center_re, p->center_im, p->radius);
+  tiling_start(&s->tiles, s->opt->tile_columns, s->opt->tile_rows, p->width, p->height, p->view.re,
+               p->view.im, p->view.radius);
   s->tiling_active = true;
 }
 
@@ -175,8 +174,8 @@ static void mode_start(run_state *s) {
     log_message(LOG_INFO, "interactive begin\n");
     glfwSetWindowAttrib(s->window, GLFW_RESIZABLE, GLFW_TRUE);
     input_install(s->window, &s->nav);
-    interact_start(&s->nav, s->params->width, s->params->height, s->params->center_re,
-                   s->params->center_im, s->params->radius, o->weight, o->show_glitches);
+    interact_start(&s->nav, s->params->width, s->params->height, s->params->view.re,
+                   s->params->view.im, s->params->view.radius, o->weight, o->show_glitches);
     return;
   }
   s->renderer->progress_lines = true;
@@ -186,7 +185,7 @@ static void mode_start(run_state *s) {
   }
   if (framed(s)) {
     log_message(LOG_INFO, "zoom begin\n");
-    zoom_start(&s->frames, o->zoom_frames, s->params->center_re, s->params->center_im);
+    zoom_start(&s->frames, o->zoom_frames, s->params->view.re, s->params->view.im);
     zoom_next(&s->frames);
     render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
   }
@@ -267,7 +266,7 @@ static void show_title(run_state *s) {
     strcpy(title, "fathomlens: ");
     render_depth_message(title + strlen(title), sizeof title - strlen(title), q);
   } else {
-    progress_title(title, sizeof title, q->center_re, q->center_im, q->radius, q->method, &p);
+    progress_title(title, sizeof title, &q->view, q->method, &p);
   }
   if (strcmp(title, s->title) == 0) return;
   strcpy(s->title, title);

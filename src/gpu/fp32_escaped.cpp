@@ -14,12 +14,11 @@ void fp32_escaped_create(fp32_escaped *s) {
 }
 
 void fp32_escaped_start(fp32_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const mpfr_t center_re,
-                        const mpfr_t center_im, const mpfr_t radius) {
+                        double er2, int w, int h, const view *v) {
   stage_attach_ida(framebuffer, ida_texture);
-  const double center[2] = {mpfr_get_d(center_re, MPFR_RNDN), mpfr_get_d(center_im, MPFR_RNDN)};
+  const double center[2] = {mpfr_get_d(v->re, MPFR_RNDN), mpfr_get_d(v->im, MPFR_RNDN)};
   stage_set_escaped(s->program, &s->loc, false, er2, w, h, center,
-                    mpfr_get_d(radius, MPFR_RNDN));
+                    mpfr_get_d(v->radius, MPFR_RNDN));
   stage_bind_points(s->vao, src, POINTS_FP32, s->loc.cne0, s->loc.zdz0, -1);
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
 }

@@ -7,6 +7,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
+#include "view/view.h"
 
 struct fp32_escaped : stage {
   escaped_locations loc;
@@ -14,6 +15,5 @@ struct fp32_escaped : stage {
 
 void fp32_escaped_create(fp32_escaped *s);
 void fp32_escaped_start(fp32_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const mpfr_t center_re,
-                        const mpfr_t center_im, const mpfr_t radius);
+                        double er2, int w, int h, const view *v);
 void fp32_escaped_do(fp32_escaped *s, int count);

@@ -18,13 +18,12 @@ void fp32_init_create(fp32_init *s) {
 }
 
 void fp32_init_do(fp32_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
-                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius) {
+                  const view *v) {
   *count = w * h;
   stage_bind_coordinates(s->vao, buffers[1], s->c);
   glUseProgram(s->program);
-  glUniform1f(s->radius, (float)mpfr_get_d(radius, MPFR_RNDN));
-  glUniform2f(s->center, (float)mpfr_get_d(center_re, MPFR_RNDN),
-              (float)mpfr_get_d(center_im, MPFR_RNDN));
+  glUniform1f(s->radius, (float)mpfr_get_d(v->radius, MPFR_RNDN));
+  glUniform2f(s->center, (float)mpfr_get_d(v->re, MPFR_RNDN), (float)mpfr_get_d(v->im, MPFR_RNDN));
   *count = stage_capture(s->program, s->vao, *count, buffers[0], query, true);
   log_message(LOG_DEBUG, "VBO init: %d -> %d\n", (int)buffers[1], (int)buffers[0]);
 }

@@ -6,6 +6,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
+#include "view/view.h"
 
 struct fp32_init : stage {
   GLint radius, center;
@@ -14,4 +15,4 @@ struct fp32_init : stage {
 
 void fp32_init_create(fp32_init *s);
 void fp32_init_do(fp32_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
-                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius);
+                  const view *v);

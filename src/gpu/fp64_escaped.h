@@ -7,6 +7,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
+#include "view/view.h"
 
 struct fp64_escaped : stage {
   escaped_locations loc;
@@ -14,6 +15,5 @@ struct fp64_escaped : stage {
 
 void fp64_escaped_create(fp64_escaped *s);
 void fp64_escaped_start(fp64_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const mpfr_t center_re,
-                        const mpfr_t center_im, const mpfr_t radius);
+                        double er2, int w, int h, const view *v);
 void fp64_escaped_do(fp64_escaped *s, int count);

@@ -6,6 +6,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
+#include "view/view.h"
 
 struct fp64_init : stage {
   GLint radius, center;
@@ -14,4 +15,4 @@ struct fp64_init : stage {
 
 void fp64_init_create(fp64_init *s);
 void fp64_init_do(fp64_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
-                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius);
+                  const view *v);

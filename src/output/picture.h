@@ -2,8 +2,10 @@
 #pragma once
 #include <mpfr.h>
 
+#include "view/view.h"
+
 struct picture {
   const unsigned char *rows;  // RGB, 3 * width bytes a row, bottom row first (as GL reads)
   int width, height;
-  mpfr_srcptr center_re, center_im, radius;  // the view it shows
+  const struct view *view;  // the view it shows
 };

@@ -46,7 +46,7 @@ static bool encode(png_structp png, png_infop info, FILE *out, const picture *p,
 bool png_write(FILE *out, void *context) {
   const picture *p = (const picture *)context;
   char *title = nullptr;
-  if (mpfr_asprintf(&title, "%Re + %Re i @ %Re", p->center_re, p->center_im, p->radius) < 0) {
+  if (mpfr_asprintf(&title, "%Re + %Re i @ %Re", p->view->re, p->view->im, p->view->radius) < 0) {
     log_message(LOG_ERROR, "PNG: no memory for the title\n");
     return false;
   }

@@ -8,8 +8,8 @@ bool ppm_write(FILE *out, void *context) {
   const picture *p = (const picture *)context;
   size_t row_bytes = 3 * (size_t)p->width;
   if (fprintf(out, "P6\n") < 0) return false;
-  if (mpfr_fprintf(out, "# fathomlens %Re + %Re i @ %Re\n", p->center_re, p->center_im,
-                   p->radius) < 0)
+  if (mpfr_fprintf(out, "# fathomlens %Re + %Re i @ %Re\n", p->view->re, p->view->im,
+                   p->view->radius) < 0)
     return false;
   if (fprintf(out, "%d %d\n255\n", p->width, p->height) < 0) return false;
   // GL delivers the bottom row first; the file starts with the top row.

@@ -22,7 +22,7 @@ void record_free(record *r) {
 }
 
 bool record_write(record *r, const char *path, record_format format, int width, int height,
-                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius) {
+                  const view *v) {
   size_t row_bytes = 3 * (size_t)width;
   size_t bytes = row_bytes * (size_t)height;
   if (!r->buffer || r->size != bytes) {
@@ -46,7 +46,7 @@ bool record_write(record *r, const char *path, record_format format, int width, 
                 gl_error_name(error));
     return false;
   }
-  picture shown = {r->buffer, width, height, center_re, center_im, radius};
+  picture shown = {r->buffer, width, height, v};
   char *used = safe_file_write(path, format == RECORD_PNG ? png_write : ppm_write, &shown);
   free(used);
   return used != nullptr;

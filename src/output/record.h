@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 struct record {
   unsigned char *buffer;
   size_t size;
@@ -20,4 +22,4 @@ enum record_format { RECORD_PPM, RECORD_PNG };
 // Saves through safe_file_write (output/safe_file.h): under path, or a suffixed free name
 // when path exists. Failures are logged and leave no file. True when the file was saved.
 bool record_write(record *r, const char *path, record_format format, int width, int height,
-                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius);
+                  const view *v);

@@ -27,7 +27,7 @@ float *read_ida_channel(int texture_width, int texture_height, int width, int he
 }
 
 int find_ref(int texture_width, int texture_height, ref_set *set, int width, int height,
-             const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius, double max_glitch) {
+             const view *v, double max_glitch) {
   float *errors = read_ida_channel(texture_width, texture_height, width, height, GL_ALPHA);
   float *iters = read_ida_channel(texture_width, texture_height, width, height, GL_RED);
   if (!errors || !iters) {
@@ -40,8 +40,7 @@ int find_ref(int texture_width, int texture_height, ref_set *set, int width, int
   free(errors);
   free(iters);
   if (!list) return FIND_REF_NO_MEMORY;
-  int result = glitch_choose_ref(list, count, set, width, height, center_re, center_im, radius,
-                                 max_glitch);
+  int result = glitch_choose_ref(list, count, set, width, height, v, max_glitch);
   free(list);
   return result;
 }

@@ -6,6 +6,7 @@
 
 #include "gpu/gl.h"
 #include "perturb/ref_set.h"
+#include "view/view.h"
 
 // One channel (GL_ALPHA: error counts, GL_RED: iteration values) of the used
 // width x height texels of the texture_width x texture_height texture, row 0 at the top;
@@ -20,5 +21,4 @@ enum { FIND_REF_NO_MEMORY = -2 };
 // FIND_REF_NO_MEMORY: the read-back or the candidate list found no memory (nothing
 // was judged).
 int find_ref(int texture_width, int texture_height, ref_set *set, int width, int height,
-             const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
-             double max_glitch);
+             const view *v, double max_glitch);

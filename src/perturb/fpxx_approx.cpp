@@ -63,8 +63,7 @@ static float *read_coordinates(GLuint buffer, int w, int h) {
 }
 
 static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n, int pass, int w,
-                     int h, const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
-                     const mpfr_t ref_re, const mpfr_t ref_im) {
+                     int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im) {
   log_message(LOG_DEBUG, "approx CPU (overflow risk)\n");
   point_layout l = point_layout_of(POINTS_FPXX);
   int doubles = l.stride / 8;
@@ -87,21 +86,21 @@ static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n,
         const float *c = coords + 4 * ((size_t)(h - 1 - i) * w + j);
         if (!(c[2] > 0 && !(c[3] == 0))) continue;
       }
-      pixel_to_complex(dre, dim, w, h, center_re, center_im, radius, j + 0.5, i + 0.5);
+      pixel_to_complex(dre, dim, w, h, v->re, v->im, v->radius, j + 0.5, i + 0.5);
       mpfr_sub(dre, dre, ref_re, MPFR_RNDN);
       mpfr_sub(dim, dim, ref_im, MPFR_RNDN);
-      double v[6];
-      series_eval(&s->sr, dre, dim, de_enabled, v);
+      double e[6];
+      series_eval(&s->sr, dre, dim, de_enabled, e);
       double *rec = out + (size_t)records * doubles;
-      rec[0] = v[0];
-      rec[1] = v[1];
+      rec[0] = e[0];
+      rec[1] = e[1];
       rec[2] = n;
       rec[3] = 0;
-      rec[4] = v[2];
-      rec[5] = v[3];
+      rec[4] = e[2];
+      rec[5] = e[3];
       if (de_enabled) {
-        rec[6] = v[4];
-        rec[7] = v[5];
+        rec[6] = e[4];
+        rec[7] = e[5];
       }
       rec[doubles - 1] = 0;
       ++records;
@@ -131,18 +130,16 @@ static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n,
   log_message(LOG_DEBUG, "VBO approx: ? -> %d\n", (int)buffers[0]);
 }
 
-void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query,
-                    mpfr_t z_re, mpfr_t z_im, mpfr_t dz_re, mpfr_t dz_im, int pass,
-                    int texture_size, int w, int h, const mpfr_t center_re,
-                    const mpfr_t center_im, const mpfr_t radius, const mpfr_t ref_re,
-                    const mpfr_t ref_im, bool approx) {
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, mpfr_t z_re,
+                    mpfr_t z_im, mpfr_t dz_re, mpfr_t dz_im, int pass, int texture_size, int w,
+                    int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im, bool approx) {
   s->delta_zero = false;
-  int n = series_run(&s->sr, ref_re, ref_im, radius, approx, de_enabled, s->coefficients);
+  int n = series_run(&s->sr, ref_re, ref_im, v->radius, approx, de_enabled, s->coefficients);
   series_hand_over(&s->sr, z_re, z_im, dz_re, dz_im);
   if (series_gpu_path_ok(s->coefficients, de_enabled))
     gpu_path(s, count, buffers, query, n);
   else
-    cpu_path(s, count, buffers, n, pass, w, h, center_re, center_im, radius, ref_re, ref_im);
+    cpu_path(s, count, buffers, n, pass, w, h, v, ref_re, ref_im);
 }
 
 void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2],

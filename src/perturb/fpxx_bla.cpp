@@ -141,12 +141,11 @@ static void upload_radii(fpxx_bla *s) {
 
 double fpxx_bla_dc_scale(double radius, int h) { return radius * 1.4142135623730951 / h; }
 
-void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h,
-                    const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
+void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h, const view *v,
                     const mpfr_t ref_re, const mpfr_t ref_im) {
-  double r = mpfr_get_d(radius, MPFR_RNDN);
+  double r = mpfr_get_d(v->radius, MPFR_RNDN);
   double offset[2];
-  fpxx_offset("bla", center_re, center_im, ref_re, ref_im, offset);
+  fpxx_offset("bla", v->re, v->im, ref_re, ref_im, offset);
   // The largest |c| of the view: the centre's offset plus the half diagonal.
   double c_max = std::hypot(offset[0], offset[1]) + r * std::hypot(1.0, (double)w / h);
   // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.

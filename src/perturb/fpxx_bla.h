@@ -18,6 +18,7 @@
 #include "gpu/stage.h"
 #include "perturb/bla.h"
 #include "perturb/ref_orbit.h"
+#include "view/view.h"
 
 // Groups of four levels in the radii texture: enough for BLA_MAX_LEVELS.
 enum { FPXX_BLA_RADII_GROUPS = (BLA_MAX_LEVELS + 3) / 4 };
@@ -40,8 +41,7 @@ struct fpxx_bla : stage {
 void fpxx_bla_create(fpxx_bla *s);
 void fpxx_bla_destroy(fpxx_bla *s);
 // The orbit of (ref_re, ref_im) and its table for the view; count is the pass's points.
-void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h,
-                    const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
+void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h, const view *v,
                     const mpfr_t ref_re, const mpfr_t ref_im);
 // Cycle detection in the following steps: 0 off (as after fpxx_bla_start), 1 for every
 // point, k for the points of one block of STEP_DETECT_BLOCK in k.

@@ -15,12 +15,12 @@ void fpxx_escaped_create(fpxx_escaped *s) {
 }
 
 void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const mpfr_t center_re, const mpfr_t center_im,
-                        const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im) {
+                        double er2, int w, int h, const view *v, const mpfr_t ref_re,
+                        const mpfr_t ref_im) {
   stage_attach_ida(framebuffer, ida_texture);
   double offset[2];
-  fpxx_offset("escaped", center_re, center_im, ref_re, ref_im, offset);
-  stage_set_escaped(s->program, &s->loc, true, er2, w, h, offset, mpfr_get_d(radius, MPFR_RNDN));
+  fpxx_offset("escaped", v->re, v->im, ref_re, ref_im, offset);
+  stage_set_escaped(s->program, &s->loc, true, er2, w, h, offset, mpfr_get_d(v->radius, MPFR_RNDN));
   stage_bind_points(s->vao, src, POINTS_FPXX, s->loc.cne0, s->loc.zdz0, s->loc.err0);
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
 }

@@ -7,6 +7,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
+#include "view/view.h"
 
 struct fpxx_escaped : stage {
   escaped_locations loc;
@@ -14,8 +15,8 @@ struct fpxx_escaped : stage {
 
 void fpxx_escaped_create(fpxx_escaped *s);
 void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const mpfr_t center_re, const mpfr_t center_im,
-                        const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im);
+                        double er2, int w, int h, const view *v, const mpfr_t ref_re,
+                        const mpfr_t ref_im);
 // After fpxx_escaped_start: the factor from |z| / |dz| to pixels, for points whose dz
 // comes scaled (the rebasing path's points take 1).
 void fpxx_escaped_set_pxs(fpxx_escaped *s, double pxs);

@@ -34,16 +34,15 @@ void fpxx_offset(const char *prefix, const mpfr_t center_re, const mpfr_t center
   mpfr_clear(dy);
 }
 
-void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
-                  int w, int h, const mpfr_t center_re, const mpfr_t center_im,
-                  const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im) {
+void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass, int w,
+                  int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im) {
   double offset[2];
-  fpxx_offset("init", center_re, center_im, ref_re, ref_im, offset);
+  fpxx_offset("init", v->re, v->im, ref_re, ref_im, offset);
   int all = w * h;
   stage_bind_coordinates(s->vao, buffers[0], s->c);
   glUseProgram(s->program);
   glUniform1i(s->pass, pass);
-  glUniform1d(s->radius, mpfr_get_d(radius, MPFR_RNDN));
+  glUniform1d(s->radius, mpfr_get_d(v->radius, MPFR_RNDN));
   glUniform2d(s->center, offset[0], offset[1]);
   glUniform1d(s->aspect, (double)h / (double)w);
   *count = stage_capture(s->program, s->vao, all, buffers[1], query, false);

@@ -9,6 +9,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
+#include "view/view.h"
 
 struct fpxx_init : stage {
   GLint radius, center, aspect, pass;
@@ -16,9 +17,8 @@ struct fpxx_init : stage {
 };
 
 void fpxx_init_create(fpxx_init *s);
-void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
-                  int w, int h, const mpfr_t center_re, const mpfr_t center_im,
-                  const mpfr_t radius, const mpfr_t ref_re, const mpfr_t ref_im);
+void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass, int w,
+                  int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im);
 
 // centre - reference, at the reference's precision, as two doubles; logs them with
 // prefix ("init", "escaped").

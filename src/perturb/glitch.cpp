@@ -43,9 +43,8 @@ glitch_candidate *glitch_candidates(const float *errors, const float *iters, int
   return list;
 }
 
-int glitch_choose_ref(const glitch_candidate *list, int count, ref_set *set, int width,
-                      int height, const mpfr_t center_re, const mpfr_t center_im,
-                      const mpfr_t radius, double max_glitch) {
+int glitch_choose_ref(const glitch_candidate *list, int count, ref_set *set, int width, int height,
+                      const view *v, double max_glitch) {
   int pixels = width * height;
   log_message(LOG_INFO, "glitched pixels: %8d/%d (%f%%)\n", count, pixels,
               glitch_percent(count, pixels));
@@ -55,7 +54,7 @@ int glitch_choose_ref(const glitch_candidate *list, int count, ref_set *set, int
   mpfr_init2(y, 53);
   int result = -1;
   for (int i = 0; i < count; ++i) {
-    pixel_to_complex(x, y, width, height, center_re, center_im, radius, list[i].column + 0.5,
+    pixel_to_complex(x, y, width, height, v->re, v->im, v->radius, list[i].column + 0.5,
                      list[i].row + 0.5);
     if (!ref_set_contains(set, x, y)) {
       ref_set_insert(set, x, y);

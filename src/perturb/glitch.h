@@ -14,6 +14,7 @@
 #include <mpfr.h>
 
 #include "perturb/ref_set.h"
+#include "view/view.h"
 
 struct glitch_candidate {
   float error;  // the pixel's error count
@@ -39,6 +40,5 @@ glitch_candidate *glitch_candidates(const float *errors, const float *iters, int
 //   0  the glitched share, in percent of width x height, is within max_glitch, or none;
 //  -1  too many glitched pixels, but every candidate's centre is already in set.
 // width, height, centre and radius are those of the view the pass rendered.
-int glitch_choose_ref(const glitch_candidate *list, int count, ref_set *set, int width,
-                      int height, const mpfr_t center_re, const mpfr_t center_im,
-                      const mpfr_t radius, double max_glitch);
+int glitch_choose_ref(const glitch_candidate *list, int count, ref_set *set, int width, int height,
+                      const view *v, double max_glitch);

@@ -5,16 +5,10 @@
 
 void render_params_init(render_params *p) {
   *p = render_params();
-  mpfr_init2(p->center_re, 53);
-  mpfr_init2(p->center_im, 53);
-  mpfr_init2(p->radius, 53);
+  view_init(&p->view);
 }
 
-void render_params_clear(render_params *p) {
-  mpfr_clear(p->center_re);
-  mpfr_clear(p->center_im);
-  mpfr_clear(p->radius);
-}
+void render_params_clear(render_params *p) { view_clear(&p->view); }
 
 int render_method_for(const mpfr_t radius, int height) {
   int bits = pixel_precision(radius, (double)height);
@@ -25,9 +19,7 @@ int render_method_for(const mpfr_t radius, int height) {
 void render_params_set_view(render_params *p, const mpfr_t re, const mpfr_t im,
                             const mpfr_t radius) {
   p->method = render_method_for(radius, p->height);
-  view_number_copy(p->center_re, re);
-  view_number_copy(p->center_im, im);
-  view_number_copy(p->radius, radius);
+  view_set(&p->view, re, im, radius);
 }
 
 void render_params_copy(render_params *dst, const render_params *src) {
@@ -35,9 +27,7 @@ void render_params_copy(render_params *dst, const render_params *src) {
   dst->de = src->de;
   dst->approx = src->approx;
   dst->series = src->series;
-  view_number_copy(dst->center_re, src->center_re);
-  view_number_copy(dst->center_im, src->center_im);
-  view_number_copy(dst->radius, src->radius);
+  view_copy(&dst->view, &src->view);
   dst->weight = src->weight;
   dst->max_glitch = src->max_glitch;
   dst->sharpness = src->sharpness;

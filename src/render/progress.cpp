@@ -16,10 +16,9 @@ void progress_log(const progress *p) {
               100.0 * p->done, p->iters, p->seconds);
 }
 
-void progress_title(char *buf, size_t size, const mpfr_t center_re, const mpfr_t center_im,
-                    const mpfr_t radius, unsigned method, const progress *p) {
-  int n = mpfr_snprintf(buf, size, "fathomlens: %.8Rg %+.8Rgi @ %.3Rg, %s", center_re,
-                        center_im, radius, method_name(method));
+void progress_title(char *buf, size_t size, const view *v, unsigned method, const progress *p) {
+  int n = mpfr_snprintf(buf, size, "fathomlens: %.8Rg %+.8Rgi @ %.3Rg, %s", v->re, v->im, v->radius,
+                        method_name(method));
   if (n < 0 || (size_t)n >= size || !p->rendering) return;
   snprintf(buf + n, size - (size_t)n, ", pass %d, %d%%", p->pass, (int)(100.0 * p->done));
 }

@@ -12,6 +12,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 #define PROGRESS_DELAY 2.0
 #define PROGRESS_INTERVAL 1.0
 
@@ -28,5 +30,4 @@ struct progress {
 bool progress_due(double seconds, double *last_line);
 void progress_log(const progress *p);
 // The title into buf (truncated to size); the centre in 8 digits, the radius in 3.
-void progress_title(char *buf, size_t size, const mpfr_t center_re, const mpfr_t center_im,
-                    const mpfr_t radius, unsigned method, const progress *p);
+void progress_title(char *buf, size_t size, const view *v, unsigned method, const progress *p);

@@ -185,8 +185,8 @@ bool render_resize(render *r, int w, int h) {
 }
 
 static bool view_differs(const render_params *a, const render_params *b) {
-  return !mpfr_equal_p(a->center_re, b->center_re) || !mpfr_equal_p(a->center_im, b->center_im) ||
-         !mpfr_equal_p(a->radius, b->radius);
+  return !mpfr_equal_p(a->view.re, b->view.re) || !mpfr_equal_p(a->view.im, b->view.im) ||
+         !mpfr_equal_p(a->view.radius, b->view.radius);
 }
 
 // The picture on screen stays in sight, placed in the new view, until the new render
@@ -194,8 +194,8 @@ static bool view_differs(const render_params *a, const render_params *b) {
 static void keep_picture(render *r, const render_params *request) {
   const render_params *p = &r->params;
   view_map m;
-  bool placed = view_map_between(&m, p->center_re, p->center_im, p->radius, p->width, p->height,
-                                 request->center_re, request->center_im, request->radius,
+  bool placed = view_map_between(&m, p->view.re, p->view.im, p->view.radius, p->width, p->height,
+                                 request->view.re, request->view.im, request->view.radius,
                                  request->width, request->height);
   fp32_colour_keep(&r->colour, placed ? &m : nullptr);
 }
@@ -303,9 +303,9 @@ void render_pass_begin(render *r) {
 }
 
 void render_log_view(render *r, const char *name) {
-  log_message(LOG_NOTICE, "%Re +\n", r->params.center_re);
-  log_message(LOG_NOTICE, "%Re i\n", r->params.center_im);
-  log_message(LOG_NOTICE, "%Re @\n", r->params.radius);
+  log_message(LOG_NOTICE, "%Re +\n", r->params.view.re);
+  log_message(LOG_NOTICE, "%Re i\n", r->params.view.im);
+  log_message(LOG_NOTICE, "%Re @\n", r->params.view.radius);
   log_message(LOG_NOTICE, "%s rendering\n", name);
   if (r->params.method == METHOD_FPXX) render_log_reference(r);
 }

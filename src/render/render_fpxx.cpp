@@ -29,7 +29,7 @@ void render_log_reference(render *r) {
 }
 
 static void centre_pixel(const render_params *p, mpfr_t cx, mpfr_t cy) {
-  pixel_to_complex(cx, cy, p->width, p->height, p->center_re, p->center_im, p->radius,
+  pixel_to_complex(cx, cy, p->width, p->height, p->view.re, p->view.im, p->view.radius,
                    0.5 * p->width + 0.5, 0.5 * p->height + 0.5);
 }
 
@@ -39,7 +39,7 @@ static void choose_first_reference(render *r) {
   mpfr_t cx, cy, size;
   mpfr_inits2(53, cx, cy, size, (mpfr_ptr)nullptr);
   centre_pixel(p, cx, cy);
-  mpfr_set(size, p->radius, MPFR_RNDN);
+  mpfr_set(size, p->view.radius, MPFR_RNDN);
   unsigned period = box_period(cx, cy, size, BOX_PERIOD_LIMIT);
   // A refinement that gave up may have wandered anywhere: the centre is the safer guess.
   if (period != 0 &&
@@ -60,7 +60,7 @@ void render_fpxx_begin(render *r) {
   ref_set_head(r->refs, &ref_re, &ref_im);
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, p->width, p->height,
-               p->center_re, p->center_im, p->radius, ref_re, ref_im);
+               &p->view, ref_re, ref_im);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (r->pass == 0) {
     completion_start(&r->step_progress, r->count);
@@ -77,20 +77,20 @@ void render_fpxx_begin(render *r) {
   r->previous_count = r->count;
   if (render_fpxx_rebasing(p)) {
     fpxx_approx_start_at_zero(&r->fpxx_approx, &r->count, r->buffers, r->query);
-    fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, p->width, p->height,
-                   p->center_re, p->center_im, p->radius, ref_re, ref_im);
+    fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, p->width, p->height, &p->view,
+                   ref_re, ref_im);
   } else {
     mpfr_t z_re, z_im, dz_re, dz_im;
     mpfr_inits2(53, z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
     fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, z_re, z_im, dz_re, dz_im,
-                   r->pass, r->texture_width, p->width, p->height, p->center_re, p->center_im,
-                   p->radius, ref_re, ref_im, p->approx);
+                   r->pass, r->texture_width, p->width, p->height, &p->view, ref_re, ref_im,
+                   p->approx);
     fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, z_re, z_im, dz_re, dz_im, ref_re,
                     ref_im);
     mpfr_clears(z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
   }
   fpxx_escaped_start(&r->fpxx_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
-                     p->width, p->height, p->center_re, p->center_im, p->radius, ref_re, ref_im);
+                     p->width, p->height, &p->view, ref_re, ref_im);
   if (render_fpxx_rebasing(p)) fpxx_escaped_set_pxs(&r->fpxx_escaped, 1.0);
   fpxx_unescaped_start(&r->fpxx_unescaped, r->buffers[1]);
 }
@@ -110,11 +110,11 @@ double render_fpxx_depth_limit(const render_params *p) {
 // Without fp64 every view renders in single precision, which cannot tell the pixels of a
 // view apart once it needs more than 23 bits: it would come out flat.
 static bool needs_missing_fp64(const render_params *p) {
-  return !fp64_supported && pixel_precision(p->radius, (double)p->height) > 23;
+  return !fp64_supported && pixel_precision(p->view.radius, (double)p->height) > 23;
 }
 
 bool render_too_deep(const render_params *p) {
-  return needs_missing_fp64(p) || mpfr_cmp_d(p->radius, render_fpxx_depth_limit(p)) < 0;
+  return needs_missing_fp64(p) || mpfr_cmp_d(p->view.radius, render_fpxx_depth_limit(p)) < 0;
 }
 
 void render_depth_message(char *buf, size_t size, const render_params *p) {
@@ -122,10 +122,10 @@ void render_depth_message(char *buf, size_t size, const render_params *p) {
     mpfr_snprintf(buf, size,
                   "view too deep: radius %.3Re needs double precision, which this OpenGL "
                   "context lacks",
-                  p->radius);
+                  p->view.radius);
   else
     mpfr_snprintf(buf, size, "view too deep: radius %.3Re is beyond the %g this build renders",
-                  p->radius, render_fpxx_depth_limit(p));
+                  p->view.radius, render_fpxx_depth_limit(p));
 }
 
 // A step on the rebasing path skips by the approximation table; on the series path it
@@ -183,9 +183,8 @@ bool render_fpxx_judge(render *r, const render_params *request) {
     render_finish(r, request, -1, r->pass + 1);
     return false;
   }
-  int found = find_ref(r->texture_width, r->texture_height, r->refs, request->width, request->height,
-                       request->center_re, request->center_im, request->radius,
-                       request->max_glitch);
+  int found = find_ref(r->texture_width, r->texture_height, r->refs, request->width,
+                       request->height, &request->view, request->max_glitch);
   if (found == 1) {
     log_message(LOG_DEBUG, "found another reference\n");
     render_cont(r);

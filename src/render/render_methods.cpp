@@ -5,14 +5,13 @@
 
 static void fp32_init_op(render *r) {
   const render_params *p = &r->params;
-  fp32_init_do(&r->fp32_init, &r->count, r->buffers, r->query, p->width, p->height, p->center_re,
-               p->center_im, p->radius);
+  fp32_init_do(&r->fp32_init, &r->count, r->buffers, r->query, p->width, p->height, &p->view);
 }
 static void fp32_start_op(render *r) {
   const render_params *p = &r->params;
   fp32_step_start(&r->fp32_step, r->buffers[0], r->er2);
   fp32_escaped_start(&r->fp32_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
-                     p->width, p->height, p->center_re, p->center_im, p->radius);
+                     p->width, p->height, &p->view);
   fp32_unescaped_start(&r->fp32_unescaped, r->buffers[1]);
 }
 static void fp32_step_op(render *r) {
@@ -26,14 +25,13 @@ static void fp32_detect_op(render *r, int every) { fp32_step_detect(&r->fp32_ste
 
 static void fp64_init_op(render *r) {
   const render_params *p = &r->params;
-  fp64_init_do(&r->fp64_init, &r->count, r->buffers, r->query, p->width, p->height, p->center_re,
-               p->center_im, p->radius);
+  fp64_init_do(&r->fp64_init, &r->count, r->buffers, r->query, p->width, p->height, &p->view);
 }
 static void fp64_start_op(render *r) {
   const render_params *p = &r->params;
   fp64_step_start(&r->fp64_step, r->buffers[0], r->er2);
   fp64_escaped_start(&r->fp64_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
-                     p->width, p->height, p->center_re, p->center_im, p->radius);
+                     p->width, p->height, &p->view);
   fp64_unescaped_start(&r->fp64_unescaped, r->buffers[1]);
 }
 static void fp64_step_op(render *r) {

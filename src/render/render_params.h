@@ -6,6 +6,8 @@
 #pragma once
 #include <mpfr.h>
 
+#include "view/view.h"
+
 enum render_method { METHOD_FP32 = 0, METHOD_FP64 = 1, METHOD_FPXX = 2 };
 
 struct render_params {
@@ -13,9 +15,7 @@ struct render_params {
   bool de;
   bool approx;
   bool series;  // fpxx: series approximation and glitch passes instead of rebasing
-  mpfr_t center_re;
-  mpfr_t center_im;
-  mpfr_t radius;
+  struct view view;
   double weight;
   double max_glitch;
   double sharpness;

@@ -242,8 +242,8 @@ void check_pixels(const render_params *p, const std::vector<texel> &image,
     const texel &t = image[i];
     SCOPED_TRACE(testing::Message() << "pixel (" << col << ", " << row << ") iters " << t.iters
                                     << " de " << t.de);
-    pixel_to_complex(re, im, W, H, p->center_re, p->center_im, p->radius, col + 0.5, row + 0.5);
-    oracle m = mp_escape(re, im, mpfr_get_prec(re) + 64, (long)largest + 1000, p->radius);
+    pixel_to_complex(re, im, W, H, p->view.re, p->view.im, p->view.radius, col + 0.5, row + 0.5);
+    oracle m = mp_escape(re, im, mpfr_get_prec(re) + 64, (long)largest + 1000, p->view.radius);
     ASSERT_TRUE(m.escaped) << "the views lie outside the set";
     EXPECT_GT(t.iters, 0) << "escapes at " << m.n;
     // |grad smooth| = 2 / (distance ln 2), in pixels.
@@ -338,15 +338,15 @@ INSTANTIATE_TEST_SUITE_P(
 // The first reference of a view as the render chooses it: the nucleus found from the
 // centre pixel, or that pixel's point when the search or the refinement fails.
 void first_reference(const render_params *p, mpfr_t cx, mpfr_t cy) {
-  pixel_to_complex(cx, cy, W, H, p->center_re, p->center_im, p->radius, 0.5 * W + 0.5,
+  pixel_to_complex(cx, cy, W, H, p->view.re, p->view.im, p->view.radius, 0.5 * W + 0.5,
                    0.5 * H + 0.5);
   mpfr_t size;
   mpfr_init2(size, 53);
-  mpfr_set(size, p->radius, MPFR_RNDN);
+  mpfr_set(size, p->view.radius, MPFR_RNDN);
   unsigned period = box_period(cx, cy, size, 100000);
   if (period != 0 &&
       (!nucleus_refine(period, cx, cy, size) || !mpfr_number_p(cx) || !mpfr_number_p(cy)))
-    pixel_to_complex(cx, cy, W, H, p->center_re, p->center_im, p->radius, 0.5 * W + 0.5,
+    pixel_to_complex(cx, cy, W, H, p->view.re, p->view.im, p->view.radius, 0.5 * W + 0.5,
                      0.5 * H + 0.5);
   mpfr_clear(size);
 }

@@ -483,8 +483,8 @@ struct init_fixture {
     glBindTexture(GL_TEXTURE_2D, 0);
     fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, w, h, size, size, 1);
     int count = -1;
-    fpxx_init_do(&init, &count, f->buffers, f->query, pass, w, h, center_re, center_im, radius,
-                 ref_re, ref_im);
+    fpxx_init_do(&init, &count, f->buffers, f->query, pass, w, h,
+                 mp_view(center_re, center_im, radius).get(), ref_re, ref_im);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return count;
   }
@@ -568,7 +568,7 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
   mp z_re, z_im, dz_re, dz_im;
   int count = (int)in.size();
   fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 0, 8, 4, 1,
-                 center_re.v, center_im.v, radius.v, ref_re.v, ref_im.v, false);
+                 mp_view(center_re.v, center_im.v, radius.v).get(), ref_re.v, ref_im.v, false);
   ASSERT_EQ(count, (int)in.size());
   EXPECT_EQ(mpfr_cmp(z_re.v, ref_re.v), 0) << "Z_1 = c_ref";
   EXPECT_EQ(mpfr_cmp(z_im.v, ref_im.v), 0);
@@ -593,7 +593,7 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
   mp zero;
   count = (int)in.size();
   fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 0, 8, 4, 1,
-                 zero.v, zero.v, radius.v, zero.v, zero.v, true);
+                 mp_view(zero.v, zero.v, radius.v).get(), zero.v, zero.v, true);
   ASSERT_EQ(count, (int)in.size());
   out = read_points(f.buffers[0], count);
   for (int i = 0; i < count; ++i) {
@@ -655,8 +655,8 @@ TEST_F(fpxx_stages, escaped_draws_each_result_on_its_own_pixel) {
   fpxx_escaped e;
   fpxx_escaped_create(&e);
   mp centre_re(0), centre_im(0), radius(r), ref_re(ref[0]), ref_im(ref[1]);
-  fpxx_escaped_start(&e, ida, framebuffer, f.buffers[1], er2, w, h, centre_re.v, centre_im.v,
-                     radius.v, ref_re.v, ref_im.v);
+  fpxx_escaped_start(&e, ida, framebuffer, f.buffers[1], er2, w, h,
+                     mp_view(centre_re.v, centre_im.v, radius.v).get(), ref_re.v, ref_im.v);
   GLint bound = -1;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0) << "the start leaves the window's framebuffer bound";
@@ -726,7 +726,7 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   int count = w * h;
   std::string log = capture_log([&] {
     fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 0, 4, w, h,
-                   center_re, center_im, radius, ref_re, ref_im, true);
+                   mp_view(center_re, center_im, radius).get(), ref_re, ref_im, true);
   });
   EXPECT_NE(log.find("DEBUG\tapprox CPU (overflow risk)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("WARN\tapprox delta(z)_0 == 0, rendering will probably fail\n"),
@@ -771,7 +771,7 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   count = 2;
   log = capture_log([&] {
     fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 1, 4, w, h,
-                   center_re, center_im, radius, ref_re, ref_im, true);
+                   mp_view(center_re, center_im, radius).get(), ref_re, ref_im, true);
   });
   EXPECT_EQ(log.find("approx delta(z)_0 == 0"), std::string::npos);
   EXPECT_FALSE(a.delta_zero);

@@ -15,6 +15,7 @@
 #include "perturb/ref_set.h"
 #include "support/capture.h"
 #include "support/gl_retry.h"
+#include "support/mp.h"
 #include "support/mp_iterate.h"
 #include "support/text_match.h"
 #include "view/view.h"
@@ -173,19 +174,19 @@ TEST(render_params, views_are_copied_exactly_at_their_precision) {
   render_params_init(&b);
   a.height = 90;
   render_params_set_view(&a, re, im, radius);
-  EXPECT_EQ(mpfr_get_prec(a.center_re), 300);
-  EXPECT_EQ(mpfr_get_prec(a.center_im), 80);
-  EXPECT_TRUE(mpfr_equal_p(a.center_re, re));
-  EXPECT_TRUE(mpfr_equal_p(a.center_im, im));
-  EXPECT_TRUE(mpfr_equal_p(a.radius, radius));
+  EXPECT_EQ(mpfr_get_prec(a.view.re), 300);
+  EXPECT_EQ(mpfr_get_prec(a.view.im), 80);
+  EXPECT_TRUE(mpfr_equal_p(a.view.re, re));
+  EXPECT_TRUE(mpfr_equal_p(a.view.im, im));
+  EXPECT_TRUE(mpfr_equal_p(a.view.radius, radius));
   a.weight = 1.5;
   a.show_glitches = true;
   a.width = 160;
   a.filename = "view.kfr";
   render_params_copy(&b, &a);
-  EXPECT_EQ(mpfr_get_prec(b.center_re), 300);
-  EXPECT_TRUE(mpfr_equal_p(b.center_re, re));
-  EXPECT_TRUE(mpfr_equal_p(b.radius, radius));
+  EXPECT_EQ(mpfr_get_prec(b.view.re), 300);
+  EXPECT_TRUE(mpfr_equal_p(b.view.re, re));
+  EXPECT_TRUE(mpfr_equal_p(b.view.radius, radius));
   EXPECT_EQ(b.method, a.method);
   EXPECT_EQ(b.weight, 1.5);
   EXPECT_TRUE(b.show_glitches);
@@ -245,7 +246,7 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_EQ(r.texture_height, 4);
   EXPECT_EQ(r.callback, render_pass_begin);
   EXPECT_EQ(r.params.width, 5);
-  EXPECT_TRUE(mpfr_equal_p(r.params.radius, q.p.radius));
+  EXPECT_TRUE(mpfr_equal_p(r.params.view.radius, q.p.view.radius));
   EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8 * 5 * 3);
 
   request one(1, 1, -0.75, 0, 2);
@@ -440,7 +441,7 @@ TEST(render, a_new_view_or_method_restarts_mid_pass) {
   EXPECT_EQ(text_count(log, "INFO\tpass: 1\n"), 1) << log;
   EXPECT_EQ(r.pass, 0);
   EXPECT_EQ(r.callback, render_pass_begin);
-  EXPECT_TRUE(mpfr_equal_p(r.params.center_re, q.p.center_re));
+  EXPECT_TRUE(mpfr_equal_p(r.params.view.re, q.p.view.re));
   r.callback(&r);
   t = read_ida(r);
   for (int y = 0; y < h; ++y) {
@@ -518,7 +519,8 @@ TEST(render, status_and_glitch_search_agree_at_the_limit) {
     image_stats s = render_image_stats(size, size, w, h);
     ref_set *refs = ref_set_new();
     int found = 0;
-    capture_log([&] { found = find_ref(size, size, refs, w, h, cre, cim, radius, 0.02); });
+    capture_log(
+        [&] { found = find_ref(size, size, refs, w, h, mp_view(cre, cim, radius).get(), 0.02); });
     ref_set_delete(refs);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
@@ -627,7 +629,7 @@ TEST(render, interior_split_matches_mpfr_across_a_component_edge) {
     for (int row = 0; row < h; ++row)
       for (int col = 0; col < w; ++col) {
         float iters = t[4 * ((size_t)(h - 1 - row) * d.r.texture_width + col)];
-        pixel_to_complex(re, im, w, h, q.p.center_re, q.p.center_im, q.p.radius, col + 0.5,
+        pixel_to_complex(re, im, w, h, q.p.view.re, q.p.view.im, q.p.view.radius, col + 0.5,
                          row + 0.5);
         mp_iterate_result m = mp_iterate(re, im, 64, limit);
         escaped += m.escaped;

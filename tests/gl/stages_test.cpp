@@ -175,9 +175,9 @@ struct bench {
 
   void init(method m, int *count, int w, int h, const mp &re, const mp &im, const mp &r) {
     if (m == FP32)
-      fp32_init_do(&i32, count, buffers, query, w, h, re.v, im.v, r.v);
+      fp32_init_do(&i32, count, buffers, query, w, h, mp_view(re.v, im.v, r.v).get());
     else
-      fp64_init_do(&i64, count, buffers, query, w, h, re.v, im.v, r.v);
+      fp64_init_do(&i64, count, buffers, query, w, h, mp_view(re.v, im.v, r.v).get());
   }
   void step_start(method m, GLuint src) {
     if (m == FP32)
@@ -205,9 +205,9 @@ struct bench {
   }
   void escaped_start(method m, GLuint src, int w, int h, const mp &re, const mp &im, const mp &r) {
     if (m == FP32)
-      fp32_escaped_start(&e32, ida, framebuffer, src, er2, w, h, re.v, im.v, r.v);
+      fp32_escaped_start(&e32, ida, framebuffer, src, er2, w, h, mp_view(re.v, im.v, r.v).get());
     else
-      fp64_escaped_start(&e64, ida, framebuffer, src, er2, w, h, re.v, im.v, r.v);
+      fp64_escaped_start(&e64, ida, framebuffer, src, er2, w, h, mp_view(re.v, im.v, r.v).get());
   }
   void escaped(method m, int count) {
     if (m == FP32)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/log.h"
+#include "support/mp.h"
 
 TEST(glitch, candidates_worst_first) {
   const float nan = std::nanf("");
@@ -98,7 +99,7 @@ TEST(glitch, choose_ref_decisions) {
     size_t length = 0;
     log_target = open_memstream(&text, &length);
     int result = glitch_choose_ref(c.list.data(), (int)c.list.size(), set, c.width, c.height,
-                                   cre, cim, radius, c.max_glitch);
+                                   mp_view(cre, cim, radius).get(), c.max_glitch);
     fclose(log_target);
     EXPECT_EQ(result, c.result) << c.name;
     if (c.line) {
@@ -138,13 +139,13 @@ TEST(glitch, repeated_search_walks_the_candidates) {
   ref_set *set = ref_set_new();
   int count = 0;
   glitch_candidate *list = glitch_candidates(errors, iters, 2, 2, &count);
-  EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, cre, cim, radius, 0.0), 1);
+  EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, mp_view(cre, cim, radius).get(), 0.0), 1);
   EXPECT_EQ(mpfr_get_d(set->head->x, MPFR_RNDN), 0.5);  // column 1, row 0
   EXPECT_EQ(mpfr_get_d(set->head->y, MPFR_RNDN), 0.5);
-  EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, cre, cim, radius, 0.0), 1);
+  EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, mp_view(cre, cim, radius).get(), 0.0), 1);
   EXPECT_EQ(mpfr_get_d(set->head->x, MPFR_RNDN), -0.5);  // column 0, row 1
   EXPECT_EQ(mpfr_get_d(set->head->y, MPFR_RNDN), -0.5);
-  EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, cre, cim, radius, 0.0), -1);
+  EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, mp_view(cre, cim, radius).get(), 0.0), -1);
   free(list);
   ref_set_delete(set);
   log_level = saved_level;

@@ -3,6 +3,7 @@
 #include "output/picture.h"
 #include "output/ppm_write.h"
 #include "parse_test_support.h"
+#include "support/mp.h"
 
 using parse_ppm_test = parse_test;
 
@@ -62,7 +63,8 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
     mpfr_set_str(im, v.im, 10, MPFR_RNDN);
     // Perturb the last bit so that every digit the writer prints matters.
     mpfr_nextabove(re);
-    picture shown = {rows, 2, 2, re, im, r};
+    mp_view view(re, im, r);
+    picture shown = {rows, 2, 2, view.get()};
     FILE *out = tmpfile();
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(ppm_write(out, &shown));
@@ -92,7 +94,8 @@ TEST_F(parse_ppm_test, failed_write_is_reported) {
   const unsigned char rows[3] = {1, 2, 3};
   mpfr_t one;
   mpfr_init_set_ui(one, 1, MPFR_RNDN);
-  picture shown = {rows, 1, 1, one, one, one};
+  mp_view view(one, one, one);
+  picture shown = {rows, 1, 1, view.get()};
   FILE *full = fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   setvbuf(full, nullptr, _IONBF, 0);

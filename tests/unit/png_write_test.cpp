@@ -15,6 +15,7 @@
 #include "output/picture.h"
 #include "parse/parse.h"
 #include "support/capture.h"
+#include "support/mp.h"
 #include "view/view.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(png_write, decodes_to_the_picture_top_row_first) {
   std::vector<unsigned char> rows = test_rows(width, height);
   deep_view v;
   bool ok = false;
-  std::string bytes = encode({rows.data(), width, height, v.re, v.im, v.r}, &ok);
+  std::string bytes = encode({rows.data(), width, height, mp_view(v.re, v.im, v.r).get()}, &ok);
   ASSERT_TRUE(ok);
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
@@ -80,7 +81,7 @@ TEST(png_write, text_chunks_hold_the_view_that_loads_back) {
   std::vector<unsigned char> rows = test_rows(2, 2);
   deep_view v;
   bool ok = false;
-  std::string bytes = encode({rows.data(), 2, 2, v.re, v.im, v.r}, &ok);
+  std::string bytes = encode({rows.data(), 2, 2, mp_view(v.re, v.im, v.r).get()}, &ok);
   ASSERT_TRUE(ok);
   // The chunks as they stand in the file: keyword, zero byte, text.
   char *title = nullptr;
@@ -114,7 +115,8 @@ TEST(png_write, text_chunks_hold_the_view_that_loads_back) {
 TEST(png_write, failed_write_reports_false) {
   std::vector<unsigned char> rows = test_rows(8, 8);
   deep_view v;
-  picture p = {rows.data(), 8, 8, v.re, v.im, v.r};
+  mp_view view(v.re, v.im, v.r);
+  picture p = {rows.data(), 8, 8, view.get()};
   FILE *f = fopen("/dev/null", "rb");
   ASSERT_NE(f, nullptr);
   setvbuf(f, nullptr, _IONBF, 0);  // every write reaches the descriptor and fails there

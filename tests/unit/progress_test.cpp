@@ -9,6 +9,7 @@
 
 #include "app/log.h"
 #include "support/capture.h"
+#include "support/mp.h"
 
 TEST(progress, lines_wait_two_seconds_then_one_per_second) {
   // Times at which a caller asks, and whether a line is due.
@@ -38,16 +39,16 @@ TEST(progress, line_and_title) {
   mpfr_set_str(im, "0.0281753397792110489924115211443195096875", 10, MPFR_RNDN);
   mpfr_set_str(r, "1.5e-30", 10, MPFR_RNDN);
   char title[256];
-  progress_title(title, sizeof title, re, im, r, 2, &p);
+  progress_title(title, sizeof title, mp_view(re, im, r).get(), 2, &p);
   EXPECT_STREQ(title, "fathomlens: -1.7400624 +0.02817534i @ 1.5e-30, fpxx, pass 2, 37%");
   p.rendering = false;
   mpfr_set_d(re, -0.75, MPFR_RNDN);
   mpfr_set_d(im, -0.125, MPFR_RNDN);
   mpfr_set_d(r, 2, MPFR_RNDN);
-  progress_title(title, sizeof title, re, im, r, 0, &p);
+  progress_title(title, sizeof title, mp_view(re, im, r).get(), 0, &p);
   EXPECT_STREQ(title, "fathomlens: -0.75 -0.125i @ 2, fp32");
   char small[16];
-  progress_title(small, sizeof small, re, im, r, 0, &p);
+  progress_title(small, sizeof small, mp_view(re, im, r).get(), 0, &p);
   EXPECT_STREQ(small, "fathomlens: -0.");
   mpfr_clears(re, im, r, (mpfr_ptr) nullptr);
 }
