@@ -130,12 +130,12 @@ static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n,
   log_message(LOG_DEBUG, "VBO approx: ? -> %d\n", (int)buffers[0]);
 }
 
-void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, mpfr_t z_re,
-                    mpfr_t z_im, mpfr_t dz_re, mpfr_t dz_im, int pass, int texture_size, int w,
-                    int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im, bool approx) {
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query,
+                    complex_mp *z, complex_mp *dz, int pass, int texture_size, int w, int h,
+                    const view *v, const mpfr_t ref_re, const mpfr_t ref_im, bool approx) {
   s->delta_zero = false;
   int n = series_run(&s->sr, ref_re, ref_im, v->radius, approx, de_enabled, s->coefficients);
-  series_hand_over(&s->sr, z_re, z_im, dz_re, dz_im);
+  series_hand_over(&s->sr, z, dz);
   if (series_gpu_path_ok(s->coefficients, de_enabled))
     gpu_path(s, count, buffers, query, n);
   else

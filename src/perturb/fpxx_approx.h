@@ -26,9 +26,9 @@ void fpxx_approx_destroy(fpxx_approx *s);
 // buffers[1] holds the count points of fpxx_init and buffers[0] still the fill's
 // coordinate records; on return buffers[0] holds the starting points and count their
 // number.
-void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, mpfr_t z_re,
-                    mpfr_t z_im, mpfr_t dz_re, mpfr_t dz_im, int pass, int texture_size, int w,
-                    int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im, bool approx);
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query,
+                    complex_mp *z, complex_mp *dz, int pass, int texture_size, int w, int h,
+                    const view *v, const mpfr_t ref_re, const mpfr_t ref_im, bool approx);
 // The start of the rebasing path instead: every kept point of buffers[1] into buffers[0]
 // at iteration 0 with z = 0 and dz = 0 (e = 0: against Z_0).
 void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2],

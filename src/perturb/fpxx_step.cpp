@@ -41,10 +41,9 @@ void fpxx_step_destroy(fpxx_step *s) {
   reference_destroy(&s->ref);
 }
 
-void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const mpfr_t z_re, const mpfr_t z_im,
-                     const mpfr_t dz_re, const mpfr_t dz_im, const mpfr_t ref_re,
-                     const mpfr_t ref_im) {
-  reference_start(&s->ref, ref_re, ref_im, z_re, z_im, dz_re, dz_im);
+void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *z,
+                     const complex_mp *dz, const mpfr_t ref_re, const mpfr_t ref_im) {
+  reference_start(&s->ref, ref_re, ref_im, z, dz);
   glUseProgram(s->program);
   glUniform1d(s->er2, er2);
   glUniform1i(s->zdz0s, 2);

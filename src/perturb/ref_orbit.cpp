@@ -9,11 +9,11 @@ void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, d
                        double zero, int max_iters) {
   reference r;
   reference_create(&r);
-  mpfr_t zero_mp;
-  mpfr_init2(zero_mp, 53);
-  mpfr_set_zero(zero_mp, 1);
-  reference_start(&r, ref_re, ref_im, zero_mp, zero_mp, zero_mp, zero_mp);
-  mpfr_clear(zero_mp);
+  complex_mp origin;
+  complex_mp_init(&origin, 53);
+  complex_mp_set_si(&origin, 0);
+  reference_start(&r, ref_re, ref_im, &origin, &origin);
+  complex_mp_clear(&origin);
   std::vector<uint32_t> staging(REFERENCE_STAGING_WORDS);
   o->z.clear();
   o->final = false;

@@ -30,16 +30,16 @@ void reference_destroy(reference *r) {
   for (int i = 0; mpfr_ptr x = reference_number(r, i); ++i) mpfr_clear(x);
 }
 
-void reference_start(reference *r, const mpfr_t c_re, const mpfr_t c_im, const mpfr_t z_re,
-                     const mpfr_t z_im, const mpfr_t dz_re, const mpfr_t dz_im) {
+void reference_start(reference *r, const mpfr_t c_re, const mpfr_t c_im, const complex_mp *z,
+                     const complex_mp *dz) {
   mpfr_prec_t prec = mpfr_get_prec(c_re);
   for (int i = 0; mpfr_ptr x = reference_number(r, i); ++i) mpfr_set_prec(x, prec);
   mpfr_set(r->c_re, c_re, MPFR_RNDN);
   mpfr_set(r->c_im, c_im, MPFR_RNDN);
-  mpfr_set(r->z_re, z_re, MPFR_RNDN);
-  mpfr_set(r->z_im, z_im, MPFR_RNDN);
-  mpfr_set(r->dz_re, dz_re, MPFR_RNDN);
-  mpfr_set(r->dz_im, dz_im, MPFR_RNDN);
+  mpfr_set(r->z_re, z->re, MPFR_RNDN);
+  mpfr_set(r->z_im, z->im, MPFR_RNDN);
+  mpfr_set(r->dz_re, dz->re, MPFR_RNDN);
+  mpfr_set(r->dz_im, dz->im, MPFR_RNDN);
 }
 
 static void reference_store(uint32_t *texel, const mpfr_t re, const mpfr_t im) {

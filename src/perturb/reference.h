@@ -16,6 +16,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "perturb/complex_mp.h"
+
 // Iterations per step; the orbit texture is this many texels wide.
 enum {
   REFERENCE_ITERS = 256,
@@ -33,8 +35,8 @@ void reference_create(reference *r);
 void reference_destroy(reference *r);
 
 // c_ref <- c, z <- z, dz <- dz, every number (temporaries too) at the precision of c_re.
-void reference_start(reference *r, const mpfr_t c_re, const mpfr_t c_im, const mpfr_t z_re,
-                     const mpfr_t z_im, const mpfr_t dz_re, const mpfr_t dz_im);
+void reference_start(reference *r, const mpfr_t c_re, const mpfr_t c_im, const complex_mp *z,
+                     const complex_mp *dz);
 
 // REFERENCE_ITERS rounds of: store z (and with de dz) into the staging array, then
 // dz <- 2 z dz + 1 (with de, from the old z) and z <- z^2 + c_ref. Without de row 1 is

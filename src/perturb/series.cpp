@@ -133,15 +133,13 @@ int series_run(series *s, const mpfr_t ref_re, const mpfr_t ref_im, const mpfr_t
   return s->n;
 }
 
-void series_hand_over(const series *s, mpfr_t z_re, mpfr_t z_im, mpfr_t dz_re, mpfr_t dz_im) {
-  mpfr_set_prec(z_re, mpfr_get_prec(s->Z.re));
-  mpfr_set_prec(z_im, mpfr_get_prec(s->Z.im));
-  mpfr_set_prec(dz_re, mpfr_get_prec(s->A.re));
-  mpfr_set_prec(dz_im, mpfr_get_prec(s->A.im));
-  mpfr_set(z_re, s->Z.re, MPFR_RNDN);
-  mpfr_set(z_im, s->Z.im, MPFR_RNDN);
-  mpfr_set(dz_re, s->A.re, MPFR_RNDN);
-  mpfr_set(dz_im, s->A.im, MPFR_RNDN);
+void series_hand_over(const series *s, complex_mp *z, complex_mp *dz) {
+  mpfr_set_prec(z->re, mpfr_get_prec(s->Z.re));
+  mpfr_set_prec(z->im, mpfr_get_prec(s->Z.im));
+  mpfr_set_prec(dz->re, mpfr_get_prec(s->A.re));
+  mpfr_set_prec(dz->im, mpfr_get_prec(s->A.im));
+  complex_mp_set(z, &s->Z);
+  complex_mp_set(dz, &s->A);
   log_message(LOG_DEBUG, "approx skip: %d\n", s->n);
 }
 

@@ -55,7 +55,7 @@ int series_run(series *s, const mpfr_t ref_re, const mpfr_t ref_im, const mpfr_t
 
 // After series_run: z <- Z_n and dz <- A_n (= DZ_n), with their precision set to P.
 // Logs "approx skip: %d\n" with n (DEBUG).
-void series_hand_over(const series *s, mpfr_t z_re, mpfr_t z_im, mpfr_t dz_re, mpfr_t dz_im);
+void series_hand_over(const series *s, complex_mp *z, complex_mp *dz);
 
 // True when the doubles in use (the first 6, or all 12 with de) are neither NaN nor
 // larger than 1e144 in magnitude, so that the GPU can evaluate the series.

@@ -80,14 +80,14 @@ void render_fpxx_begin(render *r) {
     fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, p->width, p->height, &p->view,
                    ref_re, ref_im);
   } else {
-    mpfr_t z_re, z_im, dz_re, dz_im;
-    mpfr_inits2(53, z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
-    fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, z_re, z_im, dz_re, dz_im,
-                   r->pass, r->texture_width, p->width, p->height, &p->view, ref_re, ref_im,
-                   p->approx);
-    fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, z_re, z_im, dz_re, dz_im, ref_re,
-                    ref_im);
-    mpfr_clears(z_re, z_im, dz_re, dz_im, (mpfr_ptr)nullptr);
+    complex_mp z, dz;
+    complex_mp_init(&z, 53);
+    complex_mp_init(&dz, 53);
+    fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, &z, &dz, r->pass,
+                   r->texture_width, p->width, p->height, &p->view, ref_re, ref_im, p->approx);
+    fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, &z, &dz, ref_re, ref_im);
+    complex_mp_clear(&z);
+    complex_mp_clear(&dz);
   }
   fpxx_escaped_start(&r->fpxx_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
                      p->width, p->height, &p->view, ref_re, ref_im);

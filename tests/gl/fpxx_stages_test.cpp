@@ -126,9 +126,10 @@ struct gl_fixture {
 std::vector<point> run_step(gl_fixture *f, fpxx_step *s, const double c[2], const double z[2],
                             const double dz[2], const std::vector<point> &points,
                             int steps = 1) {
-  mp c_re(c[0]), c_im(c[1]), z_re(z[0]), z_im(z[1]), dz_re(dz[0]), dz_im(dz[1]);
+  mp c_re(c[0]), c_im(c[1]);
+  mp_complex z0(z[0], z[1]), dz0(dz[0], dz[1]);
   write_points(f->buffers[0], points);
-  fpxx_step_start(s, f->buffers[0], er2, z_re.v, z_im.v, dz_re.v, dz_im.v, c_re.v, c_im.v);
+  fpxx_step_start(s, f->buffers[0], er2, &z0, &dz0, c_re.v, c_im.v);
   int count = (int)points.size();
   for (int i = 0; i < steps; ++i) {
     if (i > 0) {
@@ -224,8 +225,9 @@ TEST_F(fpxx_stages, orbit_texture_carries_doubles_bit_exactly) {
   const double c[2] = {0, 0};
   for (const auto &a : awkward) {
     int count = 0;
-    mp c_re(c[0]), c_im(c[1]), z_re(a[0]), z_im(a[1]), dz_re(a[2]), dz_im(a[3]);
-    fpxx_step_start(&s, f.buffers[0], er2, z_re.v, z_im.v, dz_re.v, dz_im.v, c_re.v, c_im.v);
+    mp c_re(c[0]), c_im(c[1]);
+    mp_complex z(a[0], a[1]), dz(a[2], a[3]);
+    fpxx_step_start(&s, f.buffers[0], er2, &z, &dz, c_re.v, c_im.v);
     fpxx_step_do(&s, &count, f.buffers[1], f.query);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE0) << "the step switches back to unit 0";
@@ -565,15 +567,15 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
   };
   write_points(f.buffers[1], in);
   mp ref_re(-0.75), ref_im(0.1), center_re(-0.75), center_im(0.1), radius(1e-5);
-  mp z_re, z_im, dz_re, dz_im;
+  mp_complex z, dz;
   int count = (int)in.size();
-  fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 0, 8, 4, 1,
+  fpxx_approx_do(&a, &count, f.buffers, f.query, &z, &dz, 0, 8, 4, 1,
                  mp_view(center_re.v, center_im.v, radius.v).get(), ref_re.v, ref_im.v, false);
   ASSERT_EQ(count, (int)in.size());
-  EXPECT_EQ(mpfr_cmp(z_re.v, ref_re.v), 0) << "Z_1 = c_ref";
-  EXPECT_EQ(mpfr_cmp(z_im.v, ref_im.v), 0);
-  EXPECT_EQ(mpfr_cmp_ui(dz_re.v, 1), 0) << "DZ_1 = 1";
-  EXPECT_EQ(mpfr_cmp_ui(dz_im.v, 0), 0);
+  EXPECT_EQ(mpfr_cmp(z.re, ref_re.v), 0) << "Z_1 = c_ref";
+  EXPECT_EQ(mpfr_cmp(z.im, ref_im.v), 0);
+  EXPECT_EQ(mpfr_cmp_ui(dz.re, 1), 0) << "DZ_1 = 1";
+  EXPECT_EQ(mpfr_cmp_ui(dz.im, 0), 0);
   EXPECT_FALSE(a.delta_zero);
   std::vector<point> out = read_points(f.buffers[0], count);
   for (int i = 0; i < count; ++i) {
@@ -592,7 +594,7 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
   // delta + delta^2 and eta = 2 delta.
   mp zero;
   count = (int)in.size();
-  fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 0, 8, 4, 1,
+  fpxx_approx_do(&a, &count, f.buffers, f.query, &z, &dz, 0, 8, 4, 1,
                  mp_view(zero.v, zero.v, radius.v).get(), zero.v, zero.v, true);
   ASSERT_EQ(count, (int)in.size());
   out = read_points(f.buffers[0], count);
@@ -722,10 +724,10 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   mpfr_set_ui(center_im, 0, MPFR_RNDN);
   mpfr_set_str(radius, "1e-200", 10, MPFR_RNDN);
   pixel_to_complex(ref_re, ref_im, w, h, center_re, center_im, radius, 0.5, 0.5);
-  mp z_re, z_im, dz_re, dz_im;
+  mp_complex z, dz;
   int count = w * h;
   std::string log = capture_log([&] {
-    fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 0, 4, w, h,
+    fpxx_approx_do(&a, &count, f.buffers, f.query, &z, &dz, 0, 4, w, h,
                    mp_view(center_re, center_im, radius).get(), ref_re, ref_im, true);
   });
   EXPECT_NE(log.find("DEBUG\tapprox CPU (overflow risk)\n"), std::string::npos) << log;
@@ -770,7 +772,7 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   count = 2;
   log = capture_log([&] {
-    fpxx_approx_do(&a, &count, f.buffers, f.query, z_re.v, z_im.v, dz_re.v, dz_im.v, 1, 4, w, h,
+    fpxx_approx_do(&a, &count, f.buffers, f.query, &z, &dz, 1, 4, w, h,
                    mp_view(center_re, center_im, radius).get(), ref_re, ref_im, true);
   });
   EXPECT_EQ(log.find("approx delta(z)_0 == 0"), std::string::npos);

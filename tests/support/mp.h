@@ -2,6 +2,7 @@
 #pragma once
 #include <mpfr.h>
 
+#include "perturb/complex_mp.h"
 #include "view/view.h"
 
 struct mp {
@@ -27,4 +28,22 @@ struct mp_view {
   mp_view &operator=(const mp_view &) = delete;
   ~mp_view() { view_clear(&v); }
   const view *get() const { return &v; }
+};
+
+// Tests: a complex number for the calls that take one; from doubles at 53 bits, or a
+// copy of two numbers, each at its own precision.
+struct mp_complex : complex_mp {
+  explicit mp_complex(double x = 0, double y = 0) {
+    complex_mp_init(this, 53);
+    mpfr_set_d(re, x, MPFR_RNDN);
+    mpfr_set_d(im, y, MPFR_RNDN);
+  }
+  mp_complex(const mpfr_t x, const mpfr_t y) {
+    mpfr_inits2(53, re, im, (mpfr_ptr)nullptr);
+    view_number_copy(re, x);
+    view_number_copy(im, y);
+  }
+  mp_complex(const mp_complex &) = delete;
+  mp_complex &operator=(const mp_complex &) = delete;
+  ~mp_complex() { complex_mp_clear(this); }
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "support/mp.h"
 #include "support/mp_iterate.h"
 
 struct split_case {
@@ -46,7 +47,8 @@ static void check_advance(const char *c_re, const char *c_im, mpfr_prec_t prec, 
   mpfr_set_ui(zero, 0, MPFR_RNDN);
   reference r;
   reference_create(&r);
-  reference_start(&r, cr, ci, cr, ci, one, zero);
+  mp_complex z(cr, ci), dz(one, zero);
+  reference_start(&r, cr, ci, &z, &dz);
   mp_orbit o;
   mp_orbit_init(&o, cr, ci, prec);
   static uint32_t staging[REFERENCE_STAGING_WORDS];
@@ -95,7 +97,8 @@ TEST(reference, advance_without_escape_test) {
   mpfr_set_ui(zero, 0, MPFR_RNDN);
   reference r;
   reference_create(&r);
-  reference_start(&r, c, zero, c, zero, one, zero);
+  mp_complex z(c, zero), dz(one, zero);
+  reference_start(&r, c, zero, &z, &dz);
   static uint32_t staging[REFERENCE_STAGING_WORDS];
   reference_advance(&r, true, staging);
   const double want[4] = {2, 6, 38, 1446};

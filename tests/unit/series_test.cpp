@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/mp.h"
 #include "support/mp_iterate.h"
 
 // A series record run for a reference given as doubles at prec bits.
@@ -40,15 +41,14 @@ TEST(series, approx_off_starts_at_one) {
   const double want[12] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   expect_coeffs(f.coeffs, want, "approx off");
   EXPECT_TRUE(series_gpu_path_ok(f.coeffs, true));
-  mpfr_t z_re, z_im, dz_re, dz_im;
-  mpfr_inits2(53, z_re, z_im, dz_re, dz_im, (mpfr_ptr)0);
-  series_hand_over(&f.s, z_re, z_im, dz_re, dz_im);
-  EXPECT_EQ(mpfr_get_prec(z_re), 120);
-  EXPECT_EQ(mpfr_get_prec(dz_im), 120);
-  EXPECT_TRUE(mpfr_equal_p(z_re, f.re));
-  EXPECT_TRUE(mpfr_equal_p(z_im, f.im));
-  EXPECT_EQ(mpfr_cmp_ui(dz_re, 1), 0);
-  EXPECT_TRUE(mpfr_zero_p(dz_im));
+  mp_complex z, dz;
+  series_hand_over(&f.s, &z, &dz);
+  EXPECT_EQ(mpfr_get_prec(z.re), 120);
+  EXPECT_EQ(mpfr_get_prec(dz.im), 120);
+  EXPECT_TRUE(mpfr_equal_p(z.re, f.re));
+  EXPECT_TRUE(mpfr_equal_p(z.im, f.im));
+  EXPECT_EQ(mpfr_cmp_ui(dz.re, 1), 0);
+  EXPECT_TRUE(mpfr_zero_p(dz.im));
   // Every pixel then starts with eps = delta, eta = 0.
   mpfr_t d_re, d_im;
   mpfr_inits2(128, d_re, d_im, (mpfr_ptr)0);
@@ -58,7 +58,7 @@ TEST(series, approx_off_starts_at_one) {
   series_eval(&f.s, d_re, d_im, true, out);
   const double want_out[6] = {3e-4, -2e-4, 3e-4, -2e-4, 0, 0};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], want_out[i]) << i;
-  mpfr_clears(z_re, z_im, dz_re, dz_im, d_re, d_im, (mpfr_ptr)0);
+  mpfr_clears(d_re, d_im, (mpfr_ptr)0);
 }
 
 struct run_case {
@@ -231,14 +231,13 @@ TEST(series, matches_direct_perturbation) {
   EXPECT_NEAR(out[5], mpfr_get_d(h_im, MPFR_RNDN), 1e-9 * eta);
 
   // The hand-over is the reference orbit and its derivative at iteration n.
-  mpfr_t z_re, z_im, dz_re, dz_im;
-  mpfr_inits2(53, z_re, z_im, dz_re, dz_im, (mpfr_ptr)0);
-  series_hand_over(&f.s, z_re, z_im, dz_re, dz_im);
-  EXPECT_EQ(mpfr_get_prec(z_re), prec);
-  EXPECT_EQ(mpfr_get_d(z_re, MPFR_RNDN), mpfr_get_d(o.z_re, MPFR_RNDN));
-  EXPECT_EQ(mpfr_get_d(z_im, MPFR_RNDN), mpfr_get_d(o.z_im, MPFR_RNDN));
-  EXPECT_EQ(mpfr_get_d(dz_re, MPFR_RNDN), mpfr_get_d(o.dz_re, MPFR_RNDN));
-  EXPECT_EQ(mpfr_get_d(dz_im, MPFR_RNDN), mpfr_get_d(o.dz_im, MPFR_RNDN));
+  mp_complex z, dz;
+  series_hand_over(&f.s, &z, &dz);
+  EXPECT_EQ(mpfr_get_prec(z.re), prec);
+  EXPECT_EQ(mpfr_get_d(z.re, MPFR_RNDN), mpfr_get_d(o.z_re, MPFR_RNDN));
+  EXPECT_EQ(mpfr_get_d(z.im, MPFR_RNDN), mpfr_get_d(o.z_im, MPFR_RNDN));
+  EXPECT_EQ(mpfr_get_d(dz.re, MPFR_RNDN), mpfr_get_d(o.dz_re, MPFR_RNDN));
+  EXPECT_EQ(mpfr_get_d(dz.im, MPFR_RNDN), mpfr_get_d(o.dz_im, MPFR_RNDN));
 
   // eta = d eps / d delta - A: U = 2B and V = 3C.
   for (int i = 0; i < 2; ++i) {
@@ -246,6 +245,5 @@ TEST(series, matches_direct_perturbation) {
     EXPECT_NEAR(f.coeffs[8 + i], 3 * f.coeffs[4 + i], 1e-12 * std::fabs(f.coeffs[8 + i])) << i;
   }
   mp_orbit_clear(&o);
-  mpfr_clears(d_re, d_im, e_re, e_im, h_re, h_im, a, b, c, d, z_re, z_im, dz_re, dz_im,
-              (mpfr_ptr)0);
+  mpfr_clears(d_re, d_im, e_re, e_im, h_re, h_im, a, b, c, d, (mpfr_ptr)0);
 }
