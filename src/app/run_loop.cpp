@@ -105,8 +105,7 @@ static void set_tile_view(run_state *s) {
 
 static void start_tiles(run_state *s) {
   const render_params *p = s->params;
-  tiling_start(&s->tiles, s->opt->tile_columns, s->opt->tile_rows, p->width, p->height, p->view.re,
-               p->view.im, p->view.radius);
+  tiling_start(&s->tiles, s->opt->tile_columns, s->opt->tile_rows, p->width, p->height, &p->view);
   s->tiling_active = true;
 }
 
@@ -174,8 +173,8 @@ static void mode_start(run_state *s) {
     log_message(LOG_INFO, "interactive begin\n");
     glfwSetWindowAttrib(s->window, GLFW_RESIZABLE, GLFW_TRUE);
     input_install(s->window, &s->nav);
-    interact_start(&s->nav, s->params->width, s->params->height, s->params->view.re,
-                   s->params->view.im, s->params->view.radius, o->weight, o->show_glitches);
+    interact_start(&s->nav, s->params->width, s->params->height, &s->params->view, o->weight,
+                   o->show_glitches);
     return;
   }
   s->renderer->progress_lines = true;

@@ -194,9 +194,8 @@ static bool view_differs(const render_params *a, const render_params *b) {
 static void keep_picture(render *r, const render_params *request) {
   const render_params *p = &r->params;
   view_map m;
-  bool placed = view_map_between(&m, p->view.re, p->view.im, p->view.radius, p->width, p->height,
-                                 request->view.re, request->view.im, request->view.radius,
-                                 request->width, request->height);
+  bool placed = view_map_between(&m, &p->view, p->width, p->height, &request->view, request->width,
+                                 request->height);
   fp32_colour_keep(&r->colour, placed ? &m : nullptr);
 }
 

@@ -5,18 +5,17 @@
 #include "app/log.h"
 #include "view/view.h"
 
-void interact_start(interact *s, int width, int height, const mpfr_t center_re,
-                    const mpfr_t center_im, const mpfr_t radius, double weight,
+void interact_start(interact *s, int width, int height, const view *v, double weight,
                     bool show_glitches) {
   mpfr_inits2(53, s->center_re, s->center_im, s->radius, (mpfr_ptr)nullptr);
-  view_number_copy(s->center_re, center_re);
-  view_number_copy(s->center_im, center_im);
-  view_number_copy(s->radius, radius);
+  view_number_copy(s->center_re, v->re);
+  view_number_copy(s->center_im, v->im);
+  view_number_copy(s->radius, v->radius);
   s->weight = weight;
   s->show_glitches = show_glitches;
   interact_clear_flags(s);
   view_init(&s->start);
-  view_set(&s->start, center_re, center_im, radius);
+  view_copy(&s->start, v);
   history_init(&s->past);
   s->width = width;
   s->height = height;

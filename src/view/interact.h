@@ -79,8 +79,7 @@ enum interact_action {
 // Copies the view (each number keeps the given one's precision) as the current and the
 // start view, size, weight and flag; clears the request flags, the cursor position, the
 // save counter and the history.
-void interact_start(interact *s, int width, int height, const mpfr_t center_re,
-                    const mpfr_t center_im, const mpfr_t radius, double weight,
+void interact_start(interact *s, int width, int height, const view *v, double weight,
                     bool show_glitches);
 void interact_end(interact *s);
 // Clears the request flags (quit, save, changed, help, copy, fullscreen, resized);

@@ -3,8 +3,7 @@
 #include "app/log.h"
 #include "view/view.h"
 
-void tiling_start(tiling *t, int columns, int rows, int width, int height,
-                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius) {
+void tiling_start(tiling *t, int columns, int rows, int width, int height, const view *v) {
   mpfr_inits2(53, t->tile_center_re, t->tile_center_im, t->tile_radius, t->center_re,
               t->center_im, t->radius, (mpfr_ptr)0);
   t->width = width;
@@ -13,9 +12,9 @@ void tiling_start(tiling *t, int columns, int rows, int width, int height,
   t->row = 0;
   t->columns = columns;
   t->rows = rows;
-  view_number_copy(t->center_re, center_re);
-  view_number_copy(t->center_im, center_im);
-  view_number_copy(t->radius, radius);
+  view_number_copy(t->center_re, v->re);
+  view_number_copy(t->center_im, v->im);
+  view_number_copy(t->radius, v->radius);
 }
 
 bool tiling_next(tiling *t) {

@@ -10,6 +10,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 struct tiling {
   int width;  // one tile, the window size
   int height;
@@ -26,8 +28,7 @@ struct tiling {
 };
 
 // Copies the large image's view (each number keeps the given one's precision).
-void tiling_start(tiling *t, int columns, int rows, int width, int height,
-                  const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius);
+void tiling_start(tiling *t, int columns, int rows, int width, int height, const view *v);
 // Advances to the next tile, computes its view and logs it; false after the last.
 bool tiling_next(tiling *t);
 void tiling_end(tiling *t);

@@ -16,22 +16,20 @@ static double offset_in(const mpfr_t a, const mpfr_t b, const mpfr_t unit) {
   return x;
 }
 
-bool view_map_between(view_map *m, const mpfr_t old_re, const mpfr_t old_im,
-                      const mpfr_t old_radius, int old_width, int old_height,
-                      const mpfr_t new_re, const mpfr_t new_im, const mpfr_t new_radius,
-                      int new_width, int new_height) {
+bool view_map_between(view_map *m, const view *old_view, int old_width, int old_height,
+                      const view *new_view, int new_width, int new_height) {
   if (old_width < 1 || old_height < 1 || new_width < 1 || new_height < 1) return false;
   mpfr_t ratio;
   mpfr_init2(ratio, 53);
-  mpfr_div(ratio, new_radius, old_radius, MPFR_RNDN);
+  mpfr_div(ratio, new_view->radius, old_view->radius, MPFR_RNDN);
   // old pixels per new pixel: the radius spans half of each height
   double scale = mpfr_get_d(ratio, MPFR_RNDN) * old_height / new_height;
   mpfr_clear(ratio);
   if (!(scale <= VIEW_MAP_LIMIT && scale >= 1 / VIEW_MAP_LIMIT)) return false;
   // The new centre in old pixels from the old centre; the radius is old_height / 2 of them.
   double half = 0.5 * old_height;
-  double dx = offset_in(new_re, old_re, old_radius) * half;
-  double dy = offset_in(new_im, old_im, old_radius) * half;
+  double dx = offset_in(new_view->re, old_view->re, old_view->radius) * half;
+  double dy = offset_in(new_view->im, old_view->im, old_view->radius) * half;
   double ox = 0.5 * old_width + dx - scale * 0.5 * new_width;
   double oy = half + dy - scale * 0.5 * new_height;
   // Far offsets would cancel in float arithmetic to no better than a pixel.

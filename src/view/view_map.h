@@ -6,6 +6,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 struct view_map {
   double scale;
   double offset_x, offset_y;
@@ -14,9 +16,7 @@ struct view_map {
 // False (and the map left alone) when the old picture has nothing to show in the new
 // one that a float could place: the views are too far apart, or one scale is too far
 // from the other (beyond VIEW_MAP_LIMIT old pixels per new pixel or its inverse).
-bool view_map_between(view_map *m, const mpfr_t old_re, const mpfr_t old_im,
-                      const mpfr_t old_radius, int old_width, int old_height,
-                      const mpfr_t new_re, const mpfr_t new_im, const mpfr_t new_radius,
-                      int new_width, int new_height);
+bool view_map_between(view_map *m, const view *old_view, int old_width, int old_height,
+                      const view *new_view, int new_width, int new_height);
 
 #define VIEW_MAP_LIMIT 1e6

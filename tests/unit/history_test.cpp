@@ -9,6 +9,7 @@
 
 #include "app/log.h"
 #include "support/capture.h"
+#include "support/mp.h"
 #include "view/interact.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST(history, backspace_retraces_every_change) {
   view3 start("-1.7400623825793399052208441670658256382966417204361",
               "0.028175339779211048992411521144319509687", "1e-20", 90);
   interact s;
-  interact_start(&s, W, H, start.re, start.im, start.radius, 0, false);
+  interact_start(&s, W, H, mp_view(start.re, start.im, start.radius).get(), 0, false);
   struct step {
     bool key;
     int action;
@@ -137,7 +138,7 @@ TEST(history, backspace_retraces_every_change) {
 TEST(history, home_and_unchanged_views) {
   view3 start("-0.75", "0", "2", 53);
   interact s;
-  interact_start(&s, W, H, start.re, start.im, start.radius, 0, false);
+  interact_start(&s, W, H, mp_view(start.re, start.im, start.radius).get(), 0, false);
   interact_key(&s, INTERACT_HOME, false, false);
   interact_key(&s, INTERACT_WEIGHT_PLUS_2, false, false);
   interact_key(&s, INTERACT_SAVE, false, false);
@@ -163,7 +164,7 @@ TEST(history, home_and_unchanged_views) {
 TEST(history, resize_keeps_the_view) {
   view3 start("-0.75", "0.25", "0.5", 53);
   interact s;
-  interact_start(&s, W, H, start.re, start.im, start.radius, 0, false);
+  interact_start(&s, W, H, mp_view(start.re, start.im, start.radius).get(), 0, false);
   interact_resize(&s, 0, 0);
   EXPECT_FALSE(s.resized);
   interact_resize(&s, W, H);

@@ -8,6 +8,7 @@
 
 #include "app/log.h"
 #include "support/capture.h"
+#include "support/mp.h"
 #include "view/view.h"
 
 namespace {
@@ -22,7 +23,7 @@ void start_view(interact *s, const char *re, const char *im, const char *radius,
   mpfr_set_str(r, re, 10, MPFR_RNDN);
   mpfr_set_str(i, im, 10, MPFR_RNDN);
   mpfr_set_str(rad, radius, 10, MPFR_RNDN);
-  interact_start(s, W, H, r, i, rad, 0.0, false);
+  interact_start(s, W, H, mp_view(r, i, rad).get(), 0.0, false);
   mpfr_clears(r, i, rad, (mpfr_ptr)0);
 }
 

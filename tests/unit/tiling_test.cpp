@@ -9,6 +9,7 @@
 
 #include "app/log.h"
 #include "support/capture.h"
+#include "support/mp.h"
 #include "view/view.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct large_view {
 };
 
 void start(tiling *t, int columns, int rows, int width, int height, const large_view &v) {
-  tiling_start(t, columns, rows, width, height, v.re, v.im, v.radius);
+  tiling_start(t, columns, rows, width, height, mp_view(v.re, v.im, v.radius).get());
 }
 
 // (a - b) / unit as a double, with enough bits not to lose the difference.

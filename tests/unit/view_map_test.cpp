@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/mp.h"
 #include "view/interact.h"
 
 namespace {
@@ -30,14 +31,14 @@ void start(interact *s, int w, int h, const char *re, const char *im, const char
   mpfr_set_str(x, re, 10, MPFR_RNDN);
   mpfr_set_str(y, im, 10, MPFR_RNDN);
   mpfr_set_str(r, radius, 10, MPFR_RNDN);
-  interact_start(s, w, h, x, y, r, 0, false);
+  interact_start(s, w, h, mp_view(x, y, r).get(), 0, false);
   mpfr_clears(x, y, r, (mpfr_ptr) nullptr);
 }
 
 bool map_of(view_map *m, const view3 &a, int aw, int ah, const interact &b) {
   view3 now(b);
-  return view_map_between(m, a.re, a.im, a.radius, aw, ah, now.re, now.im, now.radius, b.width,
-                          b.height);
+  return view_map_between(m, mp_view(a.re, a.im, a.radius).get(), aw, ah,
+                          mp_view(now.re, now.im, now.radius).get(), b.width, b.height);
 }
 
 // The navigation rounds the centre to a few bits below a pixel (a tenth of one or so
@@ -142,7 +143,7 @@ TEST(view_map, views_far_apart_have_no_map) {
   interact_end(&s);
   start(&s, 64, 36, "0.25", "0", "1e-9", 53);
   EXPECT_FALSE(map_of(&m, here, 64, 36, s));
-  EXPECT_FALSE(view_map_between(&m, here.re, here.im, here.radius, 0, 36, here.re, here.im,
-                                here.radius, 64, 36));
+  mp_view v(here.re, here.im, here.radius);
+  EXPECT_FALSE(view_map_between(&m, v.get(), 0, 36, v.get(), 64, 36));
   interact_end(&s);
 }
