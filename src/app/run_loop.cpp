@@ -99,8 +99,7 @@ static bool framed(const run_state *s) {
 }
 
 static void set_tile_view(run_state *s) {
-  render_params_set_view(s->params, s->tiles.tile_center_re, s->tiles.tile_center_im,
-                         s->tiles.tile_radius);
+  render_params_set_view(s->params, s->tiles.tile.re, s->tiles.tile.im, s->tiles.tile.radius);
 }
 
 static void start_tiles(run_state *s) {
@@ -150,7 +149,7 @@ static bool next_piece(run_state *s) {
     s->tiling_active = false;
   }
   if (!zoom_next(&s->frames)) return false;
-  render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
+  render_params_set_view(s->params, s->frames.view.re, s->frames.view.im, s->frames.view.radius);
   if (tiled(s)) {
     start_tiles(s);
     FL_ASSERT(tiling_next(&s->tiles));  // a new frame's tiling has a first tile
@@ -186,7 +185,7 @@ static void mode_start(run_state *s) {
     log_message(LOG_INFO, "zoom begin\n");
     zoom_start(&s->frames, o->zoom_frames, s->params->view.re, s->params->view.im);
     zoom_next(&s->frames);
-    render_params_set_view(s->params, s->frames.center_re, s->frames.center_im, s->frames.radius);
+    render_params_set_view(s->params, s->frames.view.re, s->frames.view.im, s->frames.view.radius);
   }
   if (tiled(s)) {
     log_message(LOG_INFO, "tile begin\n");

@@ -15,16 +15,12 @@
 struct tiling {
   int width;  // one tile, the window size
   int height;
-  mpfr_t tile_center_re;  // the current tile's view
-  mpfr_t tile_center_im;
-  mpfr_t tile_radius;
+  view tile;   // the current tile's view
   int column;  // current tile from 0 at the left; -1 before the first
   int row;     // from 0 at the top
   int columns;
   int rows;
-  mpfr_t center_re;  // the large image's view
-  mpfr_t center_im;
-  mpfr_t radius;
+  view large;  // the large image's view
 };
 
 // Copies the large image's view (each number keeps the given one's precision).

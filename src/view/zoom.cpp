@@ -3,12 +3,10 @@
 #include "app/log.h"
 
 void zoom_start(zoom *z, int frames, const mpfr_t center_re, const mpfr_t center_im) {
-  mpfr_inits2(53, z->center_re, z->center_im, z->radius, (mpfr_ptr)0);
-  mpfr_set_prec(z->center_re, mpfr_get_prec(center_re));
-  mpfr_set_prec(z->center_im, mpfr_get_prec(center_im));
-  mpfr_set(z->center_re, center_re, MPFR_RNDN);
-  mpfr_set(z->center_im, center_im, MPFR_RNDN);
-  mpfr_set_ui(z->radius, 256, MPFR_RNDN);
+  view_init(&z->view);
+  view_number_copy(z->view.re, center_re);
+  view_number_copy(z->view.im, center_im);
+  mpfr_set_ui(z->view.radius, 256, MPFR_RNDN);
   z->frame = -1;
   z->frames = frames;
 }
@@ -16,11 +14,9 @@ void zoom_start(zoom *z, int frames, const mpfr_t center_re, const mpfr_t center
 bool zoom_next(zoom *z) {
   z->frame += 1;
   if (z->frame >= z->frames) return false;
-  mpfr_div_2ui(z->radius, z->radius, 1, MPFR_RNDN);
+  mpfr_div_2ui(z->view.radius, z->view.radius, 1, MPFR_RNDN);
   log_message(LOG_INFO, "zoom %4d/%d\n", z->frame + 1, z->frames);
   return true;
 }
 
-void zoom_end(zoom *z) {
-  mpfr_clears(z->center_re, z->center_im, z->radius, (mpfr_ptr)0);
-}
+void zoom_end(zoom *z) { view_clear(&z->view); }

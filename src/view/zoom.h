@@ -8,10 +8,10 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 struct zoom {
-  mpfr_t center_re;
-  mpfr_t center_im;
-  mpfr_t radius;  // 53 bits
+  struct view view;  // the radius at 53 bits
   int frame;      // current frame from 0; -1 before the first
   int frames;
 };

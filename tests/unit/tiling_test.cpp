@@ -50,11 +50,11 @@ TEST(tiling, single_tile_is_the_starting_view) {
   ASSERT_TRUE(tiling_next(&t));
   EXPECT_EQ(t.column, 0);
   EXPECT_EQ(t.row, 0);
-  EXPECT_EQ(mpfr_get_prec(t.tile_center_re), 108);
-  EXPECT_EQ(mpfr_get_prec(t.tile_center_im), 108);
-  EXPECT_TRUE(mpfr_equal_p(t.tile_center_re, v.re));
-  EXPECT_TRUE(mpfr_equal_p(t.tile_center_im, v.im));
-  EXPECT_TRUE(mpfr_equal_p(t.tile_radius, v.radius));
+  EXPECT_EQ(mpfr_get_prec(t.tile.re), 108);
+  EXPECT_EQ(mpfr_get_prec(t.tile.im), 108);
+  EXPECT_TRUE(mpfr_equal_p(t.tile.re, v.re));
+  EXPECT_TRUE(mpfr_equal_p(t.tile.im, v.im));
+  EXPECT_TRUE(mpfr_equal_p(t.tile.radius, v.radius));
   EXPECT_FALSE(tiling_next(&t));
   EXPECT_FALSE(tiling_next(&t));  // stays finished
   tiling_end(&t);
@@ -69,9 +69,9 @@ TEST(tiling, two_by_two_offsets) {
   const double expected[4][2] = {{-1, 0.5}, {1, 0.5}, {-1, -0.5}, {1, -0.5}};
   for (const auto &e : expected) {
     ASSERT_TRUE(tiling_next(&t));
-    EXPECT_EQ(offset(t.tile_center_re, v.re, v.radius), e[0]) << t.column << "," << t.row;
-    EXPECT_EQ(offset(t.tile_center_im, v.im, v.radius), e[1]) << t.column << "," << t.row;
-    EXPECT_EQ(mpfr_cmp_ui(t.tile_radius, 1), 0);
+    EXPECT_EQ(offset(t.tile.re, v.re, v.radius), e[0]) << t.column << "," << t.row;
+    EXPECT_EQ(offset(t.tile.im, v.im, v.radius), e[1]) << t.column << "," << t.row;
+    EXPECT_EQ(mpfr_cmp_ui(t.tile.radius, 1), 0);
   }
   EXPECT_FALSE(tiling_next(&t));
   tiling_end(&t);
@@ -104,8 +104,8 @@ TEST(tiling, two_rows_halve_every_radius) {
     int count = 0;
     while (tiling_next(&t)) {
       ++count;
-      EXPECT_EQ(mpfr_get_prec(t.tile_radius), 53);
-      EXPECT_EQ(mpfr_get_d(t.tile_radius, MPFR_RNDN), 0.5e-20) << columns;
+      EXPECT_EQ(mpfr_get_prec(t.tile.radius), 53);
+      EXPECT_EQ(mpfr_get_d(t.tile.radius, MPFR_RNDN), 0.5e-20) << columns;
     }
     EXPECT_EQ(count, 2 * columns);
     tiling_end(&t);
@@ -128,14 +128,12 @@ TEST(tiling, tiles_meet_without_gap) {
     mpfr_t x, y;
     mpfr_inits2(53, x, y, (mpfr_ptr)0);
     while (tiling_next(&t)) {
-      re[t.row].push_back(offset(t.tile_center_re, v.re, t.tile_radius));
-      im[t.row].push_back(offset(t.tile_center_im, v.im, t.tile_radius));
-      pixel_to_complex(x, y, c.width, c.height, t.tile_center_re, t.tile_center_im,
-                       t.tile_radius, c.width, 0);
+      re[t.row].push_back(offset(t.tile.re, v.re, t.tile.radius));
+      im[t.row].push_back(offset(t.tile.im, v.im, t.tile.radius));
+      pixel_to_complex(x, y, c.width, c.height, t.tile.re, t.tile.im, t.tile.radius, c.width, 0);
       right[t.row].push_back(offset(x, v.re, v.radius));
       top[t.row].push_back(offset(y, v.im, v.radius));
-      pixel_to_complex(x, y, c.width, c.height, t.tile_center_re, t.tile_center_im,
-                       t.tile_radius, 0, c.height);
+      pixel_to_complex(x, y, c.width, c.height, t.tile.re, t.tile.im, t.tile.radius, 0, c.height);
       left[t.row].push_back(offset(x, v.re, v.radius));
       bottom[t.row].push_back(offset(y, v.im, v.radius));
     }

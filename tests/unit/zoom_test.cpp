@@ -20,10 +20,10 @@ std::string run_sequence(zoom *z, int frames, const mpfr_t re, const mpfr_t im,
   std::string text = capture_log([&] {
     zoom_start(z, frames, re, im);
     EXPECT_EQ(z->frame, -1);
-    EXPECT_EQ(mpfr_cmp_ui(z->radius, 256), 0);
+    EXPECT_EQ(mpfr_cmp_ui(z->view.radius, 256), 0);
     for (int k = 0; k <= frames && zoom_next(z); ++k) {  // bounded against a runaway
       EXPECT_EQ(z->frame, k);
-      radii->push_back(mpfr_get_d(z->radius, MPFR_RNDN));
+      radii->push_back(mpfr_get_d(z->view.radius, MPFR_RNDN));
     }
   });
   log_level = old_level;
@@ -50,7 +50,7 @@ TEST(zoom, frames_halve_the_radius_from_128) {
     EXPECT_EQ(radii, c.radii);
     // finished: frame == frames, the last frame's radius kept
     EXPECT_EQ(z.frame, c.frames);
-    EXPECT_EQ(mpfr_get_d(z.radius, MPFR_RNDN), c.radii.back());
+    EXPECT_EQ(mpfr_get_d(z.view.radius, MPFR_RNDN), c.radii.back());
     zoom_end(&z);
     mpfr_clears(re, im, (mpfr_ptr)0);
   }
@@ -67,9 +67,9 @@ TEST(zoom, long_sequence_log_and_last_radius) {
   ASSERT_EQ(radii.size(), 1200u);
   EXPECT_EQ(radii[10], std::ldexp(1.0, 7 - 10));
   // the radius keeps halving exactly past double's range: 2^(8 - F)
-  EXPECT_EQ(mpfr_get_exp(z.radius), 8 - 1200 + 1);
-  EXPECT_EQ(mpfr_cmp_ui_2exp(z.radius, 1, 8 - 1200), 0);
-  EXPECT_EQ(mpfr_get_prec(z.radius), 53);
+  EXPECT_EQ(mpfr_get_exp(z.view.radius), 8 - 1200 + 1);
+  EXPECT_EQ(mpfr_cmp_ui_2exp(z.view.radius, 1, 8 - 1200), 0);
+  EXPECT_EQ(mpfr_get_prec(z.view.radius), 53);
   EXPECT_EQ(log.rfind("INFO\tzoom    1/1200\nINFO\tzoom    2/1200\n", 0), 0u);
   EXPECT_NE(log.find("INFO\tzoom  999/1200\nINFO\tzoom 1000/1200\n"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 20), "INFO\tzoom 1200/1200\n");
@@ -86,10 +86,10 @@ TEST(zoom, centre_keeps_its_precision) {
   zoom z;
   std::vector<double> radii;
   run_sequence(&z, 4, re, im, &radii);
-  EXPECT_EQ(mpfr_get_prec(z.center_re), 300);
-  EXPECT_EQ(mpfr_get_prec(z.center_im), 250);
-  EXPECT_TRUE(mpfr_equal_p(z.center_re, re));
-  EXPECT_TRUE(mpfr_equal_p(z.center_im, im));
+  EXPECT_EQ(mpfr_get_prec(z.view.re), 300);
+  EXPECT_EQ(mpfr_get_prec(z.view.im), 250);
+  EXPECT_TRUE(mpfr_equal_p(z.view.re, re));
+  EXPECT_TRUE(mpfr_equal_p(z.view.im, im));
   zoom_end(&z);
   mpfr_clears(re, im, (mpfr_ptr)0);
 }
