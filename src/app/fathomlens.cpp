@@ -10,6 +10,7 @@
 #include "app/run_loop.h"
 #include "app/startup.h"
 #include "app/platform.h"
+#include "gpu/gl_limits.h"
 #include "parse/parse.h"
 #include "render/render.h"
 
@@ -41,6 +42,17 @@ static bool load_view_file(const char *filename, const char *entry, render_param
   }
   mpfr_clears(cx, cy, radius, (mpfr_ptr)nullptr);
   return ok;
+}
+
+// Compute shaders where the context has them, unless --pipeline feedback says otherwise;
+// the log says which pipeline runs.
+static void choose_pipeline(pipeline_choice choice) {
+  bool available = gl_has_compute();
+  if (choice == PIPELINE_COMPUTE && !available)
+    log_message(LOG_WARN, "--pipeline compute: this OpenGL context has no compute shaders "
+                          "(OpenGL 4.3): using feedback\n");
+  compute_pipeline = available && choice != PIPELINE_FEEDBACK;
+  log_message(LOG_INFO, "pipeline: %s\n", compute_pipeline ? "compute" : "feedback");
 }
 
 int main(int argc, char **argv) {
@@ -86,6 +98,7 @@ int main(int argc, char **argv) {
         platform_open(&host, o.interactive && !o.overhead, o.width, o.height)) {
       // The method was chosen before the context told whether fp64 exists.
       params.method = render_method_for(params.view.radius, params.height);
+      choose_pipeline(o.pipeline);
       render renderer = render();
       render_init(&renderer);
       // A size the context cannot hold is refused before anything renders.

@@ -5,3 +5,4 @@ unsigned log_level = 4;  // notice, until the command line has been parsed
 FILE *log_target = nullptr;  // standard error from the start of main()
 bool fp64_supported = false;
 bool de_enabled = true;
+bool compute_pipeline = false;

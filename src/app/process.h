@@ -6,6 +6,9 @@
 //                          shaders exist and the fp64 and fpxx methods are available
 //   de_enabled             distance estimation (--de / --no-de): decides the DE define
 //                          of every shader, the point layouts and the buffer sizes
+//   compute_pipeline       the steps run as compute shaders (OpenGL 4.3 or the ARB
+//                          extensions, and not --pipeline feedback) instead of through
+//                          transform feedback
 #pragma once
 #include <cstdio>
 
@@ -13,3 +16,4 @@ extern unsigned log_level;
 extern FILE *log_target;
 extern bool fp64_supported;
 extern bool de_enabled;
+extern bool compute_pipeline;

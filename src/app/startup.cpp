@@ -96,6 +96,18 @@ static bool set_one_shot(options *o, char **) { o->one_shot = true; return true;
 static bool set_overhead(options *o, char **) { o->overhead = true; return true; }
 static bool set_png(options *o, char **) { o->png = true; return true; }
 
+static bool set_pipeline(options *o, char **values) {
+  if (strcmp(values[0], "compute") == 0) {
+    o->pipeline = PIPELINE_COMPUTE;
+  } else if (strcmp(values[0], "feedback") == 0) {
+    o->pipeline = PIPELINE_FEEDBACK;
+  } else {
+    log_message(LOG_FATAL, "--pipeline: expected compute or feedback, got \"%s\"\n", values[0]);
+    return false;
+  }
+  return true;
+}
+
 static bool set_view(options *o, char **values) {
   const char *x = values[0], *y = values[1], *r = values[2];
   // The radius is checked before the earlier view, if any, is replaced. The conversion
@@ -298,6 +310,7 @@ static const option_entry option_table[] = {
     {"--name", nullptr, 1, set_name},
     {"--overhead", nullptr, 0, set_overhead},
     {"--png", nullptr, 0, set_png},
+    {"--pipeline", nullptr, 1, set_pipeline},
     {"-size", "--size", 1, set_size},
     {"--size", nullptr, 1, set_size},
     {"-weight", "--weight", 1, set_weight},
@@ -454,6 +467,9 @@ static const char usage_body[] =
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
     "    --png               save PNG files (.png) instead of PPM (.ppm)\n"
+    "    --pipeline P        run the steps as compute shaders (compute, the default\n"
+    "                        where OpenGL 4.3 has them) or through transform\n"
+    "                        feedback (feedback)\n"
     "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"

@@ -17,6 +17,9 @@
 // an int holds, since the picture textures are sized in powers of two.
 enum { PIXELS_SIDE_MAX = 1 << 30 };
 
+// --pipeline: how the steps run.
+enum pipeline_choice { PIPELINE_DEFAULT, PIPELINE_COMPUTE, PIPELINE_FEEDBACK };
+
 struct options {
   int width, height;
   double weight, max_glitch, sharpness;
@@ -28,6 +31,7 @@ struct options {
   int zoom_frames;
   bool overhead;
   bool png;  // --png: save PNG files instead of PPM
+  pipeline_choice pipeline;
   // --tiles and --frames: the pieces of a tile or zoom run to render, first to last,
   // tiles counted row by row from 0, frames from 0.
   bool tile_range;

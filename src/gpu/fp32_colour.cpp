@@ -8,7 +8,7 @@
 enum { KEPT_UNIT = 1 };
 
 static const stage_program program = {"fp32_colour",
-                                      glsl_colour_vert, nullptr, glsl_colour_frag, 0, nullptr};
+                                      glsl_colour_vert, nullptr, glsl_colour_frag, 0, nullptr, nullptr};
 
 void fp32_colour_create(fp32_colour *s) {
   stage_create(s, &program);

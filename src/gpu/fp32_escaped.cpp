@@ -6,7 +6,8 @@
 #include "gpu/stage.h"
 
 static const stage_program program = {"fp32_escaped", glsl_fp32_pass_vert,
-                                      glsl_fp32_escaped_geom, glsl_fp32_escaped_frag, 0, nullptr};
+                                      glsl_fp32_escaped_geom, glsl_fp32_escaped_frag,
+                                      0, nullptr, glsl_fp32_ida};
 
 void fp32_escaped_create(fp32_escaped *s) {
   stage_create(s, &program);
@@ -14,11 +15,9 @@ void fp32_escaped_create(fp32_escaped *s) {
 }
 
 void fp32_escaped_start(fp32_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const view *v) {
+                        const escaped_place *place) {
   stage_attach_ida(framebuffer, ida_texture);
-  const double center[2] = {mpfr_get_d(v->re, MPFR_RNDN), mpfr_get_d(v->im, MPFR_RNDN)};
-  stage_set_escaped(s->program, &s->loc, false, er2, w, h, center,
-                    mpfr_get_d(v->radius, MPFR_RNDN));
+  stage_set_escaped(s->program, &s->loc, false, place);
   stage_bind_points(s->vao, src, POINTS_FP32, s->loc.cne0, s->loc.zdz0, -1);
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
 }

@@ -3,11 +3,8 @@
 // Call order: fp32_escaped_create; per pass fp32_escaped_start; during steps
 // fp32_escaped_do with the render's framebuffer bound; stage_release.
 #pragma once
-#include <mpfr.h>
-
 #include "gpu/gl.h"
 #include "gpu/stage.h"
-#include "view/view.h"
 
 struct fp32_escaped : stage {
   escaped_locations loc;
@@ -15,5 +12,5 @@ struct fp32_escaped : stage {
 
 void fp32_escaped_create(fp32_escaped *s);
 void fp32_escaped_start(fp32_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const view *v);
+                        const escaped_place *place);
 void fp32_escaped_do(fp32_escaped *s, int count);

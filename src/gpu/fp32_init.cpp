@@ -8,7 +8,7 @@
 static const char *const varyings[] = {"cne", "zdz"};
 
 static const stage_program program = {"fp32_init",
-                                      glsl_fp32_init_vert, nullptr, nullptr, 2, varyings};
+                                      glsl_fp32_init_vert, nullptr, nullptr, 2, varyings, nullptr};
 
 void fp32_init_create(fp32_init *s) {
   stage_create(s, &program);

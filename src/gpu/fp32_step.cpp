@@ -8,18 +8,21 @@
 static const char *const varyings[] = {"cne", "zdz"};
 
 static const stage_program program = {"fp32_step",
-                                      glsl_fp32_step_vert, nullptr, nullptr, 2, varyings};
+                                      glsl_fp32_step_vert, nullptr, nullptr, 2, varyings, nullptr};
+static const compute_program compute = {"fp32_step compute", POINTS_FP32, glsl_fp32_step_vert,
+                                        glsl_fp32_ida};
 
 void fp32_step_create(fp32_step *s) {
   stage_create(s, &program);
-  s->er2 = glGetUniformLocation(s->program, "er2");
-  s->detect = glGetUniformLocation(s->program, "detect");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
 }
 
 void fp32_step_start(fp32_step *s, GLuint src, double er2) {
-  glUseProgram(s->program);
+  stage_choose_run(s, &compute);
+  s->er2 = glGetUniformLocation(s->run, "er2");
+  s->detect = glGetUniformLocation(s->run, "detect");
+  glUseProgram(s->run);
   glUniform1f(s->er2, (float)er2);
   glUniform1i(s->detect, 0);
   glUseProgram(0);
@@ -29,7 +32,7 @@ void fp32_step_start(fp32_step *s, GLuint src, double er2) {
 }
 
 void fp32_step_detect(fp32_step *s, int every) {
-  stage_set_int(s->program, s->detect, every, &s->detecting);
+  stage_set_int(s->run, s->detect, every, &s->detecting);
 }
 
 void fp32_step_do(fp32_step *s, int *count, GLuint dst, GLuint query) {

@@ -8,7 +8,7 @@
 static const char *const varyings[] = {"cne", "zdz"};
 
 static const stage_program program = {"fp32_unescaped", glsl_fp32_pass_vert,
-                                      glsl_fp32_unescaped_geom, nullptr, 2, varyings};
+                                      glsl_fp32_unescaped_geom, nullptr, 2, varyings, nullptr};
 
 void fp32_unescaped_create(fp32_unescaped *s) {
   stage_create(s, &program);

@@ -6,7 +6,8 @@
 #include "gpu/stage.h"
 
 static const stage_program program = {"fp64_escaped", glsl_fp64_pass_vert,
-                                      glsl_fp64_escaped_geom, glsl_fp64_escaped_frag, 0, nullptr};
+                                      glsl_fp64_escaped_geom, glsl_fp64_escaped_frag,
+                                      0, nullptr, glsl_fp64_ida};
 
 void fp64_escaped_create(fp64_escaped *s) {
   stage_create(s, &program);
@@ -14,10 +15,9 @@ void fp64_escaped_create(fp64_escaped *s) {
 }
 
 void fp64_escaped_start(fp64_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const view *v) {
+                        const escaped_place *place) {
   stage_attach_ida(framebuffer, ida_texture);
-  const double center[2] = {mpfr_get_d(v->re, MPFR_RNDN), mpfr_get_d(v->im, MPFR_RNDN)};
-  stage_set_escaped(s->program, &s->loc, true, er2, w, h, center, mpfr_get_d(v->radius, MPFR_RNDN));
+  stage_set_escaped(s->program, &s->loc, true, place);
   stage_bind_points(s->vao, src, POINTS_FP64, s->loc.cne0, s->loc.zdz0, -1);
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
 }

@@ -3,11 +3,8 @@
 // Call order: fp64_escaped_create; per pass fp64_escaped_start; during steps
 // fp64_escaped_do with the render's framebuffer bound; stage_release.
 #pragma once
-#include <mpfr.h>
-
 #include "gpu/gl.h"
 #include "gpu/stage.h"
-#include "view/view.h"
 
 struct fp64_escaped : stage {
   escaped_locations loc;
@@ -15,5 +12,5 @@ struct fp64_escaped : stage {
 
 void fp64_escaped_create(fp64_escaped *s);
 void fp64_escaped_start(fp64_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const view *v);
+                        const escaped_place *place);
 void fp64_escaped_do(fp64_escaped *s, int count);

@@ -8,7 +8,7 @@
 static const char *const varyings[] = {"cne", "zdz"};
 
 static const stage_program program = {"fp64_init",
-                                      glsl_fp64_init_vert, nullptr, nullptr, 2, varyings};
+                                      glsl_fp64_init_vert, nullptr, nullptr, 2, varyings, nullptr};
 
 void fp64_init_create(fp64_init *s) {
   stage_create(s, &program);

@@ -8,7 +8,7 @@
 static const char *const varyings[] = {"cne", "zdz"};
 
 static const stage_program program = {"fp64_unescaped", glsl_fp64_pass_vert,
-                                      glsl_fp64_unescaped_geom, nullptr, 2, varyings};
+                                      glsl_fp64_unescaped_geom, nullptr, 2, varyings, nullptr};
 
 void fp64_unescaped_create(fp64_unescaped *s) {
   stage_create(s, &program);

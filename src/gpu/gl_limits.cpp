@@ -57,3 +57,12 @@ const char *gl_error_name(GLenum error) {
     default: return "another GL error";
   }
 }
+
+bool gl_has_compute() {
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  glGetError();
+  bool version = major > 4 || (major == 4 && minor >= 3);
+  return version && glDispatchCompute && glMemoryBarrier && glBindImageTexture;
+}

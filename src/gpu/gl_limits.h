@@ -20,3 +20,7 @@ bool gl_limits_fit(const gl_limits *l, int w, int h, int texture_width, int text
 
 // "GL_OUT_OF_MEMORY" and the like, or "GL error 0x..." for others (static text).
 const char *gl_error_name(GLenum error);
+
+// Whether the current context runs compute shaders with shader storage buffers and
+// image stores: OpenGL 4.3 or later.
+bool gl_has_compute();

@@ -11,30 +11,43 @@ static const char header_330[] = "#version 330 core\nprecision highp float;\n";
 static const char header_410[] = "#version 410 core\nprecision highp float;\n";
 #define AS_TEXT(x) #x
 #define DEFINE_LINE(name) "#define " #name " " AS_TEXT(name) "\n"
+static const char header_430[] =
+    "#version 430 core\nprecision highp float;\n#define COMPUTE 1\n" DEFINE_LINE(COMPUTE_GROUP);
 static const char step_defines[] =
     DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64_STEP_ITERS) DEFINE_LINE(FPXX_STEP_ITERS)
         DEFINE_LINE(STEP_DETECT_BLOCK);
 static const char de_define[] = "#define DE 1\n";
 
-int shader_pieces(const char *body, const char *pieces[6]) {
+int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],
+                  const char *pieces[SHADER_PIECES_MAX]) {
   int n = 0;
-  pieces[n++] = fp64_supported ? header_410 : header_330;
+  if (type == GL_COMPUTE_SHADER)
+    pieces[n++] = header_430;
+  else
+    pieces[n++] = fp64_supported ? header_410 : header_330;
   pieces[n++] = step_defines;
   pieces[n++] = de_enabled ? de_define : "";
   pieces[n++] = glsl_complex32;
   if (fp64_supported) pieces[n++] = glsl_complex64;
-  pieces[n++] = body;
+  for (int i = 0; i < SHADER_SOURCES_MAX; ++i)
+    if (sources[i]) pieces[n++] = sources[i];
   return n;
 }
 
-void shader_attach(GLuint program, GLenum type, const char *body) {
-  const char *pieces[6];
-  int n = shader_pieces(body, pieces);
+static void attach(GLuint program, GLenum type, const char *const sources[SHADER_SOURCES_MAX]) {
+  const char *pieces[SHADER_PIECES_MAX];
+  int n = shader_pieces(type, sources, pieces);
   GLuint shader = glCreateShader(type);
   glShaderSource(shader, n, pieces, nullptr);
   glCompileShader(shader);
   glAttachShader(program, shader);
   glDeleteShader(shader);
+}
+
+static void attach_body(GLuint program, GLenum type, const char *library, const char *body) {
+  if (!body) return;
+  const char *const sources[SHADER_SOURCES_MAX] = {library, body, nullptr, nullptr};
+  attach(program, type, sources);
 }
 
 void shader_check(GLuint program, const char *name) {
@@ -60,13 +73,14 @@ void shader_check(GLuint program, const char *name) {
   free(info);
 }
 
-GLuint shader_create_tf(const char *name, const char *vertex, const char *geometry,
-                        const char *fragment, int count, const char *const *varyings) {
+GLuint shader_create_tf(const char *name, const char *library, const char *vertex,
+                        const char *geometry, const char *fragment, int count,
+                        const char *const *varyings) {
   GLuint program = glCreateProgram();
   if (program) {
-    if (vertex) shader_attach(program, GL_VERTEX_SHADER, vertex);
-    if (geometry) shader_attach(program, GL_GEOMETRY_SHADER, geometry);
-    if (fragment) shader_attach(program, GL_FRAGMENT_SHADER, fragment);
+    attach_body(program, GL_VERTEX_SHADER, library, vertex);
+    attach_body(program, GL_GEOMETRY_SHADER, library, geometry);
+    attach_body(program, GL_FRAGMENT_SHADER, library, fragment);
     if (count) glTransformFeedbackVaryings(program, count, varyings, GL_INTERLEAVED_ATTRIBS);
     glLinkProgram(program);
   }
@@ -76,5 +90,15 @@ GLuint shader_create_tf(const char *name, const char *vertex, const char *geomet
 
 GLuint shader_create(const char *name, const char *vertex, const char *geometry,
                      const char *fragment) {
-  return shader_create_tf(name, vertex, geometry, fragment, 0, nullptr);
+  return shader_create_tf(name, nullptr, vertex, geometry, fragment, 0, nullptr);
+}
+
+GLuint shader_create_compute(const char *name, const char *const sources[SHADER_SOURCES_MAX]) {
+  GLuint program = glCreateProgram();
+  if (program) {
+    attach(program, GL_COMPUTE_SHADER, sources);
+    glLinkProgram(program);
+  }
+  shader_check(program, name);
+  return program;
 }

@@ -1,7 +1,8 @@
 // Shader assembly. Every shader is the built-in pieces
 //   version header, step defines, DE define, complex library (single, and double when
-//   the context is 4.1), stage body
-// passed to GL as separate strings. Programs are linked and checked here; a failure is
+//   the context is 4.1), then its own sources (a stage body, after any library it uses)
+// passed to GL as separate strings. A compute shader's header is that of OpenGL 4.3,
+// with COMPUTE and COMPUTE_GROUP (its work group size) defined. Programs are linked and checked here; a failure is
 // logged with the program's name and info log and otherwise ignored.
 // Needs a current context; reads fp64_supported and de_enabled, which are fixed first.
 #pragma once
@@ -12,13 +13,23 @@
 #define FP64_STEP_ITERS 1024
 #define FPXX_STEP_ITERS 256
 
-// The pieces of a shader with this body, in order; returns their number (5 or 6).
-int shader_pieces(const char *body, const char *pieces[6]);
+// Invocations per work group of the compute shaders.
+#define COMPUTE_GROUP 64
 
-void shader_attach(GLuint program, GLenum type, const char *body);
+// A shader's own sources: at most SHADER_SOURCES_MAX, null ones skipped.
+enum { SHADER_SOURCES_MAX = 4, SHADER_PIECES_MAX = 5 + SHADER_SOURCES_MAX };
+
+// The pieces of a shader of this type with these sources, in order; returns their number.
+int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],
+                  const char *pieces[SHADER_PIECES_MAX]);
+
 void shader_check(GLuint program, const char *name);
-// Bodies may be null (no such shader).
+// A program of vertex, geometry and fragment shaders, each the library (null for none)
+// then its body (null for no such shader); count varyings captured by transform feedback.
+GLuint shader_create_tf(const char *name, const char *library, const char *vertex,
+                        const char *geometry, const char *fragment, int count,
+                        const char *const *varyings);
 GLuint shader_create(const char *name, const char *vertex, const char *geometry,
                      const char *fragment);
-GLuint shader_create_tf(const char *name, const char *vertex, const char *geometry,
-                        const char *fragment, int count, const char *const *varyings);
+// A compute program of these sources.
+GLuint shader_create_compute(const char *name, const char *const sources[SHADER_SOURCES_MAX]);

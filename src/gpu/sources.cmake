@@ -15,4 +15,5 @@ set(GL_SOURCES
   gl_limits.cpp
   shader.cpp
   stage.cpp
+  sweep.cpp
 )

@@ -2,19 +2,42 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "app/process.h"
+#include "glsl_sources.h"
 #include "gpu/shader.h"
 
 void stage_create(stage *s, const stage_program *p) {
-  s->program = shader_create_tf(p->name, p->vertex, p->geometry, p->fragment, p->varying_count,
-                                p->varyings);
+  s->program = shader_create_tf(p->name, p->library, p->vertex, p->geometry, p->fragment,
+                                p->varying_count, p->varyings);
   glGenVertexArrays(1, &s->vao);
+  s->compute = 0;
+  s->run = s->program;
 }
 
 void stage_release(stage *s) {
   glDeleteProgram(s->program);
+  if (s->compute) glDeleteProgram(s->compute);
   glDeleteVertexArrays(1, &s->vao);
+  s->program = s->compute = s->run = 0;
+}
+
+static const char *const kind_defines[3] = {"#define POINT_KIND 0\n", "#define POINT_KIND 1\n",
+                                            "#define POINT_KIND 2\n"};
+
+void stage_choose_run(stage *s, const compute_program *p) {
+  if (!compute_pipeline) {
+    s->run = s->program;
+    return;
+  }
+  if (!s->compute) {
+    std::string head = std::string(kind_defines[p->kind]) + glsl_compute_head;
+    const char *const sources[SHADER_SOURCES_MAX] = {head.c_str(), p->body, p->ida,
+                                                     glsl_compute_tail};
+    s->compute = shader_create_compute(p->name, sources);
+  }
+  s->run = s->compute;
 }
 
 point_layout point_layout_of(point_kind kind) {
@@ -113,24 +136,41 @@ void stage_draw_points(GLuint program, GLuint vao, int count) {
   glUseProgram(0);
 }
 
-void stage_set_escaped(GLuint program, const escaped_locations *loc, bool doubles, double er2,
-                       int w, int h, const double center[2], double radius) {
-  double aspect = (double)h / w;
-  double loger2 = std::log(er2);
-  double pxs = h / (radius * std::sqrt(2.0));
+escaped_place escaped_place_of(double er2, int w, int h, const double center[2], double radius) {
+  escaped_place p;
+  p.er2 = er2;
+  p.width = w;
+  p.height = h;
+  p.center[0] = center[0];
+  p.center[1] = center[1];
+  p.radius = radius;
+  p.pxs = h / (radius * std::sqrt(2.0));
+  return p;
+}
+
+void stage_set_escaped(GLuint program, const escaped_locations *loc, bool doubles,
+                       const escaped_place *place) {
+  double aspect = (double)place->height / place->width;
+  double loger2 = std::log(place->er2);
   glUseProgram(program);
   if (doubles) {
-    glUniform2d(loc->center, center[0], center[1]);
-    glUniform1d(loc->radius, radius);
+    glUniform2d(loc->center, place->center[0], place->center[1]);
+    glUniform1d(loc->radius, place->radius);
     glUniform1d(loc->aspect, aspect);
     glUniform1d(loc->loger2, loger2);
-    glUniform1d(loc->pxs, pxs);
+    glUniform1d(loc->pxs, place->pxs);
   } else {
-    glUniform2f(loc->center, (float)center[0], (float)center[1]);
-    glUniform1f(loc->radius, (float)radius);
+    glUniform2f(loc->center, (float)place->center[0], (float)place->center[1]);
+    glUniform1f(loc->radius, (float)place->radius);
     glUniform1f(loc->aspect, (float)aspect);
     glUniform1f(loc->loger2, (float)loger2);
-    glUniform1f(loc->pxs, (float)pxs);
+    glUniform1f(loc->pxs, (float)place->pxs);
   }
   glUseProgram(0);
+}
+
+void stage_place_compute(GLuint program, bool doubles, const escaped_place *place) {
+  escaped_locations loc;
+  stage_locate_escaped(program, &loc);
+  stage_set_escaped(program, &loc, doubles, place);
 }

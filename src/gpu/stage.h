@@ -7,27 +7,44 @@
 #pragma once
 #include "gpu/gl.h"
 
+enum point_kind { POINTS_FP32 = 0, POINTS_FP64 = 1, POINTS_FPXX = 2 };
+
 // A stage's GL program as written once: its name in the log, its shader sources (null
-// where it has none) and the outputs transform feedback captures (none when it draws).
+// where it has none), the outputs transform feedback captures (none when it draws) and
+// a library put before each of its shaders (null for none).
 struct stage_program {
   const char *name;
   const char *vertex, *geometry, *fragment;
   int varying_count;
   const char *const *varyings;
+  const char *library;
 };
 
-// What every stage record holds first: its program and its vertex array.
+// The compute form of a step stage (see gpu/sweep.h): the stage's vertex shader, run
+// once per point of the given kind, and the escaped results of its method (*_ida.glsl).
+struct compute_program {
+  const char *name;
+  point_kind kind;
+  const char *body;
+  const char *ida;
+};
+
+// What every stage record holds first: its program and its vertex array; a step stage
+// also its compute program (0 until first needed) and the program its steps run.
 struct stage {
   GLuint program;
   GLuint vao;
+  GLuint compute;
+  GLuint run;
 };
 
 // Builds the program (a failed link is logged; see gpu/shader.h) and the vertex array;
-// stage_release deletes both.
+// stage_release deletes them and the compute program, if any.
 void stage_create(stage *s, const stage_program *p);
 void stage_release(stage *s);
-
-enum point_kind { POINTS_FP32 = 0, POINTS_FP64 = 1, POINTS_FPXX = 2 };
+// Before a step stage's pass: its steps run the compute program (built when first
+// needed) on the compute pipeline, the transform-feedback program otherwise.
+void stage_choose_run(stage *s, const compute_program *p);
 
 struct point_layout {
   bool doubles;
@@ -61,11 +78,23 @@ struct escaped_locations {
   GLint cne0, zdz0, err0;  // err0 only in fpxx
 };
 void stage_locate_escaped(GLuint program, escaped_locations *loc);
-// The uniforms the escaped stages share, for a w x h picture of the given radius about
-// center (the view's centre, or for fpxx its offset from the reference): as floats for
-// fp32, as doubles otherwise. Leaves no program in use.
-void stage_set_escaped(GLuint program, const escaped_locations *loc, bool doubles, double er2,
-                       int w, int h, const double center[2], double radius);
+
+// Where escaped points go and what they leave there: a w x h picture of the given
+// radius about center (the view's centre, or for fpxx its offset from the reference),
+// and the factor from |z| / |dz| to pixels.
+struct escaped_place {
+  double er2;
+  int width, height;
+  double center[2];
+  double radius;
+  double pxs;
+};
+// The place of a w x h picture of the view about center; pxs for a derivative by c.
+escaped_place escaped_place_of(double er2, int w, int h, const double center[2], double radius);
+// The uniforms the escaped results share (*_ida.glsl), in program: as floats for fp32,
+// as doubles otherwise. Leaves no program in use.
+void stage_set_escaped(GLuint program, const escaped_locations *loc, bool doubles,
+                       const escaped_place *place);
 
 // Sets the int uniform at location of program to value, unless *current already is.
 void stage_set_int(GLuint program, GLint location, int value, int *current);
@@ -76,3 +105,6 @@ void stage_set_int(GLuint program, GLint location, int value, int *current);
 
 // Draws count points of vao with program and rasterisation on.
 void stage_draw_points(GLuint program, GLuint vao, int count);
+
+// The escaped uniforms of a step stage's compute program (located there).
+void stage_place_compute(GLuint program, bool doubles, const escaped_place *place);

@@ -13,7 +13,7 @@
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
 static const stage_program program = {"fpxx_approx",
-                                      glsl_fpxx_approx_vert, nullptr, nullptr, 3, varyings};
+                                      glsl_fpxx_approx_vert, nullptr, nullptr, 3, varyings, nullptr};
 
 void fpxx_approx_create(fpxx_approx *s) {
   stage_create(s, &program);

@@ -27,22 +27,29 @@ static void create_texture(GLenum unit, GLenum format, GLuint *texture, GLuint *
 }
 
 static const stage_program program = {"fpxx_bla",
-                                      glsl_fpxx_bla_vert, nullptr, nullptr, 3, varyings};
+                                      glsl_fpxx_bla_vert, nullptr, nullptr, 3, varyings, nullptr};
+static const compute_program compute = {"fpxx_bla compute", POINTS_FPXX, glsl_fpxx_bla_vert,
+                                        glsl_fpxx_ida};
+
+// The uniforms of the program the steps run.
+static void locate(fpxx_bla *s) {
+  GLuint p = s->run;
+  s->er2 = glGetUniformLocation(p, "er2");
+  s->dc_scale = glGetUniformLocation(p, "dc_scale");
+  s->epsilon = glGetUniformLocation(p, "bla_epsilon");
+  s->orbit = glGetUniformLocation(p, "orbit");
+  s->table = glGetUniformLocation(p, "bla_table");
+  s->radii = glGetUniformLocation(p, "bla_radii");
+  s->radii_starts = glGetUniformLocation(p, "radii_start");
+  s->orbit_length = glGetUniformLocation(p, "orbit_length");
+  s->orbit_final = glGetUniformLocation(p, "orbit_final");
+  s->levels = glGetUniformLocation(p, "bla_levels");
+  s->start = glGetUniformLocation(p, "bla_start");
+  s->detect = glGetUniformLocation(p, "detect");
+}
 
 void fpxx_bla_create(fpxx_bla *s) {
   stage_create(s, &program);
-  s->er2 = glGetUniformLocation(s->program, "er2");
-  s->dc_scale = glGetUniformLocation(s->program, "dc_scale");
-  s->epsilon = glGetUniformLocation(s->program, "bla_epsilon");
-  s->orbit = glGetUniformLocation(s->program, "orbit");
-  s->table = glGetUniformLocation(s->program, "bla_table");
-  s->radii = glGetUniformLocation(s->program, "bla_radii");
-  s->radii_starts = glGetUniformLocation(s->program, "radii_start");
-  s->orbit_length = glGetUniformLocation(s->program, "orbit_length");
-  s->orbit_final = glGetUniformLocation(s->program, "orbit_final");
-  s->levels = glGetUniformLocation(s->program, "bla_levels");
-  s->start = glGetUniformLocation(s->program, "bla_start");
-  s->detect = glGetUniformLocation(s->program, "detect");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
@@ -157,7 +164,9 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h
   upload_orbit(s);
   upload_table(s);
   upload_radii(s);
-  glUseProgram(s->program);
+  stage_choose_run(s, &compute);
+  locate(s);
+  glUseProgram(s->run);
   glUniform1d(s->er2, er2);
   glUniform1d(s->dc_scale, fpxx_bla_dc_scale(r, h));
   glUniform1d(s->epsilon, BLA_EPSILON);
@@ -179,12 +188,14 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h
 }
 
 void fpxx_bla_detect(fpxx_bla *s, int every) {
-  stage_set_int(s->program, s->detect, every, &s->detecting);
+  stage_set_int(s->run, s->detect, every, &s->detecting);
 }
+
+void fpxx_bla_count(fpxx_bla *s, int count) { s->rounds += (double)count * REFERENCE_ITERS; }
 
 void fpxx_bla_do(fpxx_bla *s, int *count, GLuint dst, GLuint query) {
   int before = *count;
-  s->rounds += (double)before * REFERENCE_ITERS;
+  fpxx_bla_count(s, before);
   *count = stage_capture(s->program, s->vao, before, dst, query, true);
   log_message(LOG_DEBUG, "bla active_count: %d -> %d\n", before, *count);
   log_message(LOG_DEBUG, "VBO bla: ? -> %d\n", (int)dst);

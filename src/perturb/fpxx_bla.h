@@ -47,5 +47,8 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h
 // point, k for the points of one block of STEP_DETECT_BLOCK in k.
 void fpxx_bla_detect(fpxx_bla *s, int every);
 void fpxx_bla_do(fpxx_bla *s, int *count, GLuint dst, GLuint query);
+// The rounds of a step of count points, for the log (fpxx_bla_do counts its own; a
+// compute step counts here).
+void fpxx_bla_count(fpxx_bla *s, int count);
 // The derivative scale of the stage for a view: radius sqrt(2) / height.
 double fpxx_bla_dc_scale(double radius, int h);

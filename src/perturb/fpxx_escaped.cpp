@@ -4,10 +4,10 @@
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
-#include "perturb/fpxx_init.h"
 
 static const stage_program program = {"fpxx_escaped", glsl_fpxx_pass_vert,
-                                      glsl_fpxx_escaped_geom, glsl_fpxx_escaped_frag, 0, nullptr};
+                                      glsl_fpxx_escaped_geom, glsl_fpxx_escaped_frag,
+                                      0, nullptr, glsl_fpxx_ida};
 
 void fpxx_escaped_create(fpxx_escaped *s) {
   stage_create(s, &program);
@@ -15,20 +15,11 @@ void fpxx_escaped_create(fpxx_escaped *s) {
 }
 
 void fpxx_escaped_start(fpxx_escaped *s, GLuint ida_texture, GLuint framebuffer, GLuint src,
-                        double er2, int w, int h, const view *v, const mpfr_t ref_re,
-                        const mpfr_t ref_im) {
+                        const escaped_place *place) {
   stage_attach_ida(framebuffer, ida_texture);
-  double offset[2];
-  fpxx_offset("escaped", v->re, v->im, ref_re, ref_im, offset);
-  stage_set_escaped(s->program, &s->loc, true, er2, w, h, offset, mpfr_get_d(v->radius, MPFR_RNDN));
+  stage_set_escaped(s->program, &s->loc, true, place);
   stage_bind_points(s->vao, src, POINTS_FPXX, s->loc.cne0, s->loc.zdz0, s->loc.err0);
   log_message(LOG_DEBUG, "VBO escaped: %d -> ?\n", (int)src);
-}
-
-void fpxx_escaped_set_pxs(fpxx_escaped *s, double pxs) {
-  glUseProgram(s->program);
-  glUniform1d(s->loc.pxs, pxs);
-  glUseProgram(0);
 }
 
 void fpxx_escaped_do(fpxx_escaped *s, int count) {

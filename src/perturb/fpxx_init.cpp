@@ -8,7 +8,7 @@
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
 static const stage_program program = {"fpxx_init", glsl_fpxx_init_vert,
-                                      glsl_fpxx_init_geom, glsl_fpxx_init_frag, 3, varyings};
+                                      glsl_fpxx_init_geom, glsl_fpxx_init_frag, 3, varyings, nullptr};
 
 void fpxx_init_create(fpxx_init *s) {
   stage_create(s, &program);

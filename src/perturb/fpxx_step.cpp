@@ -11,13 +11,12 @@ static const char *const varyings[] = {"cne", "zdz", "err"};
 static int orbit_rows() { return de_enabled ? 2 : 1; }
 
 static const stage_program program = {"fpxx_step",
-                                      glsl_fpxx_step_vert, nullptr, nullptr, 3, varyings};
+                                      glsl_fpxx_step_vert, nullptr, nullptr, 3, varyings, nullptr};
+static const compute_program compute = {"fpxx_step compute", POINTS_FPXX, glsl_fpxx_step_vert,
+                                        glsl_fpxx_ida};
 
 void fpxx_step_create(fpxx_step *s) {
   stage_create(s, &program);
-  s->er2 = glGetUniformLocation(s->program, "er2");
-  s->detect = glGetUniformLocation(s->program, "detect");
-  s->zdz0s = glGetUniformLocation(s->program, "zdz0s");
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
@@ -44,7 +43,11 @@ void fpxx_step_destroy(fpxx_step *s) {
 void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *z,
                      const complex_mp *dz, const mpfr_t ref_re, const mpfr_t ref_im) {
   reference_start(&s->ref, ref_re, ref_im, z, dz);
-  glUseProgram(s->program);
+  stage_choose_run(s, &compute);
+  s->er2 = glGetUniformLocation(s->run, "er2");
+  s->detect = glGetUniformLocation(s->run, "detect");
+  s->zdz0s = glGetUniformLocation(s->run, "zdz0s");
+  glUseProgram(s->run);
   glUniform1d(s->er2, er2);
   glUniform1i(s->zdz0s, 2);
   glUniform1i(s->detect, 0);
@@ -55,15 +58,19 @@ void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *z,
 }
 
 void fpxx_step_detect(fpxx_step *s, int every) {
-  stage_set_int(s->program, s->detect, every, &s->detecting);
+  stage_set_int(s->run, s->detect, every, &s->detecting);
 }
 
-void fpxx_step_do(fpxx_step *s, int *count, GLuint dst, GLuint query) {
+void fpxx_step_advance(fpxx_step *s) {
   reference_advance(&s->ref, de_enabled, s->staging);
   glActiveTexture(GL_TEXTURE2);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, REFERENCE_ITERS, orbit_rows(), GL_RGBA_INTEGER,
                   GL_UNSIGNED_INT, s->staging);
   glActiveTexture(GL_TEXTURE0);
+}
+
+void fpxx_step_do(fpxx_step *s, int *count, GLuint dst, GLuint query) {
+  fpxx_step_advance(s);
   int before = *count;
   *count = stage_capture(s->program, s->vao, before, dst, query, true);
   log_message(LOG_DEBUG, "step active_count: %d -> %d\n", before, *count);

@@ -30,3 +30,6 @@ void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *z,
 // point, k for the points of one block of STEP_DETECT_BLOCK in k.
 void fpxx_step_detect(fpxx_step *s, int every);
 void fpxx_step_do(fpxx_step *s, int *count, GLuint dst, GLuint query);
+// The reference orbit's next FPXX_STEP_ITERS iterations onto unit 2: the first half of
+// fpxx_step_do, all that a compute step needs before its dispatches.
+void fpxx_step_advance(fpxx_step *s);

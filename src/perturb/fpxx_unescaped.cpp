@@ -8,7 +8,7 @@
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
 static const stage_program program = {"fpxx_unescaped", glsl_fpxx_pass_vert,
-                                      glsl_fpxx_unescaped_geom, nullptr, 3, varyings};
+                                      glsl_fpxx_unescaped_geom, nullptr, 3, varyings, nullptr};
 
 void fpxx_unescaped_create(fpxx_unescaped *s) {
   stage_create(s, &program);

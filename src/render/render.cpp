@@ -1,5 +1,7 @@
 #include "render/render_driver.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,6 +49,7 @@ void render_init(render *r) {
   glGenQueries(1, &r->query);
   glGenQueries(1, &r->escape_query);
   glGenBuffers(2, r->buffers);
+  if (compute_pipeline) sweep_create(&r->sweep);
   fp32_fillc_create(&r->fillc);
   fp32_colour_create(&r->colour);
   fp32_init_create(&r->fp32_init);
@@ -81,6 +84,7 @@ void render_destroy(render *r) {
   glDeleteQueries(1, &r->query);
   glDeleteQueries(1, &r->escape_query);
   glDeleteBuffers(2, r->buffers);
+  if (compute_pipeline) sweep_destroy(&r->sweep);
   fp32_fillc_destroy(&r->fillc);
   fp32_colour_destroy(&r->colour);
   stage_release(&r->fp32_init);
@@ -315,6 +319,8 @@ void render_step_begin(render *r) {
   r->idle_iters = 0;
   r->detect_pays = false;
   r->escaped = 0;
+  r->sweep_next = 0;
+  if (r->sweep_points <= 0) r->sweep_points = 64 * COMPUTE_GROUP;
 }
 
 // The escaped draw, counted when some of the points that left may have been proved
@@ -332,6 +338,50 @@ static int draw_escaped(render *r, const render_step_ops *ops, bool counted) {
   return (int)drawn;
 }
 
+// The cycle detection of the next step (see render_step_ops).
+static int detect_every(const render *r) {
+  int step = r->pass_steps + 1;
+  bool probe = step >= 4 && (step & (step - 1)) == 0 && (double)r->escaped * 16 <= r->count;
+  return r->detect_pays ? 1 : probe ? RENDER_PROBE : 0;
+}
+
+static double seconds_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Dispatches whose groups would outnumber what one dispatch may have are split.
+static const int dispatch_points_max = 65535 * COMPUTE_GROUP;
+
+// The next points of the step in progress on the compute pipeline, sized to take about
+// RENDER_DISPATCH_SECONDS by the time the last dispatch took; true once the step's last
+// points are done, with the points kept and drawn.
+static bool compute_step(render *r, const render_step_ops *ops, int *running, int *drawn) {
+  if (r->sweep_next == 0) {
+    ops->prepare(r);
+    sweep_begin(&r->sweep);
+  }
+  int first = r->sweep_next;
+  int n = std::min(std::min(r->sweep_points, r->count - first), dispatch_points_max);
+  double started = seconds_now();
+  sweep_do(&r->sweep, ops->compute(r), r->buffers[0], r->buffers[1], r->ida_texture,
+           r->params.width, r->params.height, first, first + n);
+  glFinish();
+  double took = seconds_now() - started;
+  // A full dispatch tells how long points take; the scale is kept within a factor of two
+  // per dispatch, so that one slow or fast range cannot swing it far.
+  if (n == r->sweep_points && took > 0) {
+    double scale = std::max(0.5, std::min(2.0, RENDER_DISPATCH_SECONDS / took));
+    int points = (int)std::min((double)dispatch_points_max, r->sweep_points * scale);
+    r->sweep_points = std::max(COMPUTE_GROUP, points / COMPUTE_GROUP * COMPUTE_GROUP);
+  }
+  r->sweep_next = first + n;
+  if (r->sweep_next < r->count) return false;
+  r->sweep_next = 0;
+  sweep_end(&r->sweep, running, drawn);
+  std::swap(r->buffers[0], r->buffers[1]);
+  return true;
+}
+
 void render_method_step(render *r) {
   if (r->count == 0) {
     r->callback = nullptr;
@@ -339,18 +389,24 @@ void render_method_step(render *r) {
   }
   const render_method_entry *m = &render_methods[r->params.method];
   const render_step_ops *ops = &m->step;
-  int step = r->pass_steps + 1;
-  bool probe = step >= 4 && (step & (step - 1)) == 0 && (double)r->escaped * 16 <= r->count;
-  int every = r->detect_pays ? 1 : probe ? RENDER_PROBE : 0;
+  int every = detect_every(r);
   bool detect = every > 0;
-  ops->detect(r, every);
-  ops->step(r);
+  int running = 0, drawn = -1;
+  if (compute_pipeline) {
+    if (r->sweep_next == 0) ops->detect(r, every);
+    if (!compute_step(r, ops, &running, &drawn)) return;
+    // Counted only where detection may have proved points interior, as on the feedback
+    // pipeline: else every point that left counts as escaped.
+    if (!detect) drawn = -1;
+  } else {
+    ops->detect(r, every);
+    ops->step(r);
+    ops->unescaped(r, &running);
+  }
   r->pass_steps += 1;
-  int running = 0;
-  ops->unescaped(r, &running);
   int left = r->count - running, escaped = left;
   if (left > 0) {
-    int drawn = draw_escaped(r, ops, detect);
+    if (!compute_pipeline) drawn = draw_escaped(r, ops, detect);
     if (drawn >= 0 && drawn <= left) escaped = drawn;
     r->interior += left - escaped;
     r->idle_iters = 0;

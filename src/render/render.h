@@ -13,6 +13,7 @@
 #pragma once
 #include "app/timer.h"
 #include "gpu/gl_limits.h"
+#include "gpu/sweep.h"
 #include "gpu/fp32_colour.h"
 #include "gpu/fp32_escaped.h"
 #include "gpu/fp32_fillc.h"
@@ -63,6 +64,9 @@ struct render {
   double idle_iters;  // iterations since a point last left the stream
   bool detect_pays;   // the last detecting step proved enough points interior
   int escaped;        // points that escaped in the last step
+  struct sweep sweep; // the compute pipeline's step
+  int sweep_next;     // the first point of the step's next dispatch; 0 between steps
+  int sweep_points;   // points of the next dispatch
   fp32_fillc fillc;
   fp32_colour colour;
   struct fp32_init fp32_init;

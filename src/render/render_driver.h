@@ -27,12 +27,21 @@ struct image_stats {
 // that the sharpness rule ends passes as before. A pass in which no point has left the
 // stream for RENDER_IDLE_ITERS iterations ends: its running points stay unescaped.
 enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16 };
+//
+// On the compute pipeline a step is the compute program's dispatches over consecutive
+// ranges of the running points instead (gpu/sweep.h): step, keep and draw in one, with
+// the points kept into B1, which then becomes B0. The ranges are sized by work: each
+// dispatch is to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget
+// (render_update returns between dispatches) while every core stays busy.
 struct render_step_ops {
   void (*detect)(render *r, int every);       // cycle detection for the next steps
   void (*step)(render *r);                    // B0 -> B1, count unchanged
   void (*unescaped)(render *r, int *running);  // B1 -> B0
   void (*escaped)(render *r);                 // draws the count points of B1
+  void (*prepare)(render *r);                 // compute: before a step's first dispatch
+  GLuint (*compute)(render *r);               // compute: the program of the pass's steps
 };
+#define RENDER_DISPATCH_SECONDS 0.02
 
 struct render_method_entry {
   const char *name;
@@ -66,6 +75,10 @@ void render_fpxx_detect_op(render *r, int every);
 void render_fpxx_step_op(render *r);
 void render_fpxx_unescaped_op(render *r, int *running);
 void render_fpxx_escaped_op(render *r);
+void render_fpxx_prepare_op(render *r);
+GLuint render_fpxx_compute_op(render *r);
+// Where the escaped points of an fp32 or fp64 pass go.
+escaped_place render_direct_place(render *r);
 bool render_fpxx_judge(render *r, const render_params *request);
 // Whether an fpxx render of these parameters takes the rebasing path (the default) or
 // the series approximation and glitch passes (--series) or plain perturbation

@@ -89,9 +89,18 @@ void render_fpxx_begin(render *r) {
     complex_mp_clear(&z);
     complex_mp_clear(&dz);
   }
-  fpxx_escaped_start(&r->fpxx_escaped, r->ida_texture, r->framebuffer, r->buffers[1], r->er2,
-                     p->width, p->height, &p->view, ref_re, ref_im);
-  if (render_fpxx_rebasing(p)) fpxx_escaped_set_pxs(&r->fpxx_escaped, 1.0);
+  // Positions are relative to the view centre, whatever the reference; the rebasing
+  // path's points come with their derivative already scaled to pixels.
+  double offset[2];
+  fpxx_offset("escaped", p->view.re, p->view.im, ref_re, ref_im, offset);
+  escaped_place place = escaped_place_of(r->er2, p->width, p->height, offset,
+                                         mpfr_get_d(p->view.radius, MPFR_RNDN));
+  if (render_fpxx_rebasing(p)) place.pxs = 1.0;
+  if (compute_pipeline) {
+    stage_place_compute(render_fpxx_compute_op(r), true, &place);
+    return;
+  }
+  fpxx_escaped_start(&r->fpxx_escaped, r->ida_texture, r->framebuffer, r->buffers[1], &place);
   fpxx_unescaped_start(&r->fpxx_unescaped, r->buffers[1]);
 }
 
@@ -135,6 +144,15 @@ void render_fpxx_step_op(render *r) {
     fpxx_bla_do(&r->fpxx_bla, &r->count, r->buffers[1], r->query);
   else
     fpxx_step_do(&r->fpxx_step, &r->count, r->buffers[1], r->query);
+}
+void render_fpxx_prepare_op(render *r) {
+  if (render_fpxx_rebasing(&r->params))
+    fpxx_bla_count(&r->fpxx_bla, r->count);
+  else
+    fpxx_step_advance(&r->fpxx_step);
+}
+GLuint render_fpxx_compute_op(render *r) {
+  return render_fpxx_rebasing(&r->params) ? r->fpxx_bla.run : r->fpxx_step.run;
 }
 void render_fpxx_unescaped_op(render *r, int *running) {
   fpxx_unescaped_do(&r->fpxx_unescaped, running, r->count, r->buffers[0], r->query);

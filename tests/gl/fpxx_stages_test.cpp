@@ -168,7 +168,7 @@ const char texel_reader[] =
 
 std::vector<texel_read> read_orbit_texture(gl_fixture *f, int rows) {
   static const char *const varyings[] = {"value", "raw"};
-  GLuint program = shader_create_tf("texel_reader", texel_reader, nullptr, nullptr, 2, varyings);
+  GLuint program = shader_create_tf("texel_reader", nullptr, texel_reader, nullptr, nullptr, 2, varyings);
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "orbit"), 2);
   GLuint vao;
@@ -657,8 +657,10 @@ TEST_F(fpxx_stages, escaped_draws_each_result_on_its_own_pixel) {
   fpxx_escaped e;
   fpxx_escaped_create(&e);
   mp centre_re(0), centre_im(0), radius(r), ref_re(ref[0]), ref_im(ref[1]);
-  fpxx_escaped_start(&e, ida, framebuffer, f.buffers[1], er2, w, h,
-                     mp_view(centre_re.v, centre_im.v, radius.v).get(), ref_re.v, ref_im.v);
+  double offset[2];
+  fpxx_offset("escaped", centre_re.v, centre_im.v, ref_re.v, ref_im.v, offset);
+  escaped_place place = escaped_place_of(er2, w, h, offset, r);
+  fpxx_escaped_start(&e, ida, framebuffer, f.buffers[1], &place);
   GLint bound = -1;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0) << "the start leaves the window's framebuffer bound";

@@ -204,10 +204,12 @@ struct bench {
       fp64_unescaped_do(&u64, out, in, dst, query);
   }
   void escaped_start(method m, GLuint src, int w, int h, const mp &re, const mp &im, const mp &r) {
+    const double center[2] = {mpfr_get_d(re.v, MPFR_RNDN), mpfr_get_d(im.v, MPFR_RNDN)};
+    escaped_place place = escaped_place_of(er2, w, h, center, mpfr_get_d(r.v, MPFR_RNDN));
     if (m == FP32)
-      fp32_escaped_start(&e32, ida, framebuffer, src, er2, w, h, mp_view(re.v, im.v, r.v).get());
+      fp32_escaped_start(&e32, ida, framebuffer, src, &place);
     else
-      fp64_escaped_start(&e64, ida, framebuffer, src, er2, w, h, mp_view(re.v, im.v, r.v).get());
+      fp64_escaped_start(&e64, ida, framebuffer, src, &place);
   }
   void escaped(method m, int count) {
     if (m == FP32)
@@ -467,8 +469,9 @@ TEST(shader, pieces_follow_the_context_and_de) {
       SCOPED_TRACE(std::string(fp64 ? "4.10" : "3.30") + (de ? " DE" : " no DE"));
       fp64_supported = fp64;
       de_enabled = de;
-      const char *pieces[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-      int n = shader_pieces(body, pieces);
+      const char *pieces[SHADER_PIECES_MAX] = {};
+      const char *const sources[SHADER_SOURCES_MAX] = {body, nullptr, nullptr, nullptr};
+      int n = shader_pieces(GL_VERTEX_SHADER, sources, pieces);
       ASSERT_EQ(n, fp64 ? 6 : 5);
       EXPECT_STREQ(pieces[0], fp64 ? header_410 : header_330);
       EXPECT_STREQ(pieces[1], defines);
@@ -593,7 +596,7 @@ TEST(shader, a_link_failure_is_logged_with_name_and_info_log) {
   log_level = LOG_WARN;
   GLuint program = 0;
   std::string log = capture_log(
-      [&] { program = shader_create_tf("broken_stage", broken, nullptr, nullptr, 2, varyings); });
+      [&] { program = shader_create_tf("broken_stage", nullptr, broken, nullptr, nullptr, 2, varyings); });
   const std::string failed = "ERROR\tbroken_stage: OpenGL shader program link failed\n";
   const std::string heading = "WARN\tbroken_stage: shader compile log\n";
   EXPECT_EQ(log.compare(0, failed.size(), failed), 0) << log;

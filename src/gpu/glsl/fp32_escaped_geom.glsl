@@ -1,7 +1,4 @@
 // Puts each escaped point on its own pixel.
-uniform vec2 center;
-uniform float radius;
-uniform float aspect;
 layout(points) in;
 layout(points, max_vertices = 1) out;
 in vec4 cne1[];
@@ -17,7 +14,7 @@ void main() {
   if (!(cne1[0].w <= 0.0)) {
     cne = cne1[0];
     zdz = zdz1[0];
-    gl_Position = vec4((cne1[0].xy - center) / radius * vec2(aspect, 1.0), 0.0, 1.0);
+    gl_Position = vec4(point_place(cne1[0]), 0.0, 1.0);
     EmitVertex();
     EndPrimitive();
   }

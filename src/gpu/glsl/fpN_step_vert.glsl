@@ -6,6 +6,7 @@
 // complex32.glsl and complex64.glsl).
 uniform @real@ er2;
 uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
+#ifndef COMPUTE
 in @vec4@ cne0;
 @flat@out @vec4@ cne;
 #ifdef DE
@@ -14,6 +15,8 @@ in @vec4@ zdz0;
 #else
 in @vec2@ zdz0;
 @flat@out @vec2@ zdz;
+#endif
+int point_index() { return gl_VertexID; }
 #endif
 
 // One iteration of z (and, with DE, of dz).
@@ -33,7 +36,7 @@ bool interior(@vec2@ c) {
   return b * b + c.y * c.y < 0.0625;
 }
 
-bool detecting() { return detect > 0 && (gl_VertexID / STEP_DETECT_BLOCK) % detect == 0; }
+bool detecting() { return detect > 0 && (point_index() / STEP_DETECT_BLOCK) % detect == 0; }
 
 void main() {
   @vec2@ c = cne0.xy;

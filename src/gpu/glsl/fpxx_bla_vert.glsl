@@ -28,6 +28,7 @@ uniform bool orbit_final;
 uniform int bla_levels;
 uniform int bla_start[25];
 uniform int detect;
+#ifndef COMPUTE
 in dvec4 cne0;
 #ifdef DE
 in dvec4 zdz0;
@@ -39,6 +40,8 @@ flat out dvec2 zdz;
 in double err0;
 flat out dvec4 cne;
 flat out double err;
+int point_index() { return gl_VertexID; }
+#endif
 
 dvec2 fetch(usamplerBuffer t, int i) {
   uvec4 v = texelFetch(t, i);
@@ -106,7 +109,7 @@ void bla_round(dvec2 c, inout int m, inout dvec2 Z, inout dvec2 z, inout dvec2 d
   }
 }
 
-bool detecting() { return detect > 0 && (gl_VertexID / STEP_DETECT_BLOCK) % detect == 0; }
+bool detecting() { return detect > 0 && (point_index() / STEP_DETECT_BLOCK) % detect == 0; }
 
 // Proofs over more iterations than this are not tried (each costs a few times that).
 const int CYCLE_LONGEST = 1024;

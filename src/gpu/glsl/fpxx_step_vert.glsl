@@ -6,6 +6,7 @@
 uniform double er2;
 uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
 uniform usampler2D zdz0s;
+#ifndef COMPUTE
 in dvec4 cne0;
 #ifdef DE
 in dvec4 zdz0;
@@ -17,6 +18,8 @@ flat out dvec2 zdz;
 in double err0;
 flat out dvec4 cne;
 flat out double err;
+int point_index() { return gl_VertexID; }
+#endif
 
 dvec2 texel(int i, int row) {
   uvec4 t = texelFetch(zdz0s, ivec2(i, row), 0);
@@ -80,7 +83,7 @@ void advance(int i, dvec2 c, dvec2 Z, inout dvec2 z, inout dvec2 dz) {
   z = 2.0 * cmul(Z, z) + csqr(z) + c;
 }
 
-bool detecting() { return detect > 0 && (gl_VertexID / STEP_DETECT_BLOCK) % detect == 0; }
+bool detecting() { return detect > 0 && (point_index() / STEP_DETECT_BLOCK) % detect == 0; }
 
 void main() {
   dvec2 c = cne0.xy;

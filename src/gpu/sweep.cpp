@@ -1,0 +1,53 @@
+#include "gpu/sweep.h"
+
+#include "gpu/shader.h"
+
+// The locations compute_head.glsl gives its uniforms.
+enum { POINT_FIRST = 0, POINT_END = 1, PICTURE = 2 };
+
+void sweep_create(sweep *s) {
+  glGenBuffers(1, &s->counts);
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
+  glBufferData(GL_SHADER_STORAGE_BUFFER, 2 * sizeof(GLuint), nullptr, GL_DYNAMIC_READ);
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void sweep_destroy(sweep *s) {
+  glDeleteBuffers(1, &s->counts);
+  s->counts = 0;
+}
+
+void sweep_begin(sweep *s) {
+  const GLuint zero[2] = {0, 0};
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
+  glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof zero, zero);
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void sweep_do(sweep *s, GLuint program, GLuint src, GLuint dst, GLuint ida_texture, int w, int h,
+              int first, int end) {
+  if (end <= first) return;
+  glUseProgram(program);
+  glUniform1ui(POINT_FIRST, (GLuint)first);
+  glUniform1ui(POINT_END, (GLuint)end);
+  glUniform2i(PICTURE, w, h);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, src);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dst);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, s->counts);
+  glBindImageTexture(0, ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+  GLuint groups = (GLuint)((end - first + COMPUTE_GROUP - 1) / COMPUTE_GROUP);
+  glDispatchCompute(groups, 1, 1);
+  // Whatever reads the points, the counts or the picture next sees this dispatch's writes.
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  glUseProgram(0);
+}
+
+void sweep_end(sweep *s, int *kept, int *drawn) {
+  GLuint counts[2] = {0, 0};
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
+  glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof counts, counts);
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+  for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
+  *kept = (int)counts[0];
+  *drawn = (int)counts[1];
+}
