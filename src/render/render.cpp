@@ -84,7 +84,7 @@ void render_destroy(render *r) {
   glDeleteQueries(1, &r->query);
   glDeleteQueries(1, &r->escape_query);
   glDeleteBuffers(2, r->buffers);
-  if (compute_pipeline) sweep_destroy(&r->sweep);
+  if (r->sweep.counts) sweep_destroy(&r->sweep);
   fp32_fillc_destroy(&r->fillc);
   fp32_colour_destroy(&r->colour);
   stage_release(&r->fp32_init);

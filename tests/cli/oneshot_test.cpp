@@ -142,22 +142,29 @@ std::string name_at(time_t t) {
   return name;
 }
 
-// A one-shot render compared with a reference picture.
+// A one-shot render compared with a reference picture, through each pipeline.
 void expect_reference_render(const std::string &test, const std::vector<std::string> &args,
                              const char *reference_name, const char *method,
                              const char *report_name) {
-  std::string dir = scratch_dir(test);
-  ASSERT_FALSE(dir.empty());
-  run_result r = run_in(dir, args, {}, 300);
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> fields = report_fields(r.out);
-  ASSERT_EQ(fields.size(), 8u) << r.out;
-  EXPECT_EQ(fields[0], report_name);
-  EXPECT_EQ(fields[1], "ok") << r.out;
-  EXPECT_EQ(fields[2], method) << r.out;
-  EXPECT_EQ(r.err.find("WARN\t"), std::string::npos) << r.err;
-  picture p = the_one_picture(dir);
-  EXPECT_GE(agreement(p, reference(reference_name)), 0.999);
+  for (const char *pipeline : {"compute", "feedback"}) {
+    SCOPED_TRACE(pipeline);
+    std::string dir = scratch_dir(test + "_" + pipeline);
+    ASSERT_FALSE(dir.empty());
+    std::vector<std::string> through = {"--pipeline", pipeline, "--verbose", "info"};
+    through.insert(through.end(), args.begin(), args.end());
+    run_result r = run_in(dir, through, {}, 300);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(std::string("INFO\tpipeline: ") + pipeline + "\n"), std::string::npos)
+        << r.err;
+    std::vector<std::string> fields = report_fields(r.out);
+    ASSERT_EQ(fields.size(), 8u) << r.out;
+    EXPECT_EQ(fields[0], report_name);
+    EXPECT_EQ(fields[1], "ok") << r.out;
+    EXPECT_EQ(fields[2], method) << r.out;
+    EXPECT_EQ(r.err.find("WARN\t"), std::string::npos) << r.err;
+    picture p = the_one_picture(dir);
+    EXPECT_GE(agreement(p, reference(reference_name)), 0.999);
+  }
 }
 
 const std::vector<std::string> seahorse = {"--view", "-0.743643887037151", "0.131825904205330",
@@ -312,6 +319,43 @@ TEST(oneshot, overhead_renders_and_saves_nothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(list_files(dir, "").empty());
     EXPECT_EQ(r.err.find("rendering"), std::string::npos) << r.err;
+  }
+}
+
+// Compute shaders are the default where the context has them; an OpenGL 4.1 context
+// has none, and a run that asks for them says so and renders the same picture through
+// transform feedback.
+TEST(oneshot, pipeline_follows_the_context) {
+  const std::vector<std::string> args = {"--one-shot", "--size", "32x18", "--verbose", "info",
+                                         "--view", seahorse[1], seahorse[2], "1e-3"};
+  struct {
+    const char *name;
+    std::vector<std::string> extra, env;
+    const char *pipeline;
+    bool warned;
+  } cases[] = {
+      {"default", {}, {}, "compute", false},
+      {"override_4_1", {}, {"MESA_GL_VERSION_OVERRIDE=4.1"}, "feedback", false},
+      {"asked_on_4_1", {"--pipeline", "compute"}, {"MESA_GL_VERSION_OVERRIDE=4.1"}, "feedback",
+       true},
+  };
+  std::string pixels;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = scratch_dir(std::string("oneshot_pipeline_") + c.name);
+    ASSERT_FALSE(dir.empty());
+    run_result r = run_in(dir, join(args, c.extra), c.env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(std::string("INFO\tpipeline: ") + c.pipeline + "\n"), std::string::npos)
+        << r.err;
+    const std::string warning = "WARN\t--pipeline compute: this OpenGL context has no compute "
+                                "shaders (OpenGL 4.3): using feedback\n";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << r.err;
+    EXPECT_EQ(report_fields(r.out).size(), 8u) << r.out;
+    picture p = the_one_picture(dir);
+    ASSERT_TRUE(p.ok);
+    if (pixels.empty()) pixels = p.pixels;
+    EXPECT_TRUE(p.pixels == pixels) << "the picture differs from the default run's";
   }
 }
 
@@ -489,7 +533,7 @@ TEST(oneshot, long_render_prints_progress_lines) {
   std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
   // The series approximation's passes: the rebasing path is done too soon.
   run_result r =
-      run_in(dir, {"--series", "--one-shot", "--size", "64x36", "--verbose", "info", kfr});
+      run_in(dir, {"--series", "--one-shot", "--size", "160x90", "--verbose", "info", kfr});
   ASSERT_EQ(r.status, 0) << r.err;
   double total = -1;
   size_t done_at = r.err.find("INFO\tdone in ");

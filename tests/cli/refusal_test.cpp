@@ -60,6 +60,9 @@ TEST(refusal_cli, bad_inputs_end_at_start_up_with_their_reason) {
       {{"--view", "0", "0", "1e-400000"},
        "FATAL\t--view: radius too small: 1e-400000 (the centre would need more than 1000000 "
        "bits)\n"},
+      // the pipeline
+      {{"--pipeline", "gpu"}, "FATAL\t--pipeline: expected compute or feedback, got \"gpu\"\n"},
+      {{"--pipeline"}, "FATAL\t--pipeline: argument expected\n"},
       // the run modes, named as they are typed
       {{"--one-shot", "--zoom", "2"},
        "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) can be used\n"},

@@ -140,7 +140,8 @@ TEST(save_cli, tile_cut_by_the_time_cap_is_told_and_exits_2) {
   std::string dir = scratch_dir("save_time_cap");
   ASSERT_FALSE(dir.empty());
   const std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
-  run_result r = run_in(dir, {"--tile", "1", "--size", "1280x720", kfr});
+  // The series path at this size takes far longer than the cap's 10 s.
+  run_result r = run_in(dir, {"--tile", "1", "--size", "1280x720", "--series", kfr});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_TRUE(text_matches(r.err, "WARN\ttile row 0 column 0 unfinished after [0-9]+\\.[0-9] s: "
                                   "saved as it stands\n"))

@@ -116,6 +116,9 @@ const char *const usage_copy =
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
     "    --png               save PNG files (.png) instead of PPM (.ppm)\n"
+    "    --pipeline P        run the steps as compute shaders (compute, the default\n"
+    "                        where OpenGL 4.3 has them) or through transform\n"
+    "                        feedback (feedback)\n"
     "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"
@@ -540,7 +543,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 49);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 52);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {

@@ -1,0 +1,135 @@
+// The two pipelines against each other on the real GL: every method's steps, run as
+// compute shaders and through transform feedback, leave the same pixels escaped with the
+// same values (iterations, distance estimate, angle, glitch count), with and without
+// distance estimation and on each perturbation path; and the choice of pipeline follows
+// the context.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "app/process.h"
+#include "gpu/gl_limits.h"
+#include "render/render_driver.h"
+#include "support/gl_retry.h"
+#include "support/texel.h"
+#include "view/view.h"
+
+namespace {
+
+const int W = 32, H = 18;
+
+struct pipeline_case {
+  const char *label;
+  const char *re, *im, *radius;
+  int method;
+  bool de = true;
+  bool series = false;
+  bool approx = true;
+};
+
+void PrintTo(const pipeline_case &c, std::ostream *os) { *os << c.label; }
+
+// The view of LegalizeAdulthood_benchmarks_1e50.kfr (imaginary part upward).
+const char *const kfr_re =
+    "-4.9470029063104093751692226727353630118745712488224879316095e-02";
+const char *const kfr_im = "6.7478757584467536401139205313059765633477070682240348071873e-01";
+
+const pipeline_case cases[] = {
+    {"fp32 whole set", "-0.75", "0", "2", METHOD_FP32},
+    {"fp32 whole set without DE", "-0.75", "0", "2", METHOD_FP32, false},
+    {"fp64 seahorse", "-0.743643887037151", "0.131825904205330", "1e-10", METHOD_FP64},
+    // Mostly interior: the cycle detection proves most points' orbits periodic.
+    {"fp64 with interior", "-0.7436438870371587", "0.1318259042053", "1e-7", METHOD_FP64},
+    {"fp64 without DE", "-0.743643887037151", "0.131825904205330", "1e-10", METHOD_FP64, false},
+    {"fpxx rebasing", kfr_re, kfr_im, "2e-50", METHOD_FPXX},
+    {"fpxx rebasing without DE", kfr_re, kfr_im, "2e-50", METHOD_FPXX, false},
+    {"fpxx series", kfr_re, kfr_im, "2e-50", METHOD_FPXX, true, true},
+    {"fpxx plain perturbation", "-0.743643887037151", "0.131825904205330", "1e-20", METHOD_FPXX,
+     true, false, false},
+};
+
+// The ida texture of a whole render of the case on the pipeline.
+bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image) {
+  gl_context ctx;
+  if (!gl_context_open_retrying(&ctx, W, H, c.de)) return false;
+  log_level = LOG_WARN;
+  compute_pipeline = compute && gl_has_compute();
+  render r = render();
+  render_init(&r);
+  render_params p;
+  render_params_init(&p);
+  p.width = W;
+  p.height = H;
+  p.de = c.de;
+  p.approx = c.approx;
+  p.series = c.series;
+  p.max_glitch = 0.02;
+  p.sharpness = 0.01;
+  mpfr_t x, y, radius;
+  mpfr_init2(radius, 53);
+  mpfr_set_str(radius, c.radius, 10, MPFR_RNDN);
+  mpfr_inits2(center_precision(radius), x, y, (mpfr_ptr)nullptr);
+  mpfr_set_str(x, c.re, 10, MPFR_RNDN);
+  mpfr_set_str(y, c.im, 10, MPFR_RNDN);
+  render_params_set_view(&p, x, y, radius);
+  mpfr_clears(x, y, radius, (mpfr_ptr)nullptr);
+  EXPECT_EQ(p.method, c.method);
+  bool ended = false;
+  for (int turn = 0; turn < 100000 && !ended; ++turn) {
+    bool working = render_update(&r, &p, 4.0);
+    bool another = render_display(&r, &p);
+    ended = !working && !another;
+  }
+  EXPECT_TRUE(ended) << "the render did not end";
+  std::vector<texel> all = texel_read(r.ida_texture, r.texture_width, r.texture_height);
+  image->clear();
+  for (int row = 0; row < H; ++row)
+    for (int col = 0; col < W; ++col) image->push_back(all[row * r.texture_width + col]);
+  render_params_clear(&p);
+  render_destroy(&r);
+  compute_pipeline = false;
+  return true;
+}
+
+class pipelines : public ::testing::TestWithParam<pipeline_case> {};
+
+TEST_P(pipelines, compute_and_feedback_leave_the_same_pixels) {
+  const pipeline_case &c = GetParam();
+  std::vector<texel> feedback, compute;
+  ASSERT_TRUE(render_case(c, false, &feedback));
+  {
+    gl_context probe;
+    ASSERT_TRUE(gl_context_open_retrying(&probe, 8, 8));
+    if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
+  }
+  ASSERT_TRUE(render_case(c, true, &compute));
+  int escaped = 0;
+  for (int i = 0; i < W * H; ++i) {
+    SCOPED_TRACE(testing::Message() << "pixel " << i % W << ", " << i / W);
+    const texel &a = feedback[i], &b = compute[i];
+    EXPECT_EQ(a.iters > 0, b.iters > 0);
+    if (a.iters > 0) escaped += 1;
+    EXPECT_FLOAT_EQ(a.iters, b.iters);
+    EXPECT_FLOAT_EQ(a.de, b.de);
+    EXPECT_FLOAT_EQ(a.angle, b.angle);
+    EXPECT_EQ(a.error, b.error);
+  }
+  // Each case has escaped pixels to compare (and all but the whole set unescaped ones).
+  EXPECT_GT(escaped, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(each_method, pipelines, ::testing::ValuesIn(cases));
+
+TEST(pipeline_choice, compute_exists_on_this_context_and_not_below_4_3) {
+  gl_context ctx;
+  ASSERT_TRUE(gl_context_open_retrying(&ctx, 8, 8));
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  EXPECT_EQ(gl_has_compute(), major > 4 || (major == 4 && minor >= 3));
+}
+
+}  // namespace
