@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # fathomlens beside two Mandelbrot renderers from Debian, XaoS and FractalNow, on the same
 # views in one run: whole-process wall time, median of BENCH_RUNS runs each, and the
-# ratios fathomlens/peer. fathomlens runs as a user without a display runs it: headless,
-# no X server. The peers get the largest iteration count of fathomlens's report line for
+# ratios fathomlens/peer, for fathomlens's compute pipeline (the default) and its
+# transform-feedback pipeline; "same" is the share of pixels of the two pipelines'
+# pictures within 16 of each other. fathomlens runs as a user without a display runs it:
+# headless, no X server. The peers get the largest iteration count of fathomlens's report line for
 # the view as their iteration limit, so that all of them go as deep; FractalNow computes
 # every pixel (no interpolation), in multiple precision for the deep view. XaoS has no
 # deep zoom, so it sits out the deep view.
@@ -107,7 +109,32 @@ precision_bits() {
   awk -v r="$1" -v h="$height" 'BEGIN { b = int(-log(2 * r / h) / log(2)) + 32; print (b < 64 ? 64 : b) }'
 }
 
-printf '%-9s %10s %10s %11s %8s %10s %9s\n' view fathomlens xaos fractalnow fl/xaos fl/fractal iters
+# The share of pixels of two PPM pictures within 16 of each other in every channel.
+agreement() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+def pixels(path):
+    data = open(path, 'rb').read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace(): at += 1
+        if data[at:at + 1] == b'#':
+            at = data.index(b'\n', at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(data[at:end])
+        at = end
+    return data[at + 1:]
+a, b = pixels(sys.argv[1]), pixels(sys.argv[2])
+n = len(a) // 3
+same = sum(1 for k in range(n) if max(abs(a[3 * k + c] - b[3 * k + c]) for c in range(3)) <= 16)
+print("%.4f" % (same / n if n and len(a) == len(b) else 0))
+PY
+}
+
+printf '%-9s %9s %9s %10s %11s %8s %10s %10s %7s %9s\n' view compute feedback xaos fractalnow \
+  fl/xaos fl/fractal fb/fractal same iters
 for name in "${order[@]}"; do
   re=${view_re[$name]}
   im=${view_im[$name]}
@@ -118,7 +145,11 @@ for name in "${order[@]}"; do
   mkdir -p "$dir"
 
   fl=$(median_time "$dir/fathomlens" 0 env -u DISPLAY MESA_SHADER_CACHE_DISABLE=true \
-    "$root/build/fathomlens" --one-shot --size "$size" --view "$re" "$im" "$radius")
+    "$root/build/fathomlens" --one-shot --size "$size" --name fl --view "$re" "$im" "$radius")
+  fb=$(median_time "$dir/feedback" 0 env -u DISPLAY MESA_SHADER_CACHE_DISABLE=true \
+    "$root/build/fathomlens" --pipeline feedback --one-shot --size "$size" --name fl \
+    --view "$re" "$im" "$radius")
+  same=$(agreement "$dir/fathomlens/run0/fl_0000_00_00.ppm" "$dir/feedback/run0/fl_0000_00_00.ppm")
   iters=${BENCH_ITERS:-}
   if [[ -z $iters ]]; then
     report=$(grep -h '^[^,]*,[a-z]*,fp' "$dir"/fathomlens/run*/log.txt | tail -n 1 || true)
@@ -148,7 +179,8 @@ for name in "${order[@]}"; do
     -f "$dir/fractalnow/view.fractal" -r "$dir/fractalnow/view.render" -x "$width" -y "$height" \
     -o fractalnow.ppm)
 
-  printf '%-9s %10s %10s %11s %8s %10s %9s\n' "$name" "$fl" "$xaos_time" "$fn_time" \
-    "$(ratio "$fl" "$xaos_time")" "$(ratio "$fl" "$fn_time")" "$iters"
+  printf '%-9s %9s %9s %10s %11s %8s %10s %10s %7s %9s\n' "$name" "$fl" "$fb" "$xaos_time" \
+    "$fn_time" "$(ratio "$fl" "$xaos_time")" "$(ratio "$fl" "$fn_time")" "$(ratio "$fb" "$fn_time")" \
+    "$same" "$iters"
 done
 echo "seconds: whole-process wall time, median of $runs; images and logs: $out"

@@ -13,7 +13,7 @@ static int orbit_rows() { return de_enabled ? 2 : 1; }
 static const stage_program program = {"fpxx_step",
                                       glsl_fpxx_step_vert, nullptr, nullptr, 3, varyings, nullptr};
 static const compute_program compute = {"fpxx_step compute", POINTS_FPXX, glsl_fpxx_step_vert,
-                                        glsl_fpxx_ida};
+                                        glsl_fp64_ida};
 
 void fpxx_step_create(fpxx_step *s) {
   stage_create(s, &program);

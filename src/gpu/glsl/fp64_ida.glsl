@@ -1,5 +1,6 @@
-// What an escaped fp64 point leaves in its pixel, and where that pixel is; shared by
-// the escaped stage and the compute form of the step.
+// What an escaped fp64 or fpxx point leaves in its pixel (an fpxx point with its glitch
+// count), and where that pixel is; shared by the escaped stages and the compute forms of
+// the steps. fpxx positions are relative to the view centre, whatever the reference.
 uniform dvec2 center;
 uniform double radius;
 uniform double aspect;
@@ -26,4 +27,33 @@ vec4 point_ida(dvec4 cne, dvec2 zdz) {
 #endif
   float angle = atan(float(z.y), float(z.x));
   return vec4(iters, de, angle, 0.0);
+}
+
+// |z| / |dz| without squaring |dz|: at depths beyond about 1e-150 the derivative's
+// squared modulus overflows a double while the quotient is still representable. A zero
+// or infinite derivative takes the plain quotient of the squares (inf and 0), since
+// scaling by an infinite m would turn it into NaN.
+double modulus_ratio(dvec2 z, dvec2 dz) {
+  double m = max(abs(dz.x), abs(dz.y));
+  if (!(m > 0.0) || isinf(m)) return sqrt(cmag2(z) / cmag2(dz));
+  dvec2 u = dz / m;
+  return sqrt(cmag2(z)) / (m * sqrt(cmag2(u)));
+}
+
+#ifdef DE
+vec4 point_ida(dvec4 cne, dvec4 zdz, double err) {
+#else
+vec4 point_ida(dvec4 cne, dvec2 zdz, double err) {
+#endif
+  dvec2 z = zdz.xy;
+  double z2 = cmag2(z);
+  float logz2 = log(float(z2));
+  float i = float(1.0 + cne.z - clamp(double(log2(float(logz2 / loger2))), 0.00001, 0.99999));
+#ifdef DE
+  float d = float(logz2 * modulus_ratio(z, zdz.zw) * pxs);
+#else
+  float d = 0.0;
+#endif
+  float a = atan(float(z.y), float(z.x));
+  return vec4(i, d, a, float(err));
 }

@@ -1,4 +1,4 @@
-// Computes the results of each escaped point (fpxx_ida.glsl) and puts it on its own
+// Computes the results of each escaped point (fp64_ida.glsl) and puts it on its own
 // pixel.
 layout(points) in;
 layout(points, max_vertices = 1) out;
