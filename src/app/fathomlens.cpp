@@ -17,7 +17,7 @@
 // The view of the run: --view, or the default (-0.75 + 0i, radius 2).
 static void starting_view(const options *o, render_params *params) {
   if (o->has_view) {
-    render_params_set_view(params, o->center_re, o->center_im, o->radius);
+    render_params_set_view(params, &o->view);
     return;
   }
   params->method = 0;
@@ -31,16 +31,16 @@ static void starting_view(const options *o, render_params *params) {
 
 // A parameter file named on the command line replaces the view; false when it fails.
 static bool load_view_file(const char *filename, const char *entry, render_params *params) {
-  mpfr_t cx, cy, radius;
-  mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
-  bool ok = load_parameter_file(filename, entry, cx, cy, radius);
+  view v;
+  view_init(&v);
+  bool ok = load_parameter_file(filename, entry, v.re, v.im, v.radius);
   if (ok) {
-    render_params_set_view(params, cx, cy, radius);
+    render_params_set_view(params, &v);
   } else {
     log_message(LOG_FATAL, "failed to load parameters: %s\n", filename);
     benchmark_line(filename, STATUS_PARSE, 0, 0, 0, 0, 0, 0);
   }
-  mpfr_clears(cx, cy, radius, (mpfr_ptr)nullptr);
+  view_clear(&v);
   return ok;
 }
 

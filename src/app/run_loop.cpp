@@ -99,7 +99,7 @@ static bool framed(const run_state *s) {
 }
 
 static void set_tile_view(run_state *s) {
-  render_params_set_view(s->params, s->tiles.tile.re, s->tiles.tile.im, s->tiles.tile.radius);
+  render_params_set_view(s->params, &s->tiles.tile);
 }
 
 static void start_tiles(run_state *s) {
@@ -149,7 +149,7 @@ static bool next_piece(run_state *s) {
     s->tiling_active = false;
   }
   if (!zoom_next(&s->frames)) return false;
-  render_params_set_view(s->params, s->frames.view.re, s->frames.view.im, s->frames.view.radius);
+  render_params_set_view(s->params, &s->frames.view);
   if (tiled(s)) {
     start_tiles(s);
     FL_ASSERT(tiling_next(&s->tiles));  // a new frame's tiling has a first tile
@@ -185,7 +185,7 @@ static void mode_start(run_state *s) {
     log_message(LOG_INFO, "zoom begin\n");
     zoom_start(&s->frames, o->zoom_frames, s->params->view.re, s->params->view.im);
     zoom_next(&s->frames);
-    render_params_set_view(s->params, s->frames.view.re, s->frames.view.im, s->frames.view.radius);
+    render_params_set_view(s->params, &s->frames.view);
   }
   if (tiled(s)) {
     log_message(LOG_INFO, "tile begin\n");
@@ -245,7 +245,7 @@ static void on_complete(run_state *s) {
 
 // C: the view as the option that reproduces it, on standard error and the clipboard.
 static void copy_view(run_state *s) {
-  char *text = view_option_text(s->nav.center_re, s->nav.center_im, s->nav.radius);
+  char *text = view_option_text(&s->nav.view);
   if (!text) {
     log_message(LOG_ERROR, "couldn't write the view out\n");
     return;
@@ -289,7 +289,7 @@ static bool take_navigation(run_state *s) {
     s->params->height = s->nav.height;
   }
   if (s->nav.changed || s->nav.resized) {
-    render_params_set_view(s->params, s->nav.center_re, s->nav.center_im, s->nav.radius);
+    render_params_set_view(s->params, &s->nav.view);
     s->idle = false;
   }
   return true;

@@ -27,9 +27,7 @@ void options_init(options *o) {
 
 void options_clear(options *o) {
   if (!o->has_view) return;
-  mpfr_clear(o->center_re);
-  mpfr_clear(o->center_im);
-  mpfr_clear(o->radius);
+  view_clear(&o->view);
   o->has_view = false;
 }
 
@@ -112,37 +110,34 @@ static bool set_view(options *o, char **values) {
   const char *x = values[0], *y = values[1], *r = values[2];
   // The radius is checked before the earlier view, if any, is replaced. The conversion
   // results are not consulted: a numeric prefix counts, text without one reads as 0.
-  mpfr_t radius, re, im;
-  mpfr_init2(radius, 53);
-  (void)mpfr_set_str(radius, r, 10, MPFR_RNDN);
-  if (!radius_is_valid(radius)) {
-    mpfr_clear(radius);
+  view v;
+  view_init(&v);
+  (void)mpfr_set_str(v.radius, r, 10, MPFR_RNDN);
+  if (!radius_is_valid(v.radius)) {
+    view_clear(&v);
     log_message(LOG_FATAL, "--view: invalid radius: %s\n", r);
     return false;
   }
   mpfr_prec_t precision;
-  if (!parse_center_precision(radius, &precision)) {
-    mpfr_clear(radius);
+  if (!parse_center_precision(v.radius, &precision)) {
+    view_clear(&v);
     log_message(LOG_FATAL, "--view: radius too small: %s (the centre would need more than %d bits)\n",
                 r, (int)PARSE_PRECISION_MAX);
     return false;
   }
-  mpfr_inits2(precision, re, im, (mpfr_ptr)nullptr);
-  (void)mpfr_set_str(re, x, 10, MPFR_RNDN);
-  (void)mpfr_set_str(im, y, 10, MPFR_RNDN);
-  if (!parse_center_is_finite(re, im)) {
-    mpfr_clears(radius, re, im, (mpfr_ptr)nullptr);
+  mpfr_set_prec(v.re, precision);
+  mpfr_set_prec(v.im, precision);
+  (void)mpfr_set_str(v.re, x, 10, MPFR_RNDN);
+  (void)mpfr_set_str(v.im, y, 10, MPFR_RNDN);
+  if (!parse_center_is_finite(v.re, v.im)) {
+    view_clear(&v);
     log_message(LOG_FATAL, "--view: invalid centre: %s %s\n", x, y);
     return false;
   }
   options_clear(o);
-  mpfr_init2(o->radius, 53);
-  mpfr_set(o->radius, radius, MPFR_RNDN);
-  mpfr_init2(o->center_re, precision);
-  mpfr_init2(o->center_im, precision);
-  mpfr_set(o->center_re, re, MPFR_RNDN);
-  mpfr_set(o->center_im, im, MPFR_RNDN);
-  mpfr_clears(radius, re, im, (mpfr_ptr)nullptr);
+  view_init(&o->view);
+  view_copy(&o->view, &v);
+  view_clear(&v);
   o->has_view = true;
   return true;
 }

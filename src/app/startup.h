@@ -13,6 +13,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 // The largest window side and tile count the command line takes: the largest power of two
 // an int holds, since the picture textures are sized in powers of two.
 enum { PIXELS_SIDE_MAX = 1 << 30 };
@@ -41,14 +43,14 @@ struct options {
   const char *name;  // --name: the output file stem; points into argv, null when not given
   const char *filename;  // points into argv; null when no file was named
   const char *entry;     // --entry: the Fractint entry to load, in argv; null without
-  bool has_view;  // center_re, center_im and radius are initialised only when set
-  mpfr_t center_re, center_im, radius;
+  bool has_view;     // view is initialised only when set
+  struct view view;  // --view
 };
 
 // Zero, then the defaults (1280x720, max_glitch 0.02, sharpness 0.01, de and approx
 // on, verbose 4).
 void options_init(options *o);
-// Releases the view numbers when has_view.
+// Releases the view when has_view.
 void options_clear(options *o);
 
 bool parse_command_line(options *o, int argc, char **argv);

@@ -86,7 +86,7 @@ static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n,
         const float *c = coords + 4 * ((size_t)(h - 1 - i) * w + j);
         if (!(c[2] > 0 && !(c[3] == 0))) continue;
       }
-      pixel_to_complex(dre, dim, w, h, v->re, v->im, v->radius, j + 0.5, i + 0.5);
+      pixel_to_complex(dre, dim, w, h, v, j + 0.5, i + 0.5);
       mpfr_sub(dre, dre, ref_re, MPFR_RNDN);
       mpfr_sub(dim, dim, ref_im, MPFR_RNDN);
       double e[6];

@@ -54,8 +54,7 @@ int glitch_choose_ref(const glitch_candidate *list, int count, ref_set *set, int
   mpfr_init2(y, 53);
   int result = -1;
   for (int i = 0; i < count; ++i) {
-    pixel_to_complex(x, y, width, height, v->re, v->im, v->radius, list[i].column + 0.5,
-                     list[i].row + 0.5);
+    pixel_to_complex(x, y, width, height, v, list[i].column + 0.5, list[i].row + 0.5);
     if (!ref_set_contains(set, x, y)) {
       ref_set_insert(set, x, y);
       result = 1;

@@ -11,9 +11,11 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "perturb/complex_mp.h"
+
 struct ref_node {
   ref_node *next;
-  mpfr_t x, y;
+  complex_mp point;  // each part at the precision it was inserted with
 };
 
 struct ref_set {

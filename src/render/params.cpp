@@ -16,10 +16,9 @@ int render_method_for(const mpfr_t radius, int height) {
   return fp64_supported ? method : METHOD_FP32;
 }
 
-void render_params_set_view(render_params *p, const mpfr_t re, const mpfr_t im,
-                            const mpfr_t radius) {
-  p->method = render_method_for(radius, p->height);
-  view_set(&p->view, re, im, radius);
+void render_params_set_view(render_params *p, const view *v) {
+  p->method = render_method_for(v->radius, p->height);
+  view_copy(&p->view, v);
 }
 
 void render_params_copy(render_params *dst, const render_params *src) {

@@ -29,8 +29,8 @@ void render_log_reference(render *r) {
 }
 
 static void centre_pixel(const render_params *p, mpfr_t cx, mpfr_t cy) {
-  pixel_to_complex(cx, cy, p->width, p->height, p->view.re, p->view.im, p->view.radius,
-                   0.5 * p->width + 0.5, 0.5 * p->height + 0.5);
+  pixel_to_complex(cx, cy, p->width, p->height, &p->view, 0.5 * p->width + 0.5,
+                   0.5 * p->height + 0.5);
 }
 
 static void choose_first_reference(render *r) {

@@ -29,6 +29,6 @@ void render_params_init(render_params *p);
 void render_params_clear(render_params *p);
 // The method for a view of this radius at the record's height.
 int render_method_for(const mpfr_t radius, int height);
-void render_params_set_view(render_params *p, const mpfr_t re, const mpfr_t im,
-                            const mpfr_t radius);
+// A copy of v (each number at its own precision), and the method its depth calls for.
+void render_params_set_view(render_params *p, const view *v);
 void render_params_copy(render_params *dst, const render_params *src);

@@ -6,14 +6,12 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 enum { HISTORY_LIMIT = 1000 };
 
-struct history_entry {
-  mpfr_t center_re, center_im, radius;
-};
-
 struct history {
-  history_entry *entries;  // count of them in use, capacity allocated
+  view *entries;  // count of them in use, capacity allocated
   int count;
   int capacity;
 };
@@ -21,13 +19,11 @@ struct history {
 void history_init(history *h);
 void history_clear(history *h);
 // False (and nothing stored) when memory runs out.
-bool history_push(history *h, const mpfr_t center_re, const mpfr_t center_im,
-                  const mpfr_t radius);
-// The newest entry into the three numbers (their precision becomes the entry's), and
-// removes it; false when the history is empty.
-bool history_pop(history *h, mpfr_t center_re, mpfr_t center_im, mpfr_t radius);
+bool history_push(history *h, const view *v);
+// The newest entry into v (its precisions become the entry's), and removes it; false
+// when the history is empty.
+bool history_pop(history *h, view *v);
 // Removes the newest entry, if any.
 void history_drop(history *h);
 // Whether the newest entry is exactly this view; false when empty.
-bool history_top_is(const history *h, const mpfr_t center_re, const mpfr_t center_im,
-                    const mpfr_t radius);
+bool history_top_is(const history *h, const view *v);

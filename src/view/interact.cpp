@@ -7,10 +7,8 @@
 
 void interact_start(interact *s, int width, int height, const view *v, double weight,
                     bool show_glitches) {
-  mpfr_inits2(53, s->center_re, s->center_im, s->radius, (mpfr_ptr)nullptr);
-  view_number_copy(s->center_re, v->re);
-  view_number_copy(s->center_im, v->im);
-  view_number_copy(s->radius, v->radius);
+  view_init(&s->view);
+  view_copy(&s->view, v);
   s->weight = weight;
   s->show_glitches = show_glitches;
   interact_clear_flags(s);
@@ -24,9 +22,7 @@ void interact_start(interact *s, int width, int height, const view *v, double we
 }
 
 void interact_end(interact *s) {
-  mpfr_clear(s->center_re);
-  mpfr_clear(s->center_im);
-  mpfr_clear(s->radius);
+  view_clear(&s->view);
   view_clear(&s->start);
   history_clear(&s->past);
 }
@@ -44,7 +40,7 @@ int interact_step(bool shift, bool ctrl) {
 
 // Bits the centre needs at the current radius so that neighbouring pixels differ.
 static mpfr_prec_t needed_precision(const interact *s) {
-  int p = pixel_precision(s->radius, s->height);
+  int p = pixel_precision(s->view.radius, s->height);
   return p > 53 ? p : 53;
 }
 
@@ -68,24 +64,25 @@ static void blend_toward(mpfr_t c, const mpfr_t p, double a, mpfr_prec_t q) {
 // resizes the centre to what the new radius needs. p may be the centre itself.
 static void zoom_about(interact *s, const mpfr_t p_re, const mpfr_t p_im, int e) {
   double a = std::pow(0.7071067811865476, e);
-  mpfr_mul_d(s->radius, s->radius, a, MPFR_RNDN);
+  view *v = &s->view;
+  mpfr_mul_d(v->radius, v->radius, a, MPFR_RNDN);
   mpfr_prec_t q = needed_precision(s);
-  if (p_re == s->center_re) {  // about the centre: it stays, at the new precision
-    mpfr_prec_round(s->center_re, q, MPFR_RNDN);
-    mpfr_prec_round(s->center_im, q, MPFR_RNDN);
+  if (p_re == v->re) {  // about the centre: it stays, at the new precision
+    mpfr_prec_round(v->re, q, MPFR_RNDN);
+    mpfr_prec_round(v->im, q, MPFR_RNDN);
   } else {
-    blend_toward(s->center_re, p_re, a, q);
-    blend_toward(s->center_im, p_im, a, q);
+    blend_toward(v->re, p_re, a, q);
+    blend_toward(v->im, p_im, a, q);
   }
   s->changed = true;
 }
 
 static void recenter(interact *s, const mpfr_t p_re, const mpfr_t p_im) {
   mpfr_prec_t q = needed_precision(s);
-  mpfr_set_prec(s->center_re, q);
-  mpfr_set(s->center_re, p_re, MPFR_RNDN);
-  mpfr_set_prec(s->center_im, q);
-  mpfr_set(s->center_im, p_im, MPFR_RNDN);
+  mpfr_set_prec(s->view.re, q);
+  mpfr_set(s->view.re, p_re, MPFR_RNDN);
+  mpfr_set_prec(s->view.im, q);
+  mpfr_set(s->view.im, p_im, MPFR_RNDN);
   s->changed = true;
 }
 
@@ -94,8 +91,7 @@ static void act_at(interact *s, int exponent, bool center, double x, double y) {
   mpfr_t p_re, p_im;
   mpfr_init2(p_re, 53);
   mpfr_init2(p_im, 53);
-  pixel_to_complex(p_re, p_im, s->width, s->height, s->center_re, s->center_im, s->radius, x,
-                   y);
+  pixel_to_complex(p_re, p_im, s->width, s->height, &s->view, x, y);
   if (center)
     recenter(s, p_re, p_im);
   else
@@ -105,7 +101,7 @@ static void act_at(interact *s, int exponent, bool center, double x, double y) {
 }
 
 static void go_back(interact *s) {
-  if (!history_pop(&s->past, s->center_re, s->center_im, s->radius)) {
+  if (!history_pop(&s->past, &s->view)) {
     log_message(LOG_NOTICE, "no earlier view\n");
     return;
   }
@@ -113,9 +109,7 @@ static void go_back(interact *s) {
 }
 
 static void go_home(interact *s) {
-  view_number_copy(s->center_re, s->start.re);
-  view_number_copy(s->center_im, s->start.im);
-  view_number_copy(s->radius, s->start.radius);
+  view_copy(&s->view, &s->start);
   s->changed = true;
 }
 
@@ -137,11 +131,9 @@ static bool is_view_action(int action) {
 
 // Around an action that may change the view: the view it leaves goes into the history,
 // unless the action left it as it was.
-static void remember_view(interact *s) {
-  history_push(&s->past, s->center_re, s->center_im, s->radius);
-}
+static void remember_view(interact *s) { history_push(&s->past, &s->view); }
 static void forget_if_unchanged(interact *s) {
-  if (history_top_is(&s->past, s->center_re, s->center_im, s->radius)) history_drop(&s->past);
+  if (history_top_is(&s->past, &s->view)) history_drop(&s->past);
 }
 
 static void key_action(interact *s, int action, bool shift, bool ctrl) {
@@ -157,8 +149,8 @@ static void key_action(interact *s, int action, bool shift, bool ctrl) {
       s->show_glitches = !s->show_glitches;
       log_message(LOG_NOTICE, "show glitches: %s\n", s->show_glitches ? "yes" : "no");
       break;
-    case INTERACT_ZOOM_IN: zoom_about(s, s->center_re, s->center_im, d); break;
-    case INTERACT_ZOOM_OUT: zoom_about(s, s->center_re, s->center_im, -d); break;
+    case INTERACT_ZOOM_IN: zoom_about(s, s->view.re, s->view.im, d); break;
+    case INTERACT_ZOOM_OUT: zoom_about(s, s->view.re, s->view.im, -d); break;
     case INTERACT_SAVE: s->save = true; break;
     case INTERACT_MOVE_LEFT: act_at(s, 0, true, mx - 10 * d, my); break;
     case INTERACT_MOVE_RIGHT: act_at(s, 0, true, mx + 10 * d, my); break;

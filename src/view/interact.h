@@ -21,9 +21,7 @@
 #include "view/view.h"
 
 struct interact {
-  mpfr_t center_re;
-  mpfr_t center_im;
-  mpfr_t radius;
+  struct view view;  // the current view
   double weight;
   bool show_glitches;
   bool save;     // requested in this turn
@@ -38,8 +36,8 @@ struct interact {
   double cursor_x;  // last cursor position, window coordinates (y downward)
   double cursor_y;
   int save_counter;  // frame number of the next saved image
-  view start;  // the view of interact_start (Home)
-  history past;                             // the views left, newest last (Backspace)
+  struct view start;  // the view of interact_start (Home)
+  history past;       // the views left, newest last (Backspace)
 };
 
 enum interact_action {

@@ -46,17 +46,16 @@ int pixel_precision(const mpfr_t radius, double height) {
   return c + 2 - f;
 }
 
-void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height,
-                      const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius,
+void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height, const view *v,
                       double x, double y) {
-  mpfr_set_prec(out_re, mpfr_get_prec(center_re) + 8);
-  mpfr_set_prec(out_im, mpfr_get_prec(center_im) + 8);
+  mpfr_set_prec(out_re, mpfr_get_prec(v->re) + 8);
+  mpfr_set_prec(out_im, mpfr_get_prec(v->im) + 8);
   double u = 2.0 * (x - width / 2.0) / height;
-  double v = 2.0 * (height / 2.0 - y) / height;
-  mpfr_mul_d(out_re, radius, u, MPFR_RNDN);
-  mpfr_add(out_re, out_re, center_re, MPFR_RNDN);
-  mpfr_mul_d(out_im, radius, v, MPFR_RNDN);
-  mpfr_add(out_im, out_im, center_im, MPFR_RNDN);
+  double w = 2.0 * (height / 2.0 - y) / height;
+  mpfr_mul_d(out_re, v->radius, u, MPFR_RNDN);
+  mpfr_add(out_re, out_re, v->re, MPFR_RNDN);
+  mpfr_mul_d(out_im, v->radius, w, MPFR_RNDN);
+  mpfr_add(out_im, out_im, v->im, MPFR_RNDN);
 }
 
 int max_int(int a, int b) { return a > b ? a : b; }

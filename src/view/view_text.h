@@ -3,9 +3,11 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 // Each number gets the digits that bring it back exactly when the option is read: the
 // option reads the centre at center_precision of the radius and the radius at 53 bits,
 // so a coordinate is written with enough digits for the larger of that and its own
 // precision. A malloc'd string to free, or null when memory runs out. The radius must
 // be valid.
-char *view_option_text(const mpfr_t center_re, const mpfr_t center_im, const mpfr_t radius);
+char *view_option_text(const view *v);

@@ -266,9 +266,7 @@ bool request_close(const app &a, const std::string &window) {
 }
 
 // The view in a saved image's comment line, each number read at prec bits.
-struct saved_view {
-  mpfr_t re, im, radius;
-};
+struct saved_view : view {};
 
 bool read_saved_view(const std::string &path, mpfr_prec_t prec, saved_view *v) {
   std::string text = read_file(path);
@@ -429,10 +427,8 @@ TEST_F(interactive_run, keys_and_a_click_navigate_and_save) {
   // one pixel is 2 * radius / height, about 0.04 here.
   mpfr_t before_re, before_im, after_re, after_im;
   mpfr_inits2(53, before_re, before_im, after_re, after_im, (mpfr_ptr) nullptr);
-  pixel_to_complex(before_re, before_im, width, height, v[1].re, v[1].im, v[1].radius, click_x,
-                   click_y);
-  pixel_to_complex(after_re, after_im, width, height, v[2].re, v[2].im, v[2].radius, click_x,
-                   click_y);
+  pixel_to_complex(before_re, before_im, width, height, &v[1], click_x, click_y);
+  pixel_to_complex(after_re, after_im, width, height, &v[2], click_x, click_y);
   double dre = mpfr_get_d(after_re, MPFR_RNDN) - mpfr_get_d(before_re, MPFR_RNDN);
   double dim = mpfr_get_d(after_im, MPFR_RNDN) - mpfr_get_d(before_im, MPFR_RNDN);
   EXPECT_LT(std::abs(dre), 1e-13) << mpfr_get_d(v[2].re, MPFR_RNDN);

@@ -46,13 +46,13 @@ std::string view_text(const mpfr_t re, const mpfr_t im, const mpfr_t radius) {
 // The comment line of the tile in column, row of a columns x rows tiling of the view,
 // with tiles of width x height pixels: the middle of the tile in the large image, the
 // large radius divided by the rows.
-std::string tile_view_text(const mpfr_t re, const mpfr_t im, const mpfr_t radius, int columns,
-                           int rows, int width, int height, int column, int row) {
+std::string tile_view_text(const view *large, int columns, int rows, int width, int height,
+                           int column, int row) {
   mpfr_t tre, tim, tr;
   mpfr_inits2(53, tre, tim, tr, (mpfr_ptr) nullptr);
-  pixel_to_complex(tre, tim, width * columns, height * rows, re, im, radius, (column + 0.5) * width,
+  pixel_to_complex(tre, tim, width * columns, height * rows, large, (column + 0.5) * width,
                    (row + 0.5) * height);
-  mpfr_div_si(tr, radius, rows, MPFR_RNDN);
+  mpfr_div_si(tr, large->radius, rows, MPFR_RNDN);
   std::string text = view_text(tre, tim, tr);
   mpfr_clears(tre, tim, tr, (mpfr_ptr) nullptr);
   return text;
@@ -99,16 +99,19 @@ std::vector<std::string> report_methods(const std::string &out) {
   return methods;
 }
 
-struct mp_view {
-  mpfr_t re, im, radius;
-  mp_view(mpfr_prec_t prec, const char *re_text, const char *im_text, double r) {
-    mpfr_inits2(prec, re, im, (mpfr_ptr) nullptr);
-    mpfr_init2(radius, 53);
+// A view from the centre's text at prec bits and a radius.
+struct text_view : view {
+  text_view(mpfr_prec_t prec, const char *re_text, const char *im_text, double r) {
+    view_init(this);
+    mpfr_set_prec(re, prec);
+    mpfr_set_prec(im, prec);
     mpfr_set_str(re, re_text, 10, MPFR_RNDN);
     mpfr_set_str(im, im_text, 10, MPFR_RNDN);
     mpfr_set_d(radius, r, MPFR_RNDN);
   }
-  ~mp_view() { mpfr_clears(re, im, radius, (mpfr_ptr) nullptr); }
+  text_view(const text_view &) = delete;
+  text_view &operator=(const text_view &) = delete;
+  ~text_view() { view_clear(this); }
 };
 
 }  // namespace
@@ -126,7 +129,7 @@ TEST(sequence_cli, zoom_frames_halve_the_radius_about_the_start_centre) {
     EXPECT_EQ(saved_in_order(r.err), names);
     EXPECT_EQ(report_methods(r.out), std::vector<std::string>(frames, "fp32")) << r.out;
     std::vector<image> images = read_images(dir, names);
-    mp_view v(53, "0.25", "0.5", 0);
+    text_view v(53, "0.25", "0.5", 0);
     for (int k = 0; k < frames; ++k) {
       EXPECT_EQ(tail_of(names[k]), numbered(k, 0, 0));
       mpfr_set_ui_2exp(v.radius, 1, 7 - k, MPFR_RNDN);
@@ -156,13 +159,13 @@ TEST(sequence_cli, tiles_assemble_into_the_large_image) {
   EXPECT_EQ(report_methods(r.out).size(), 6u) << r.out;
   std::vector<image> tiles = read_images(dir, names);
 
-  mp_view large(53, "-0.75", "0.1", 1.2);
+  text_view large(53, "-0.75", "0.1", 1.2);
   for (int row = 0; row < rows; ++row)
     for (int column = 0; column < columns; ++column) {
       int i = row * columns + column;
       EXPECT_EQ(tail_of(names[i]), numbered(0, row, column));
       EXPECT_EQ(tiles[i].comment,
-                tile_view_text(large.re, large.im, large.radius, columns, rows, w, h, column, row))
+                tile_view_text(&large, columns, rows, w, h, column, row))
           << "column " << column << " row " << row;
     }
 
@@ -211,7 +214,7 @@ TEST(sequence_cli, zoom_with_tiles_saves_every_tile_of_every_frame) {
   ASSERT_EQ(names.size(), 12u) << r.err;
   EXPECT_EQ(saved_in_order(r.err), names);
   std::vector<image> tiles = read_images(dir, names);
-  mp_view frame(53, "0.25", "-0.5", 0);
+  text_view frame(53, "0.25", "-0.5", 0);
   for (int f = 0; f < frames; ++f) {
     mpfr_set_ui_2exp(frame.radius, 1, 7 - f, MPFR_RNDN);
     for (int row = 0; row < n; ++row)
@@ -219,7 +222,7 @@ TEST(sequence_cli, zoom_with_tiles_saves_every_tile_of_every_frame) {
         int i = (f * n + row) * n + column;
         EXPECT_EQ(tail_of(names[i]), numbered(f, row, column));
         EXPECT_EQ(tiles[i].comment,
-                  tile_view_text(frame.re, frame.im, frame.radius, n, n, w, h, column, row))
+                  tile_view_text(&frame, n, n, w, h, column, row))
             << "frame " << f << " column " << column << " row " << row;
       }
   }
@@ -238,10 +241,10 @@ TEST(sequence_cli, deep_zoom_switches_method_and_keeps_the_centre_precision) {
   const int prec = center_precision(start_radius);
   mpfr_clear(start_radius);
   ASSERT_EQ(prec, 83);
-  mp_view v(prec, re, im, 0);
+  text_view v(prec, re, im, 0);
   {
     // The centre needs its 83 bits: at 53 it would print differently.
-    mp_view rounded(53, re, im, 0);
+    text_view rounded(53, re, im, 0);
     ASSERT_NE(view_text(v.re, v.im, v.radius), view_text(rounded.re, rounded.im, v.radius));
   }
 

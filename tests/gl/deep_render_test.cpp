@@ -22,6 +22,7 @@
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/gl_retry.h"
+#include "support/mp.h"
 #include "support/mp_iterate.h"
 #include "support/texel.h"
 #include "view/view.h"
@@ -79,7 +80,7 @@ struct request {
     mpfr_inits2(center_precision(r), x, y, (mpfr_ptr)nullptr);
     mpfr_set_str(x, re.c_str(), 10, MPFR_RNDN);
     mpfr_set_str(y, im.c_str(), 10, MPFR_RNDN);
-    render_params_set_view(&p, x, y, r);
+    render_params_set_view(&p, mp_view(x, y, r).get());
     p.series = v.series;
     mpfr_clears(x, y, r, (mpfr_ptr)nullptr);
     return p.method == METHOD_FPXX;
@@ -242,7 +243,7 @@ void check_pixels(const render_params *p, const std::vector<texel> &image,
     const texel &t = image[i];
     SCOPED_TRACE(testing::Message() << "pixel (" << col << ", " << row << ") iters " << t.iters
                                     << " de " << t.de);
-    pixel_to_complex(re, im, W, H, p->view.re, p->view.im, p->view.radius, col + 0.5, row + 0.5);
+    pixel_to_complex(re, im, W, H, &p->view, col + 0.5, row + 0.5);
     oracle m = mp_escape(re, im, mpfr_get_prec(re) + 64, (long)largest + 1000, p->view.radius);
     ASSERT_TRUE(m.escaped) << "the views lie outside the set";
     EXPECT_GT(t.iters, 0) << "escapes at " << m.n;
@@ -338,16 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
 // The first reference of a view as the render chooses it: the nucleus found from the
 // centre pixel, or that pixel's point when the search or the refinement fails.
 void first_reference(const render_params *p, mpfr_t cx, mpfr_t cy) {
-  pixel_to_complex(cx, cy, W, H, p->view.re, p->view.im, p->view.radius, 0.5 * W + 0.5,
-                   0.5 * H + 0.5);
+  pixel_to_complex(cx, cy, W, H, &p->view, 0.5 * W + 0.5, 0.5 * H + 0.5);
   mpfr_t size;
   mpfr_init2(size, 53);
   mpfr_set(size, p->view.radius, MPFR_RNDN);
   unsigned period = box_period(cx, cy, size, 100000);
   if (period != 0 &&
       (!nucleus_refine(period, cx, cy, size) || !mpfr_number_p(cx) || !mpfr_number_p(cy)))
-    pixel_to_complex(cx, cy, W, H, p->view.re, p->view.im, p->view.radius, 0.5 * W + 0.5,
-                     0.5 * H + 0.5);
+    pixel_to_complex(cx, cy, W, H, &p->view, 0.5 * W + 0.5, 0.5 * H + 0.5);
   mpfr_clear(size);
 }
 
@@ -379,10 +378,10 @@ TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   ASSERT_GE(ref_count(r.refs), 2);
   char handle[64];
   snprintf(handle, sizeof handle, "ref_set_delete s: %p\n", (void *)r.refs);
-  mpfr_set_prec(old_x, mpfr_get_prec(r.refs->head->x));
-  mpfr_set_prec(old_y, mpfr_get_prec(r.refs->head->y));
-  mpfr_set(old_x, r.refs->head->x, MPFR_RNDN);
-  mpfr_set(old_y, r.refs->head->y, MPFR_RNDN);
+  mpfr_set_prec(old_x, mpfr_get_prec(r.refs->head->point.re));
+  mpfr_set_prec(old_y, mpfr_get_prec(r.refs->head->point.im));
+  mpfr_set(old_x, r.refs->head->point.re, MPFR_RNDN);
+  mpfr_set(old_y, r.refs->head->point.im, MPFR_RNDN);
   EXPECT_EQ(before.log.find("ref_set_delete"), std::string::npos);
 
   // The change: the next update restarts at pass 0 with a fresh set holding only the new
@@ -415,7 +414,7 @@ TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   mpfr_t cx, cy;
   mpfr_inits2(53, cx, cy, (mpfr_ptr)nullptr);
   first_reference(&b.p, cx, cy);
-  EXPECT_TRUE(mpfr_equal_p(oldest->x, cx) && mpfr_equal_p(oldest->y, cy));
+  EXPECT_TRUE(mpfr_equal_p(oldest->point.re, cx) && mpfr_equal_p(oldest->point.im, cy));
   mpfr_clears(cx, cy, old_x, old_y, (mpfr_ptr)nullptr);
 }
 

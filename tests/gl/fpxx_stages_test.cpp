@@ -725,7 +725,7 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   mpfr_set_str(center_re, "-1.99999999", 10, MPFR_RNDN);
   mpfr_set_ui(center_im, 0, MPFR_RNDN);
   mpfr_set_str(radius, "1e-200", 10, MPFR_RNDN);
-  pixel_to_complex(ref_re, ref_im, w, h, center_re, center_im, radius, 0.5, 0.5);
+  pixel_to_complex(ref_re, ref_im, w, h, mp_view(center_re, center_im, radius).get(), 0.5, 0.5);
   mp_complex z, dz;
   int count = w * h;
   std::string log = capture_log([&] {

@@ -14,6 +14,7 @@
 #include "gpu/gl_limits.h"
 #include "render/render_driver.h"
 #include "support/gl_retry.h"
+#include "support/mp.h"
 #include "support/texel.h"
 #include "view/view.h"
 
@@ -74,7 +75,7 @@ bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image
   mpfr_inits2(center_precision(radius), x, y, (mpfr_ptr)nullptr);
   mpfr_set_str(x, c.re, 10, MPFR_RNDN);
   mpfr_set_str(y, c.im, 10, MPFR_RNDN);
-  render_params_set_view(&p, x, y, radius);
+  render_params_set_view(&p, mp_view(x, y, radius).get());
   mpfr_clears(x, y, radius, (mpfr_ptr)nullptr);
   EXPECT_EQ(p.method, c.method);
   bool ended = false;

@@ -41,7 +41,7 @@ struct request {
     mpfr_set_d(x, re, MPFR_RNDN);
     mpfr_set_d(y, im, MPFR_RNDN);
     mpfr_set_d(r, radius, MPFR_RNDN);
-    render_params_set_view(&p, x, y, r);
+    render_params_set_view(&p, mp_view(x, y, r).get());
     mpfr_clears(x, y, r, (mpfr_ptr) nullptr);
   }
   ~request() { render_params_clear(&p); }
@@ -149,7 +149,7 @@ TEST(render_params, method_at_the_precision_boundaries) {
         p.width = 1280;
         p.height = height;
         p.method = 7;
-        render_params_set_view(&p, zero, zero, radius);
+        render_params_set_view(&p, mp_view(zero, zero, radius).get());
         EXPECT_EQ(p.method, fp64 ? c.method : 0);
         EXPECT_EQ(render_method_for(radius, height), fp64 ? c.method : 0);
         render_params_clear(&p);
@@ -173,7 +173,7 @@ TEST(render_params, views_are_copied_exactly_at_their_precision) {
   render_params_init(&a);
   render_params_init(&b);
   a.height = 90;
-  render_params_set_view(&a, re, im, radius);
+  render_params_set_view(&a, mp_view(re, im, radius).get());
   EXPECT_EQ(mpfr_get_prec(a.view.re), 300);
   EXPECT_EQ(mpfr_get_prec(a.view.im), 80);
   EXPECT_TRUE(mpfr_equal_p(a.view.re, re));
@@ -629,8 +629,7 @@ TEST(render, interior_split_matches_mpfr_across_a_component_edge) {
     for (int row = 0; row < h; ++row)
       for (int col = 0; col < w; ++col) {
         float iters = t[4 * ((size_t)(h - 1 - row) * d.r.texture_width + col)];
-        pixel_to_complex(re, im, w, h, q.p.view.re, q.p.view.im, q.p.view.radius, col + 0.5,
-                         row + 0.5);
+        pixel_to_complex(re, im, w, h, &q.p.view, col + 0.5, row + 0.5);
         mp_iterate_result m = mp_iterate(re, im, 64, limit);
         escaped += m.escaped;
         interior += !m.escaped;

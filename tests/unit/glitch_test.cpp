@@ -113,9 +113,9 @@ TEST(glitch, choose_ref_decisions) {
       EXPECT_EQ(set->head->next, old_head) << c.name << ": one node added";
       double px, py;
       pixel_centre(c.list[c.chosen], c.width, c.height, &px, &py);
-      EXPECT_EQ(mpfr_get_d(set->head->x, MPFR_RNDN), px) << c.name;
-      EXPECT_EQ(mpfr_get_d(set->head->y, MPFR_RNDN), py) << c.name;
-      EXPECT_EQ(mpfr_get_prec(set->head->x), 53 + 8) << c.name;
+      EXPECT_EQ(mpfr_get_d(set->head->point.re, MPFR_RNDN), px) << c.name;
+      EXPECT_EQ(mpfr_get_d(set->head->point.im, MPFR_RNDN), py) << c.name;
+      EXPECT_EQ(mpfr_get_prec(set->head->point.re), 53 + 8) << c.name;
     }
     ref_set_delete(set);
   }
@@ -140,11 +140,11 @@ TEST(glitch, repeated_search_walks_the_candidates) {
   int count = 0;
   glitch_candidate *list = glitch_candidates(errors, iters, 2, 2, &count);
   EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, mp_view(cre, cim, radius).get(), 0.0), 1);
-  EXPECT_EQ(mpfr_get_d(set->head->x, MPFR_RNDN), 0.5);  // column 1, row 0
-  EXPECT_EQ(mpfr_get_d(set->head->y, MPFR_RNDN), 0.5);
+  EXPECT_EQ(mpfr_get_d(set->head->point.re, MPFR_RNDN), 0.5);  // column 1, row 0
+  EXPECT_EQ(mpfr_get_d(set->head->point.im, MPFR_RNDN), 0.5);
   EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, mp_view(cre, cim, radius).get(), 0.0), 1);
-  EXPECT_EQ(mpfr_get_d(set->head->x, MPFR_RNDN), -0.5);  // column 0, row 1
-  EXPECT_EQ(mpfr_get_d(set->head->y, MPFR_RNDN), -0.5);
+  EXPECT_EQ(mpfr_get_d(set->head->point.re, MPFR_RNDN), -0.5);  // column 0, row 1
+  EXPECT_EQ(mpfr_get_d(set->head->point.im, MPFR_RNDN), -0.5);
   EXPECT_EQ(glitch_choose_ref(list, count, set, 2, 2, mp_view(cre, cim, radius).get(), 0.0), -1);
   free(list);
   ref_set_delete(set);

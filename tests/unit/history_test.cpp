@@ -9,37 +9,35 @@
 
 #include "app/log.h"
 #include "support/capture.h"
-#include "support/mp.h"
 #include "view/interact.h"
 
 namespace {
 
 // A view owning its numbers.
-struct view3 {
-  mpfr_t re, im, radius;
+struct view3 : view {
   view3(const char *x, const char *y, const char *r, mpfr_prec_t prec) {
-    mpfr_inits2(prec, re, im, (mpfr_ptr) nullptr);
-    mpfr_init2(radius, 53);
+    view_init(this);
+    mpfr_set_prec(re, prec);
+    mpfr_set_prec(im, prec);
     mpfr_set_str(re, x, 10, MPFR_RNDN);
     mpfr_set_str(im, y, 10, MPFR_RNDN);
     mpfr_set_str(radius, r, 10, MPFR_RNDN);
   }
-  explicit view3(const interact &s) : view3("0", "0", "1", 53) {
-    mpfr_set_prec(re, mpfr_get_prec(s.center_re));
-    mpfr_set_prec(im, mpfr_get_prec(s.center_im));
-    mpfr_set(re, s.center_re, MPFR_RNDN);
-    mpfr_set(im, s.center_im, MPFR_RNDN);
-    mpfr_set(radius, s.radius, MPFR_RNDN);
+  explicit view3(const interact &s) {
+    view_init(this);
+    view_copy(this, &s.view);
   }
-  ~view3() { mpfr_clears(re, im, radius, (mpfr_ptr) nullptr); }
+  view3(const view3 &) = delete;
+  view3 &operator=(const view3 &) = delete;
+  ~view3() { view_clear(this); }
 };
 
 // Same values and same precisions.
 bool same(const interact &s, const view3 &v) {
-  return mpfr_equal_p(s.center_re, v.re) && mpfr_equal_p(s.center_im, v.im) &&
-         mpfr_equal_p(s.radius, v.radius) &&
-         mpfr_get_prec(s.center_re) == mpfr_get_prec(v.re) &&
-         mpfr_get_prec(s.center_im) == mpfr_get_prec(v.im);
+  return mpfr_equal_p(s.view.re, v.re) && mpfr_equal_p(s.view.im, v.im) &&
+         mpfr_equal_p(s.view.radius, v.radius) &&
+         mpfr_get_prec(s.view.re) == mpfr_get_prec(v.re) &&
+         mpfr_get_prec(s.view.im) == mpfr_get_prec(v.im);
 }
 
 const int W = 320, H = 180;
@@ -51,17 +49,17 @@ TEST(history, pops_newest_first_with_each_precision) {
   history_init(&h);
   view3 a("-0.75", "0.1", "2", 53);
   view3 b("-1.7400623825793399052208441670658256382966417204361", "0.02", "1e-40", 200);
-  ASSERT_TRUE(history_push(&h, a.re, a.im, a.radius));
-  ASSERT_TRUE(history_push(&h, b.re, b.im, b.radius));
+  ASSERT_TRUE(history_push(&h, &a));
+  ASSERT_TRUE(history_push(&h, &b));
   view3 out("0", "0", "1", 20);
-  ASSERT_TRUE(history_pop(&h, out.re, out.im, out.radius));
+  ASSERT_TRUE(history_pop(&h, &out));
   EXPECT_EQ(mpfr_get_prec(out.re), 200);
   EXPECT_TRUE(mpfr_equal_p(out.re, b.re) && mpfr_equal_p(out.im, b.im) &&
               mpfr_equal_p(out.radius, b.radius));
-  ASSERT_TRUE(history_pop(&h, out.re, out.im, out.radius));
+  ASSERT_TRUE(history_pop(&h, &out));
   EXPECT_EQ(mpfr_get_prec(out.re), 53);
   EXPECT_TRUE(mpfr_equal_p(out.re, a.re) && mpfr_equal_p(out.im, a.im));
-  EXPECT_FALSE(history_pop(&h, out.re, out.im, out.radius));
+  EXPECT_FALSE(history_pop(&h, &out));
   EXPECT_EQ(mpfr_cmp_d(out.re, -0.75), 0) << "a failed pop leaves the outputs alone";
   history_clear(&h);
 }
@@ -74,14 +72,14 @@ TEST(history, keeps_the_newest_up_to_the_limit) {
   view3 v("0", "0", "1", 64);
   for (int i = 0; i < pushed; ++i) {
     mpfr_set_si(v.re, i, MPFR_RNDN);
-    ASSERT_TRUE(history_push(&h, v.re, v.im, v.radius));
+    ASSERT_TRUE(history_push(&h, &v));
   }
   EXPECT_EQ(h.count, HISTORY_LIMIT);
   for (int i = pushed - 1; i >= pushed - HISTORY_LIMIT; --i) {
-    ASSERT_TRUE(history_pop(&h, v.re, v.im, v.radius));
+    ASSERT_TRUE(history_pop(&h, &v));
     ASSERT_EQ(mpfr_get_si(v.re, MPFR_RNDN), i);
   }
-  EXPECT_FALSE(history_pop(&h, v.re, v.im, v.radius));
+  EXPECT_FALSE(history_pop(&h, &v));
   history_clear(&h);
 }
 
@@ -91,7 +89,7 @@ TEST(history, backspace_retraces_every_change) {
   view3 start("-1.7400623825793399052208441670658256382966417204361",
               "0.028175339779211048992411521144319509687", "1e-20", 90);
   interact s;
-  interact_start(&s, W, H, mp_view(start.re, start.im, start.radius).get(), 0, false);
+  interact_start(&s, W, H, &start, 0, false);
   struct step {
     bool key;
     int action;
@@ -138,7 +136,7 @@ TEST(history, backspace_retraces_every_change) {
 TEST(history, home_and_unchanged_views) {
   view3 start("-0.75", "0", "2", 53);
   interact s;
-  interact_start(&s, W, H, mp_view(start.re, start.im, start.radius).get(), 0, false);
+  interact_start(&s, W, H, &start, 0, false);
   interact_key(&s, INTERACT_HOME, false, false);
   interact_key(&s, INTERACT_WEIGHT_PLUS_2, false, false);
   interact_key(&s, INTERACT_SAVE, false, false);
@@ -164,7 +162,7 @@ TEST(history, home_and_unchanged_views) {
 TEST(history, resize_keeps_the_view) {
   view3 start("-0.75", "0.25", "0.5", 53);
   interact s;
-  interact_start(&s, W, H, mp_view(start.re, start.im, start.radius).get(), 0, false);
+  interact_start(&s, W, H, &start, 0, false);
   interact_resize(&s, 0, 0);
   EXPECT_FALSE(s.resized);
   interact_resize(&s, W, H);

@@ -47,25 +47,24 @@ struct point {
 };
 
 void at_pixel(point *p, const interact *s, double x, double y) {
-  pixel_to_complex(p->re, p->im, s->width, s->height, s->center_re, s->center_im, s->radius, x,
-                   y);
+  pixel_to_complex(p->re, p->im, s->width, s->height, &s->view, x, y);
 }
 
 // One ulp of the larger centre coordinate, in radii: moves and zooms land on the
 // centre's own grid, so they are exact only to this.
 double centre_ulp(const interact *s) {
-  mpfr_exp_t e = std::max(mpfr_get_exp(s->center_re), mpfr_get_exp(s->center_im));
+  mpfr_exp_t e = std::max(mpfr_get_exp(s->view.re), mpfr_get_exp(s->view.im));
   mpfr_t u;
   mpfr_init2(u, 53);
-  mpfr_set_ui_2exp(u, 1, e - (mpfr_exp_t)mpfr_get_prec(s->center_re), MPFR_RNDN);
-  mpfr_div(u, u, s->radius, MPFR_RNDN);
+  mpfr_set_ui_2exp(u, 1, e - (mpfr_exp_t)mpfr_get_prec(s->view.re), MPFR_RNDN);
+  mpfr_div(u, u, s->view.radius, MPFR_RNDN);
   double x = mpfr_get_d(u, MPFR_RNDN);
   mpfr_clear(u);
   return x;
 }
 
 mpfr_prec_t needed(const interact *s) {
-  return std::max(53, pixel_precision(s->radius, s->height));
+  return std::max(53, pixel_precision(s->view.radius, s->height));
 }
 
 TEST(interact, step_from_modifiers) {
@@ -78,10 +77,10 @@ TEST(interact, step_from_modifiers) {
 TEST(interact, start_copies_view_and_clears_state) {
   interact s;
   start_view(&s, "-1.7400623825793399052208441670658256382966417204361", "0.02", "1e-30", 200);
-  EXPECT_EQ(mpfr_get_prec(s.center_re), 200);
-  EXPECT_EQ(mpfr_get_prec(s.center_im), 200);
-  EXPECT_EQ(mpfr_get_prec(s.radius), 53);
-  EXPECT_EQ(mpfr_cmp_d(s.radius, 1e-30), 0);
+  EXPECT_EQ(mpfr_get_prec(s.view.re), 200);
+  EXPECT_EQ(mpfr_get_prec(s.view.im), 200);
+  EXPECT_EQ(mpfr_get_prec(s.view.radius), 53);
+  EXPECT_EQ(mpfr_cmp_d(s.view.radius, 1e-30), 0);
   EXPECT_FALSE(s.save || s.quit || s.changed || s.show_glitches);
   EXPECT_EQ(s.cursor_x, 0.0);
   EXPECT_EQ(s.cursor_y, 0.0);
@@ -111,14 +110,14 @@ TEST(interact, zoom_about_centre_factors) {
     mpfr_t re0, im0;
     mpfr_init2(re0, 53);
     mpfr_init2(im0, 53);
-    mpfr_set(re0, s.center_re, MPFR_RNDN);
-    mpfr_set(im0, s.center_im, MPFR_RNDN);
+    mpfr_set(re0, s.view.re, MPFR_RNDN);
+    mpfr_set(im0, s.view.im, MPFR_RNDN);
     interact_key(&s, c.key, c.shift, c.ctrl);
-    double r = mpfr_get_d(s.radius, MPFR_RNDN);
+    double r = mpfr_get_d(s.view.radius, MPFR_RNDN);
     EXPECT_NEAR(r / 0.001, c.factor, c.factor * 1e-14) << c.key << c.shift << c.ctrl;
-    EXPECT_TRUE(mpfr_equal_p(s.center_re, re0));
-    EXPECT_TRUE(mpfr_equal_p(s.center_im, im0));
-    EXPECT_EQ(mpfr_get_prec(s.radius), 53);
+    EXPECT_TRUE(mpfr_equal_p(s.view.re, re0));
+    EXPECT_TRUE(mpfr_equal_p(s.view.im, im0));
+    EXPECT_EQ(mpfr_get_prec(s.view.radius), 53);
     EXPECT_TRUE(s.changed);
     mpfr_clears(re0, im0, (mpfr_ptr)0);
     interact_end(&s);
@@ -149,16 +148,16 @@ TEST(interact, zoom_at_cursor_keeps_point) {
                "0.02817533977921104899241152114431950968", c.radius, c.prec);
     point before, after;
     at_pixel(&before, &s, c.x, c.y);
-    double r0 = mpfr_get_d(s.radius, MPFR_RNDN);
+    double r0 = mpfr_get_d(s.view.radius, MPFR_RNDN);
     interact_mouse(&s, c.action, c.x, c.y, c.shift, c.ctrl);
     at_pixel(&after, &s, c.x, c.y);
-    EXPECT_NEAR(mpfr_get_d(s.radius, MPFR_RNDN) / r0, c.factor, c.factor * 1e-14);
+    EXPECT_NEAR(mpfr_get_d(s.view.radius, MPFR_RNDN) / r0, c.factor, c.factor * 1e-14);
     // to the rounding of the centre, which is below half a pixel (2 / H radii)
     double tol = centre_ulp(&s) + 1e-12;
     EXPECT_LT(tol, 0.5 * 2 / H);
-    EXPECT_NEAR(offset(after.re, before.re, s.radius), 0, tol) << c.x;
-    EXPECT_NEAR(offset(after.im, before.im, s.radius), 0, tol) << c.y;
-    EXPECT_GE(mpfr_get_prec(s.center_re), needed(&s));
+    EXPECT_NEAR(offset(after.re, before.re, s.view.radius), 0, tol) << c.x;
+    EXPECT_NEAR(offset(after.im, before.im, s.view.radius), 0, tol) << c.y;
+    EXPECT_GE(mpfr_get_prec(s.view.re), needed(&s));
     EXPECT_TRUE(s.changed);
     interact_end(&s);
   }
@@ -185,10 +184,10 @@ TEST(interact, arrow_moves) {
       interact_key(&s, c.key, c.shift, c.ctrl);
       // one pixel is 2 radius / height
       double tol = 2 * centre_ulp(&s) + 1e-12;
-      EXPECT_NEAR(offset(s.center_re, start.re, s.radius), c.dx * 2 / H, tol) << c.key;
-      EXPECT_NEAR(offset(s.center_im, start.im, s.radius), c.dy * 2 / H, tol) << c.key;
-      EXPECT_EQ(mpfr_cmp_d(s.radius, std::atof(radius)), 0);
-      EXPECT_EQ(mpfr_get_prec(s.center_re), needed(&s));
+      EXPECT_NEAR(offset(s.view.re, start.re, s.view.radius), c.dx * 2 / H, tol) << c.key;
+      EXPECT_NEAR(offset(s.view.im, start.im, s.view.radius), c.dy * 2 / H, tol) << c.key;
+      EXPECT_EQ(mpfr_cmp_d(s.view.radius, std::atof(radius)), 0);
+      EXPECT_EQ(mpfr_get_prec(s.view.re), needed(&s));
       EXPECT_TRUE(s.changed);
       interact_end(&s);
     }
@@ -211,11 +210,11 @@ TEST(interact, middle_click_at_centre_keeps_view) {
     at_pixel(&start, &s, W / 2.0, H / 2.0);
     interact_mouse(&s, INTERACT_CENTER_AT, W / 2.0, H / 2.0,
                    false, false);
-    EXPECT_TRUE(mpfr_equal_p(s.center_re, start.re)) << c.radius;
-    EXPECT_TRUE(mpfr_equal_p(s.center_im, start.im)) << c.radius;
-    EXPECT_EQ(mpfr_cmp_d(s.radius, std::atof(c.radius)), 0);
-    EXPECT_EQ(mpfr_get_prec(s.center_re), needed(&s));
-    EXPECT_EQ(mpfr_get_prec(s.center_im), needed(&s));
+    EXPECT_TRUE(mpfr_equal_p(s.view.re, start.re)) << c.radius;
+    EXPECT_TRUE(mpfr_equal_p(s.view.im, start.im)) << c.radius;
+    EXPECT_EQ(mpfr_cmp_d(s.view.radius, std::atof(c.radius)), 0);
+    EXPECT_EQ(mpfr_get_prec(s.view.re), needed(&s));
+    EXPECT_EQ(mpfr_get_prec(s.view.im), needed(&s));
     interact_end(&s);
   }
 }
@@ -227,24 +226,24 @@ TEST(interact, precision_follows_depth) {
   start_view(&s, "-0.75", "0", "2", 53);
   for (int i = 0; i < 100; ++i) {
     interact_mouse(&s, INTERACT_ZOOM_IN_AT, W / 3.0 + i % 7, H / 3.0 - i % 5, false, true);
-    ASSERT_GE(mpfr_get_prec(s.center_re), pixel_precision(s.radius, H));
-    ASSERT_GE(mpfr_get_prec(s.center_im), pixel_precision(s.radius, H));
+    ASSERT_GE(mpfr_get_prec(s.view.re), pixel_precision(s.view.radius, H));
+    ASSERT_GE(mpfr_get_prec(s.view.im), pixel_precision(s.view.radius, H));
   }
-  EXPECT_LT(mpfr_get_d(s.radius, MPFR_RNDN), 1e-140);
-  EXPECT_GT(mpfr_get_prec(s.center_re), 500);
+  EXPECT_LT(mpfr_get_d(s.view.radius, MPFR_RNDN), 1e-140);
+  EXPECT_GT(mpfr_get_prec(s.view.re), 500);
   point p0, px, py;
   at_pixel(&p0, &s, W / 2.0 + 0.5, H / 2.0 + 0.5);
   at_pixel(&px, &s, W / 2.0 + 1.5, H / 2.0 + 0.5);
   at_pixel(&py, &s, W / 2.0 + 0.5, H / 2.0 + 1.5);
-  EXPECT_NEAR(offset(px.re, p0.re, s.radius), 2.0 / H, 0.01 * 2 / H);
-  EXPECT_NEAR(offset(py.im, p0.im, s.radius), -2.0 / H, 0.01 * 2 / H);
+  EXPECT_NEAR(offset(px.re, p0.re, s.view.radius), 2.0 / H, 0.01 * 2 / H);
+  EXPECT_NEAR(offset(py.im, p0.im, s.view.radius), -2.0 / H, 0.01 * 2 / H);
   for (int i = 0; i < 110; ++i) {
     interact_mouse(&s, INTERACT_ZOOM_OUT_AT, W / 3.0, H / 3.0, false, true);
-    ASSERT_EQ(mpfr_get_prec(s.center_re), needed(&s));
-    ASSERT_EQ(mpfr_get_prec(s.center_im), needed(&s));
+    ASSERT_EQ(mpfr_get_prec(s.view.re), needed(&s));
+    ASSERT_EQ(mpfr_get_prec(s.view.im), needed(&s));
   }
-  EXPECT_EQ(mpfr_get_prec(s.center_re), 53);
-  EXPECT_GT(mpfr_get_d(s.radius, MPFR_RNDN), 1e3);
+  EXPECT_EQ(mpfr_get_prec(s.view.re), 53);
+  EXPECT_GT(mpfr_get_d(s.view.radius, MPFR_RNDN), 1e3);
   interact_end(&s);
 }
 
@@ -314,9 +313,9 @@ TEST(interact, unmapped_input_does_nothing) {
   interact_mouse(&s, INTERACT_ZOOM_IN, 10, 10, false, false);
   interact_mouse(&s, INTERACT_QUIT, 10, 10, false, false);
   EXPECT_FALSE(s.changed || s.quit || s.save || s.show_glitches);
-  EXPECT_EQ(mpfr_cmp_d(s.center_re, -0.75), 0);
-  EXPECT_EQ(mpfr_cmp_d(s.center_im, 0.1), 0);
-  EXPECT_EQ(mpfr_cmp_d(s.radius, 2), 0);
+  EXPECT_EQ(mpfr_cmp_d(s.view.re, -0.75), 0);
+  EXPECT_EQ(mpfr_cmp_d(s.view.im, 0.1), 0);
+  EXPECT_EQ(mpfr_cmp_d(s.view.radius, 2), 0);
   EXPECT_EQ(s.weight, 0.0);
   interact_end(&s);
 }

@@ -412,37 +412,37 @@ TEST_F(startup_test, existing_file_with_option_like_name) {
 TEST_F(startup_test, view_numbers_and_their_precision) {
   ASSERT_TRUE(parse({"--view", "-0.75", "0.1", "2"}));
   ASSERT_TRUE(o.has_view);
-  EXPECT_TRUE(equals(o.radius, "2", 53));
-  EXPECT_TRUE(equals(o.center_re, "-0.75", 53));
-  EXPECT_TRUE(equals(o.center_im, "0.1", 53));
+  EXPECT_TRUE(equals(o.view.radius, "2", 53));
+  EXPECT_TRUE(equals(o.view.re, "-0.75", 53));
+  EXPECT_TRUE(equals(o.view.im, "0.1", 53));
 
   // A deep radius gives the centre the bits center_precision asks for (349 at 1e-100),
   // and the digits survive at that precision.
   const char *re = "-1.7490930547208260337210512934265248652937502453823016547";
   const char *im = "0.00000000000000000000000000000000000000000000000000000000001";
   ASSERT_TRUE(parse({"--view", re, im, "1e-100"}));
-  EXPECT_TRUE(equals(o.radius, "1e-100", 53));
-  EXPECT_TRUE(equals(o.center_re, re, 349));
-  EXPECT_TRUE(equals(o.center_im, im, 349));
+  EXPECT_TRUE(equals(o.view.radius, "1e-100", 53));
+  EXPECT_TRUE(equals(o.view.re, re, 349));
+  EXPECT_TRUE(equals(o.view.im, im, 349));
 
   // Centre text without digits reads 0; a numeric prefix of the radius counts.
   ASSERT_TRUE(parse({"--view", "abc", "1.5junk", "0.5x"}));
-  EXPECT_TRUE(equals(o.center_re, "0", 53));
-  EXPECT_TRUE(equals(o.center_im, "1.5", 53));
-  EXPECT_TRUE(equals(o.radius, "0.5", 53));
+  EXPECT_TRUE(equals(o.view.re, "0", 53));
+  EXPECT_TRUE(equals(o.view.im, "1.5", 53));
+  EXPECT_TRUE(equals(o.view.radius, "0.5", 53));
   EXPECT_EQ(log, "");
 }
 
 TEST_F(startup_test, a_later_view_replaces_the_earlier) {
   ASSERT_TRUE(parse({"--view", "1", "2", "1e-100", "--view", "3", "4", "0.5"}));
-  EXPECT_TRUE(equals(o.center_re, "3", 53));
-  EXPECT_TRUE(equals(o.center_im, "4", 53));
-  EXPECT_TRUE(equals(o.radius, "0.5", 53));
+  EXPECT_TRUE(equals(o.view.re, "3", 53));
+  EXPECT_TRUE(equals(o.view.im, "4", 53));
+  EXPECT_TRUE(equals(o.view.radius, "0.5", 53));
   // An invalid second radius fails and leaves the first view for options_clear.
   EXPECT_FALSE(parse({"--view", "1", "2", "0.5", "--view", "3", "4", "0"}));
   EXPECT_EQ(log, "FATAL\t--view: invalid radius: 0\n");
   ASSERT_TRUE(o.has_view);
-  EXPECT_TRUE(equals(o.center_re, "1", 53));
+  EXPECT_TRUE(equals(o.view.re, "1", 53));
 }
 
 TEST_F(startup_test, run_mode_rule) {

@@ -130,10 +130,10 @@ TEST(tiling, tiles_meet_without_gap) {
     while (tiling_next(&t)) {
       re[t.row].push_back(offset(t.tile.re, v.re, t.tile.radius));
       im[t.row].push_back(offset(t.tile.im, v.im, t.tile.radius));
-      pixel_to_complex(x, y, c.width, c.height, t.tile.re, t.tile.im, t.tile.radius, c.width, 0);
+      pixel_to_complex(x, y, c.width, c.height, &t.tile, c.width, 0);
       right[t.row].push_back(offset(x, v.re, v.radius));
       top[t.row].push_back(offset(y, v.im, v.radius));
-      pixel_to_complex(x, y, c.width, c.height, t.tile.re, t.tile.im, t.tile.radius, 0, c.height);
+      pixel_to_complex(x, y, c.width, c.height, &t.tile, 0, c.height);
       left[t.row].push_back(offset(x, v.re, v.radius));
       bottom[t.row].push_back(offset(y, v.im, v.radius));
     }

@@ -11,16 +11,15 @@
 
 namespace {
 
-struct view3 {
-  mpfr_t re, im, radius;
+// A copy of the navigation's view at one moment.
+struct view3 : view {
   view3(const interact &s) {
-    mpfr_inits2(mpfr_get_prec(s.center_re), re, im, (mpfr_ptr) nullptr);
-    mpfr_init2(radius, 53);
-    mpfr_set(re, s.center_re, MPFR_RNDN);
-    mpfr_set(im, s.center_im, MPFR_RNDN);
-    mpfr_set(radius, s.radius, MPFR_RNDN);
+    view_init(this);
+    view_copy(this, &s.view);
   }
-  ~view3() { mpfr_clears(re, im, radius, (mpfr_ptr) nullptr); }
+  view3(const view3 &) = delete;
+  view3 &operator=(const view3 &) = delete;
+  ~view3() { view_clear(this); }
 };
 
 void start(interact *s, int w, int h, const char *re, const char *im, const char *radius,
@@ -36,9 +35,7 @@ void start(interact *s, int w, int h, const char *re, const char *im, const char
 }
 
 bool map_of(view_map *m, const view3 &a, int aw, int ah, const interact &b) {
-  view3 now(b);
-  return view_map_between(m, mp_view(a.re, a.im, a.radius).get(), aw, ah,
-                          mp_view(now.re, now.im, now.radius).get(), b.width, b.height);
+  return view_map_between(m, &a, aw, ah, &b.view, b.width, b.height);
 }
 
 // The navigation rounds the centre to a few bits below a pixel (a tenth of one or so
@@ -87,7 +84,7 @@ TEST(view_map, zoom_keeps_the_cursor_pixel) {
     double gx = c.x, gy = H - c.y;  // GL's pixel position
     EXPECT_NEAR(m.scale * gx + m.offset_x, gx, pixel_tolerance) << c.radius;
     EXPECT_NEAR(m.scale * gy + m.offset_y, gy, pixel_tolerance) << c.radius;
-    double a = mpfr_get_d(s.radius, MPFR_RNDN) / mpfr_get_d(before.radius, MPFR_RNDN);
+    double a = mpfr_get_d(s.view.radius, MPFR_RNDN) / mpfr_get_d(before.radius, MPFR_RNDN);
     EXPECT_NEAR(m.scale, a, 1e-12 * a);
     interact_end(&s);
   }

@@ -105,13 +105,17 @@ TEST(view, pixel_precision_known_answers) {
 // is exact at the output precision, and none survives a detour through doubles.
 class pixel_to_complex_test : public ::testing::Test {
  protected:
-  num re{120}, im{90}, radius{53};
+  view v;
   void SetUp() override {
-    mpfr_set_ui_2exp(re.x, 1, -100, MPFR_RNDN);
-    mpfr_add_ui(re.x, re.x, 1, MPFR_RNDN);
-    mpfr_set_si_2exp(im.x, -1, -70, MPFR_RNDN);
-    mpfr_set_ui_2exp(radius.x, 1, -60, MPFR_RNDN);
+    view_init(&v);
+    mpfr_set_prec(v.re, 120);
+    mpfr_set_prec(v.im, 90);
+    mpfr_set_ui_2exp(v.re, 1, -100, MPFR_RNDN);
+    mpfr_add_ui(v.re, v.re, 1, MPFR_RNDN);
+    mpfr_set_si_2exp(v.im, -1, -70, MPFR_RNDN);
+    mpfr_set_ui_2exp(v.radius, 1, -60, MPFR_RNDN);
   }
+  void TearDown() override { view_clear(&v); }
   // c + k * 2^-60, exact at 128 bits.
   void expect_offset(const mpfr_t got, const mpfr_t centre, long k, const char *what) {
     num want(mpfr_get_prec(centre) + 8);
@@ -140,20 +144,20 @@ TEST_F(pixel_to_complex_test, known_positions) {
   };
   for (const row &r : rows) {
     num out_re(20), out_im(500);
-    pixel_to_complex(out_re.x, out_im.x, r.width, r.height, re.x, im.x, radius.x, r.x, r.y);
-    expect_offset(out_re.x, re.x, r.re_offset, r.what);
-    expect_offset(out_im.x, im.x, r.im_offset, r.what);
+    pixel_to_complex(out_re.x, out_im.x, r.width, r.height, &v, r.x, r.y);
+    expect_offset(out_re.x, v.re, r.re_offset, r.what);
+    expect_offset(out_im.x, v.im, r.im_offset, r.what);
   }
 }
 
 TEST_F(pixel_to_complex_test, output_precision_follows_the_centre) {
   for (mpfr_prec_t before : {2, 53, 128, 4000}) {
     num out_re(before), out_im(before);
-    pixel_to_complex(out_re.x, out_im.x, 100, 100, re.x, im.x, radius.x, 50, 50);
+    pixel_to_complex(out_re.x, out_im.x, 100, 100, &v, 50, 50);
     EXPECT_EQ(mpfr_get_prec(out_re.x), 128) << before;
     EXPECT_EQ(mpfr_get_prec(out_im.x), 98) << before;
-    EXPECT_TRUE(mpfr_equal_p(out_re.x, re.x)) << before;
-    EXPECT_TRUE(mpfr_equal_p(out_im.x, im.x)) << before;
+    EXPECT_TRUE(mpfr_equal_p(out_re.x, v.re)) << before;
+    EXPECT_TRUE(mpfr_equal_p(out_im.x, v.im)) << before;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "support/mp.h"
 
 TEST(view_text, reads_back_exactly) {
   struct {
@@ -38,7 +39,7 @@ TEST(view_text, reads_back_exactly) {
       mpfr_set_str(re, c.re, 10, MPFR_RNDN);
       mpfr_set_str(im, c.im, 10, MPFR_RNDN);
     }
-    char *text = view_option_text(re, im, radius);
+    char *text = view_option_text(mp_view(re, im, radius).get());
     ASSERT_NE(text, nullptr);
     std::vector<std::string> words = {"fathomlens"};
     std::istringstream in(text);
@@ -52,9 +53,9 @@ TEST(view_text, reads_back_exactly) {
     options_init(&o);
     ASSERT_TRUE(parse_command_line(&o, (int)argv.size(), argv.data()));
     ASSERT_TRUE(o.has_view);
-    EXPECT_TRUE(mpfr_equal_p(o.center_re, re)) << words[2] << " at " << c.prec;
-    EXPECT_TRUE(mpfr_equal_p(o.center_im, im)) << words[3] << " at " << c.prec;
-    EXPECT_TRUE(mpfr_equal_p(o.radius, radius)) << words[4];
+    EXPECT_TRUE(mpfr_equal_p(o.view.re, re)) << words[2] << " at " << c.prec;
+    EXPECT_TRUE(mpfr_equal_p(o.view.im, im)) << words[3] << " at " << c.prec;
+    EXPECT_TRUE(mpfr_equal_p(o.view.radius, radius)) << words[4];
     options_clear(&o);
     mpfr_clears(re, im, radius, (mpfr_ptr) nullptr);
   }
