@@ -38,7 +38,7 @@ static bool load_view_file(const char *filename, const char *entry, render_param
     render_params_set_view(params, &v);
   } else {
     log_message(LOG_FATAL, "failed to load parameters: %s\n", filename);
-    benchmark_line(filename, STATUS_PARSE, 0, 0, 0, 0, 0, 0);
+    benchmark_line(filename, STATUS_PARSE, 0, {});
   }
   view_clear(&v);
   return ok;

@@ -34,8 +34,8 @@ void log_raw(unsigned level, const char *text) {
 const char *method_name(unsigned method) { return method <= 2 ? method_names[method] : "?"; }
 const char *status_name(unsigned status) { return status <= STATUS_DEPTH ? status_names[status] : "?"; }
 
-void benchmark_line(const char *filename, unsigned status, unsigned method, double r1,
-                    double r2, double r3, double r4, int passes) {
+void benchmark_line(const char *filename, unsigned status, unsigned method,
+                    report_figures figures) {
   const char *name = "";
   if (filename) {
     const char *slash = strrchr(filename, '/');
@@ -45,10 +45,12 @@ void benchmark_line(const char *filename, unsigned status, unsigned method, doub
       status == STATUS_DEPTH) {
     printf("%s,%s,,,,,,\n", name, status_names[status]);
   } else if (status <= STATUS_GLITCH && method <= 1) {
-    printf("%s,%s,%s,%f,%f,%f,,\n", name, status_names[status], method_names[method], r1, r2, r3);
+    printf("%s,%s,%s,%f,%f,%f,,\n", name, status_names[status], method_names[method],
+           figures.largest_iters, figures.escaped, figures.unescaped);
   } else if (status <= STATUS_GLITCH && method == 2) {
-    printf("%s,%s,%s,%f,%f,%f,%f,%d\n", name, status_names[status], "fpxx", r1, r2, r3, r4,
-           passes);
+    printf("%s,%s,%s,%f,%f,%f,%f,%d\n", name, status_names[status], "fpxx",
+           figures.largest_iters, figures.escaped, figures.unescaped, figures.glitched,
+           figures.passes);
   } else {
     return;
   }

@@ -51,6 +51,17 @@ void log_raw(unsigned level, const char *text);
 const char *method_name(unsigned method);
 const char *status_name(unsigned status);
 
-// The report line. filename may be null.
-void benchmark_line(const char *filename, unsigned status, unsigned method, double r1,
-                    double r2, double r3, double r4, int passes);
+// The figures of a finished image in its report line: the largest iteration count, the
+// escaped, unescaped and glitched pixels in percent, and the passes of an fpxx render.
+struct report_figures {
+  double largest_iters;
+  double escaped;
+  double unescaped;
+  double glitched;
+  int passes;
+};
+
+// The report line. filename may be null; the figures are written only for the statuses
+// that have them (ok, glitch), the glitched share and the passes only for fpxx.
+void benchmark_line(const char *filename, unsigned status, unsigned method,
+                    report_figures figures);

@@ -253,7 +253,7 @@ static void refuse_depth(render *r, const render_params *request) {
   char message[200];
   render_depth_message(message, sizeof message, request);
   log_message(LOG_ERROR, "%s\n", message);
-  benchmark_line(request->filename, STATUS_DEPTH, request->method, 0, 0, 0, 0, 0);
+  benchmark_line(request->filename, STATUS_DEPTH, request->method, {});
   fp32_colour_keep(&r->colour, nullptr);
   r->callback = nullptr;
   r->judged = true;
@@ -463,8 +463,8 @@ void render_finish(render *r, const render_params *request, int status, int pass
       render_image_stats(r->texture_width, r->texture_height, request->width, request->height);
   // Figures that could not be taken are never reported under another status.
   if (s.status == STATUS_ERROR || status < 0) status = s.status;
-  benchmark_line(request->filename, status, request->method,
-                 s.largest_iters, s.escaped, s.unescaped, s.glitched, passes);
+  report_figures figures = {s.largest_iters, s.escaped, s.unescaped, s.glitched, passes};
+  benchmark_line(request->filename, status, request->method, figures);
   log_message(LOG_INFO, "done in %f seconds\n", r->timing);
   r->done = true;
 }
