@@ -3,6 +3,7 @@
 set(CORE_SOURCES
   bla.cpp
   complex_mp.cpp
+  floatexp.cpp
   glitch.cpp
   nucleus.cpp
   ref_orbit.cpp
