@@ -54,30 +54,53 @@ static void build_range(bla_table *t, const ref_orbit *o, double c_max, int l, i
   }
 }
 
-void bla_build(bla_table *t, const ref_orbit *o, double c_max) {
-  t->length = o->length;
-  t->levels = 0;
+int bla_layout(int length, int start[BLA_MAX_LEVELS + 1], int *levels) {
+  *levels = 0;
   int total = 0;
   for (int l = 1; l <= BLA_MAX_LEVELS; ++l) {
-    t->start[l] = total;
-    int n = bla_level_count(o->length, l);
+    start[l] = total;
+    int n = bla_level_count(length, l);
     if (n == 0) continue;
-    t->levels = l;
+    *levels = l;
     total += n + 1;
   }
-  t->start[0] = 0;
-  t->entries.assign(total, bla_entry());  // radius 0: never valid
+  start[0] = 0;
+  return total;
+}
+
+void bla_build_levels(int length, int levels, void (*range)(void *, int, int, int), void *ctx) {
   int threads = (int)std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-  for (int l = 1; l <= t->levels; ++l) {
-    int n = bla_level_count(o->length, l);
+  for (int l = 1; l <= levels; ++l) {
+    int n = bla_level_count(length, l);
     int parts = n >= (1 << 15) ? threads : 1;
     std::vector<std::thread> pool;
     for (int k = 1; k < parts; ++k)
-      pool.emplace_back(build_range, t, o, c_max, l, (int)((long)n * k / parts),
+      pool.emplace_back(range, ctx, l, (int)((long)n * k / parts),
                         (int)((long)n * (k + 1) / parts));
-    build_range(t, o, c_max, l, 0, (int)((long)n / parts));
+    range(ctx, l, 0, (int)((long)n / parts));
     for (std::thread &th : pool) th.join();
   }
+}
+
+namespace {
+struct build_job {
+  bla_table *t;
+  const ref_orbit *o;
+  double c_max;
+};
+}  // namespace
+
+static void build_job_range(void *ctx, int l, int from, int to) {
+  build_job *j = (build_job *)ctx;
+  build_range(j->t, j->o, j->c_max, l, from, to);
+}
+
+void bla_build(bla_table *t, const ref_orbit *o, double c_max) {
+  t->length = o->length;
+  int total = bla_layout(o->length, t->start, &t->levels);
+  t->entries.assign(total, bla_entry());  // radius 0: never valid
+  build_job job = {t, o, c_max};
+  bla_build_levels(o->length, t->levels, build_job_range, &job);
 }
 
 // Entries starting at step k exist for levels 1 .. top (the last entry of every level,

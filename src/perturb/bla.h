@@ -56,6 +56,13 @@ bla_entry bla_merge(const bla_entry &x, const bla_entry &y, double c_max);
 // Entries of level l in a table over an orbit of this length.
 int bla_level_count(int length, int level);
 
+// The table's layout over an orbit of this length: start and levels as in bla_table;
+// returns the number of entries.
+int bla_layout(int length, int start[BLA_MAX_LEVELS + 1], int *levels);
+// Runs range(ctx, l, from, to) over the entries of levels 1 .. levels in turn, a level
+// of many entries split between several threads.
+void bla_build_levels(int length, int levels, void (*range)(void *, int, int, int), void *ctx);
+
 // Builds every level from the orbit, levels of many entries on several threads.
 void bla_build(bla_table *t, const ref_orbit *o, double c_max);
 

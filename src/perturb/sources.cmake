@@ -2,11 +2,13 @@
 # unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
 set(CORE_SOURCES
   bla.cpp
+  bla_deep.cpp
   complex_mp.cpp
   floatexp.cpp
   glitch.cpp
   nucleus.cpp
   ref_orbit.cpp
+  ref_orbit_deep.cpp
   ref_set.cpp
   reference.cpp
   series.cpp
@@ -15,6 +17,7 @@ set(GL_SOURCES
   find_ref.cpp
   fpxx_approx.cpp
   fpxx_bla.cpp
+  fpxx_deep.cpp
   fpxx_escaped.cpp
   fpxx_init.cpp
   fpxx_step.cpp

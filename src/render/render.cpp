@@ -65,6 +65,7 @@ void render_init(render *r) {
     fpxx_approx_create(&r->fpxx_approx);
     fpxx_step_create(&r->fpxx_step);
     fpxx_bla_create(&r->fpxx_bla);
+    fpxx_deep_create(&r->fpxx_deep);
     fpxx_unescaped_create(&r->fpxx_unescaped);
     fpxx_escaped_create(&r->fpxx_escaped);
   }
@@ -100,6 +101,7 @@ void render_destroy(render *r) {
     fpxx_approx_destroy(&r->fpxx_approx);
     fpxx_step_destroy(&r->fpxx_step);
     fpxx_bla_destroy(&r->fpxx_bla);
+    fpxx_deep_destroy(&r->fpxx_deep);
     stage_release(&r->fpxx_unescaped);
     stage_release(&r->fpxx_escaped);
   }

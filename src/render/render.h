@@ -26,6 +26,7 @@
 #include "gpu/fp64_unescaped.h"
 #include "perturb/fpxx_approx.h"
 #include "perturb/fpxx_bla.h"
+#include "perturb/fpxx_deep.h"
 #include "perturb/fpxx_escaped.h"
 #include "perturb/fpxx_init.h"
 #include "perturb/fpxx_step.h"
@@ -81,6 +82,7 @@ struct render {
   struct fpxx_approx fpxx_approx;
   struct fpxx_step fpxx_step;
   struct fpxx_bla fpxx_bla;
+  struct fpxx_deep fpxx_deep;
   struct fpxx_unescaped fpxx_unescaped;
   struct fpxx_escaped fpxx_escaped;
   int pass;

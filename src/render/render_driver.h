@@ -84,10 +84,11 @@ bool render_fpxx_judge(render *r, const render_params *request);
 // the series approximation and glitch passes (--series) or plain perturbation
 // (--no-approx).
 bool render_fpxx_rebasing(const render_params *p);
-// The smallest radius at which the perturbation stages, whose deltas, pixel spacing and
-// derivative are doubles, still render right at every size the program accepts; 0 for
-// fp32 and fp64, which never reach it.
-double render_fpxx_depth_limit(const render_params *p);
+// Whether an fpxx render takes the extended-range stage (rebasing, past the double range).
+bool render_fpxx_deep(const render_params *p);
+// The smallest radius the perturbation stages still render right at every size the
+// program accepts, as a power of ten; 0 for fp32 and fp64, which never reach it.
+int render_fpxx_depth_limit(const render_params *p);
 // Whether the view is past what this build and context render right: past the fpxx depth
 // limit, or needing double precision on a context without it.
 bool render_too_deep(const render_params *p);

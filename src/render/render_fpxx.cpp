@@ -58,9 +58,18 @@ void render_fpxx_begin(render *r) {
   if (!r->refs) choose_first_reference(r);
   mpfr_srcptr ref_re, ref_im;
   ref_set_head(r->refs, &ref_re, &ref_im);
+  // The extended-range stage takes the pixels' offsets in units of the view's scale.
+  bool deep = render_fpxx_deep(p);
+  view scaled;
+  view_init(&scaled);
+  if (deep)
+    fpxx_deep_scaled_view(&scaled, &p->view, ref_re, ref_im, fpxx_deep_exponent(p->view.radius));
+  const view *placed = deep ? &scaled : &p->view;
+  if (r->pass == 0)
+    log_message(LOG_INFO, "perturbation deltas: %s\n", deep ? "extended range" : "double");
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, p->width, p->height,
-               &p->view, ref_re, ref_im);
+               placed, ref_re, ref_im);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (r->pass == 0) {
     completion_start(&r->step_progress, r->count);
@@ -77,8 +86,12 @@ void render_fpxx_begin(render *r) {
   r->previous_count = r->count;
   if (render_fpxx_rebasing(p)) {
     fpxx_approx_start_at_zero(&r->fpxx_approx, &r->count, r->buffers, r->query);
-    fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, p->width, p->height, &p->view,
-                   ref_re, ref_im);
+    if (deep)
+      fpxx_deep_start(&r->fpxx_deep, r->buffers[0], r->count, r->er2, p->width, p->height,
+                      &p->view, ref_re, ref_im);
+    else
+      fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, p->width, p->height,
+                     &p->view, ref_re, ref_im);
   } else {
     complex_mp z, dz;
     complex_mp_init(&z, 53);
@@ -92,9 +105,10 @@ void render_fpxx_begin(render *r) {
   // Positions are relative to the view centre, whatever the reference; the rebasing
   // path's points come with their derivative already scaled to pixels.
   double offset[2];
-  fpxx_offset("escaped", p->view.re, p->view.im, ref_re, ref_im, offset);
+  fpxx_offset("escaped", placed->re, placed->im, ref_re, ref_im, offset);
   escaped_place place = escaped_place_of(r->er2, p->width, p->height, offset,
-                                         mpfr_get_d(p->view.radius, MPFR_RNDN));
+                                         mpfr_get_d(placed->radius, MPFR_RNDN));
+  view_clear(&scaled);
   if (render_fpxx_rebasing(p)) place.pxs = 1.0;
   if (compute_pipeline) {
     stage_place_compute(render_fpxx_compute_op(r), true, &place);
@@ -106,14 +120,30 @@ void render_fpxx_begin(render *r) {
 
 bool render_fpxx_rebasing(const render_params *p) { return p->approx && !p->series; }
 
-// The rebasing path keeps the derivative scaled by the pixel spacing, so only the spacing
-// itself must stay a normal double: at 1e-300 and a height of 65535 it is 3e-305. The
-// series path and plain perturbation keep the derivative by c, about 1e8 over the pixel
-// spacing where the shading still shows: past 1e-290 it overflows at large heights, and
-// at 1e-300 already at 18 rows (distance estimates of visible grey come out 0).
-double render_fpxx_depth_limit(const render_params *p) {
+bool render_fpxx_deep(const render_params *p) {
+  return render_fpxx_rebasing(p) && fpxx_deep_needed(p->view.radius);
+}
+
+// The rebasing path goes on in extended range past the double range, as deep as the
+// extended-range stage packs its points. The series path and plain perturbation keep
+// the derivative by c, about 1e8 over the pixel spacing where the shading still shows:
+// past 1e-290 it overflows at large heights, and at 1e-300 already at 18 rows (distance
+// estimates of visible grey come out 0).
+int render_fpxx_depth_limit(const render_params *p) {
   if (p->method != METHOD_FPXX) return 0;
-  return render_fpxx_rebasing(p) ? 1e-300 : 1e-290;
+  return render_fpxx_rebasing(p) ? FPXX_DEEP_LIMIT_EXP10 : -290;
+}
+
+static bool below_depth_limit(const render_params *p) {
+  int limit = render_fpxx_depth_limit(p);
+  if (limit == 0) return false;
+  mpfr_t bound;
+  mpfr_init2(bound, 64);
+  mpfr_set_si(bound, 10, MPFR_RNDN);
+  mpfr_pow_si(bound, bound, limit, MPFR_RNDN);
+  bool below = mpfr_cmp(p->view.radius, bound) < 0;
+  mpfr_clear(bound);
+  return below;
 }
 
 // Without fp64 every view renders in single precision, which cannot tell the pixels of a
@@ -123,7 +153,7 @@ static bool needs_missing_fp64(const render_params *p) {
 }
 
 bool render_too_deep(const render_params *p) {
-  return needs_missing_fp64(p) || mpfr_cmp_d(p->view.radius, render_fpxx_depth_limit(p)) < 0;
+  return needs_missing_fp64(p) || below_depth_limit(p);
 }
 
 void render_depth_message(char *buf, size_t size, const render_params *p) {
@@ -133,32 +163,39 @@ void render_depth_message(char *buf, size_t size, const render_params *p) {
                   "context lacks",
                   p->view.radius);
   else
-    mpfr_snprintf(buf, size, "view too deep: radius %.3Re is beyond the %g this build renders",
+    mpfr_snprintf(buf, size, "view too deep: radius %.3Re is beyond the 1e%d this build renders",
                   p->view.radius, render_fpxx_depth_limit(p));
 }
 
 // A step on the rebasing path skips by the approximation table; on the series path it
 // iterates the perturbed orbit.
 void render_fpxx_step_op(render *r) {
-  if (render_fpxx_rebasing(&r->params))
+  if (render_fpxx_deep(&r->params))
+    fpxx_deep_do(&r->fpxx_deep, &r->count, r->buffers[1], r->query);
+  else if (render_fpxx_rebasing(&r->params))
     fpxx_bla_do(&r->fpxx_bla, &r->count, r->buffers[1], r->query);
   else
     fpxx_step_do(&r->fpxx_step, &r->count, r->buffers[1], r->query);
 }
 void render_fpxx_prepare_op(render *r) {
-  if (render_fpxx_rebasing(&r->params))
+  if (render_fpxx_deep(&r->params))
+    fpxx_deep_count(&r->fpxx_deep, r->count);
+  else if (render_fpxx_rebasing(&r->params))
     fpxx_bla_count(&r->fpxx_bla, r->count);
   else
     fpxx_step_advance(&r->fpxx_step);
 }
 GLuint render_fpxx_compute_op(render *r) {
+  if (render_fpxx_deep(&r->params)) return r->fpxx_deep.run;
   return render_fpxx_rebasing(&r->params) ? r->fpxx_bla.run : r->fpxx_step.run;
 }
 void render_fpxx_unescaped_op(render *r, int *running) {
   fpxx_unescaped_do(&r->fpxx_unescaped, running, r->count, r->buffers[0], r->query);
 }
 void render_fpxx_escaped_op(render *r) { fpxx_escaped_do(&r->fpxx_escaped, r->count); }
+// The extended-range stage has no cycle detection: its interior pixels run to the end.
 void render_fpxx_detect_op(render *r, int every) {
+  if (render_fpxx_deep(&r->params)) return;
   if (render_fpxx_rebasing(&r->params))
     fpxx_bla_detect(&r->fpxx_bla, every);
   else
@@ -180,10 +217,12 @@ static void log_iterations(render *r, const render_params *p) {
       ++escaped;
     }
   free(iters);
-  const fpxx_bla *b = &r->fpxx_bla;
+  bool deep = render_fpxx_deep(p);
+  double rounds = deep ? r->fpxx_deep.rounds : r->fpxx_bla.rounds;
+  int pixels = deep ? r->fpxx_deep.pixels : r->fpxx_bla.pixels;
   log_message(LOG_INFO,
               "iterations per pixel: %.0f represented (escaped pixels), at most %.0f computed\n",
-              escaped ? sum / escaped : 0.0, b->pixels ? b->rounds / b->pixels : 0.0);
+              escaped ? sum / escaped : 0.0, pixels ? rounds / pixels : 0.0);
 }
 
 bool render_fpxx_judge(render *r, const render_params *request) {

@@ -93,9 +93,9 @@ TEST(floatexp_glsl, complex_arithmetic_agrees_with_mpfr) {
   gl_context ctx;
   if (!gl_context_open_retrying(&ctx, 16, 16) || !fp64_supported)
     GTEST_SKIP() << "no OpenGL 4.1 context";
-  std::string source = std::string(glsl_floatexp) + body;
   static const char *const varyings[] = {"prod", "sum", "twice", "plain", "tests"};
-  GLuint program = shader_create_tf("floatexp_test", source.c_str(), nullptr, nullptr, 5, varyings);
+  GLuint program = shader_create_tf("floatexp_test", glsl_floatexp, body, nullptr, nullptr, 5,
+                                    varyings);
   ASSERT_NE(program, 0u);
   std::vector<floatexp_complex> a(N), b(N);
   std::vector<double> am, bm;

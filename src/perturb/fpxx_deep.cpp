@@ -1,0 +1,241 @@
+#include "perturb/fpxx_deep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "glsl_sources.h"
+#include "gpu/shader.h"
+#include "perturb/reference.h"
+
+static const char *const varyings[] = {"cne", "zdz", "err"};
+
+enum { ORBIT, ORBIT_EXP, TABLE, TABLE_EXP, RADII, TEXTURES };
+static const GLenum formats[TEXTURES] = {GL_RGBA32UI, GL_R32I, GL_RGBA32UI, GL_RG32I, GL_RGBA32F};
+static const int first_unit = 6;
+
+bool fpxx_deep_needed(const mpfr_t radius) { return mpfr_cmp_d(radius, FPXX_DEEP_BELOW) < 0; }
+
+int fpxx_deep_exponent(const mpfr_t radius) { return (int)mpfr_get_exp(radius); }
+
+void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const mpfr_t ref_im,
+                           int exponent) {
+  mpfr_prec_t prec = std::max(mpfr_get_prec(ref_re), mpfr_get_prec(v->re)) + 64;
+  mpfr_t re, im, radius;
+  mpfr_inits2(prec, re, im, radius, (mpfr_ptr)nullptr);
+  mpfr_sub(re, v->re, ref_re, MPFR_RNDN);
+  mpfr_mul_2si(re, re, -exponent, MPFR_RNDN);
+  mpfr_add(re, re, ref_re, MPFR_RNDN);
+  mpfr_sub(im, v->im, ref_im, MPFR_RNDN);
+  mpfr_mul_2si(im, im, -exponent, MPFR_RNDN);
+  mpfr_add(im, im, ref_im, MPFR_RNDN);
+  mpfr_mul_2si(radius, v->radius, -exponent, MPFR_RNDN);
+  view_set(out, re, im, radius);
+  mpfr_clears(re, im, radius, (mpfr_ptr)nullptr);
+}
+
+static const stage_program program = {"fpxx_deep", glsl_fpxx_deep_vert, nullptr, nullptr,
+                                      3, varyings, glsl_floatexp};
+
+// The compute form takes the library as part of its body.
+static const std::string &compute_body() {
+  static const std::string s = std::string(glsl_floatexp) + glsl_fpxx_deep_vert;
+  return s;
+}
+
+// The uniforms of the program the steps run.
+static void locate(fpxx_deep *s) {
+  GLuint p = s->run;
+  s->er2 = glGetUniformLocation(p, "er2");
+  s->dc_mantissa = glGetUniformLocation(p, "dc_mantissa");
+  s->dc_exponent = glGetUniformLocation(p, "dc_exponent");
+  s->c_exponent = glGetUniformLocation(p, "c_exponent");
+  s->log2_epsilon = glGetUniformLocation(p, "bla_log2_epsilon");
+  s->orbit = glGetUniformLocation(p, "orbit");
+  s->orbit_exp = glGetUniformLocation(p, "orbit_exp");
+  s->table = glGetUniformLocation(p, "bla_table");
+  s->table_exp = glGetUniformLocation(p, "bla_exp");
+  s->radii = glGetUniformLocation(p, "bla_radii");
+  s->radii_starts = glGetUniformLocation(p, "radii_start");
+  s->orbit_length = glGetUniformLocation(p, "orbit_length");
+  s->orbit_final = glGetUniformLocation(p, "orbit_final");
+  s->levels = glGetUniformLocation(p, "bla_levels");
+  s->start = glGetUniformLocation(p, "bla_start");
+}
+
+void fpxx_deep_create(fpxx_deep *s) {
+  stage_create(s, &program);
+  s->cne0 = glGetAttribLocation(s->program, "cne0");
+  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
+  s->err0 = glGetAttribLocation(s->program, "err0");
+  GLint texels = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+  s->max_iters = std::min((int)REF_ORBIT_MAX_ITERS, texels / 2 - BLA_MAX_LEVELS - 2);
+  glGenBuffers(TEXTURES, s->buffers);
+  glGenTextures(TEXTURES, s->textures);
+  for (int i = 0; i < TEXTURES; ++i) {
+    glBindBuffer(GL_TEXTURE_BUFFER, s->buffers[i]);
+    glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STATIC_DRAW);
+    glActiveTexture(GL_TEXTURE0 + first_unit + i);
+    glBindTexture(GL_TEXTURE_BUFFER, s->textures[i]);
+    glTexBuffer(GL_TEXTURE_BUFFER, formats[i], s->buffers[i]);
+  }
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+  glActiveTexture(GL_TEXTURE0);
+  s->ref = ref_orbit_deep();
+  s->bla = bla_deep_table();
+  s->rounds = 0;
+  s->pixels = 0;
+}
+
+void fpxx_deep_destroy(fpxx_deep *s) {
+  stage_release(s);
+  for (int i = 0; i < TEXTURES; ++i) {
+    glActiveTexture(GL_TEXTURE0 + first_unit + i);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glDeleteTextures(TEXTURES, s->textures);
+  glDeleteBuffers(TEXTURES, s->buffers);
+  s->ref = ref_orbit_deep();
+  s->bla = bla_deep_table();
+}
+
+template <class T>
+static void upload(GLuint buffer, const std::vector<T> &data) {
+  glBindBuffer(GL_TEXTURE_BUFFER, buffer);
+  GLsizeiptr bytes = (GLsizeiptr)(data.size() * sizeof(T));
+  glBufferData(GL_TEXTURE_BUFFER, bytes + 16, nullptr, GL_STATIC_DRAW);
+  glBufferSubData(GL_TEXTURE_BUFFER, 0, bytes, data.data());
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+}
+
+static void put(std::vector<uint32_t> &words, const floatexp_complex &z) {
+  uint32_t w[4];
+  double_split(z.re, &w[0], &w[1]);
+  double_split(z.im, &w[2], &w[3]);
+  words.insert(words.end(), w, w + 4);
+}
+
+static void upload_orbit(fpxx_deep *s) {
+  std::vector<uint32_t> words;
+  std::vector<int32_t> exps;
+  for (const floatexp_complex &z : s->ref.z) {
+    put(words, z);
+    exps.push_back(z.e);
+  }
+  upload(s->buffers[ORBIT], words);
+  upload(s->buffers[ORBIT_EXP], exps);
+}
+
+static void upload_table(fpxx_deep *s) {
+  std::vector<uint32_t> words;
+  std::vector<int32_t> exps;
+  for (const bla_deep_entry &e : s->bla.entries) {
+    put(words, e.a);
+    put(words, e.b);
+    exps.push_back(e.a.e);
+    exps.push_back(e.b.e);
+  }
+  upload(s->buffers[TABLE], words);
+  upload(s->buffers[TABLE_EXP], exps);
+}
+
+// log2 R as a float no larger than the exact one: the margin covers the float's
+// rounding of log2 R and of the stage's log2 |z| at any exponent.
+static float log_radius(floatexp r) {
+  double l = floatexp_log2(r);
+  if (!(l > -INFINITY)) return -INFINITY;
+  return (float)(l - (std::fabs(l) * 0x1p-20 + 0x1p-10));
+}
+
+// Laid out as fpxx_bla's radii: group g holds levels 4g + 1 .. 4g + 4 of the entries
+// starting at steps k divisible by 2^(4g + 1).
+static void upload_radii(fpxx_deep *s) {
+  const bla_deep_table &t = s->bla;
+  std::vector<float> radii;
+  for (int g = 0; g < (BLA_MAX_LEVELS + 3) / 4; ++g) {
+    s->radii_start[g] = (int)(radii.size() / 4);
+    if (4 * g >= t.levels) continue;
+    int shift = 4 * g + 1;
+    for (int k = 0; k <= t.length - 2; k += 1 << shift)
+      for (int l = shift; l < shift + 4; ++l) {
+        bool starts = l <= t.levels && (k & ((1 << l) - 1)) == 0;
+        radii.push_back(starts ? log_radius(t.entries[t.start[l] + (k >> l)].r) : -INFINITY);
+      }
+  }
+  radii.resize(radii.size() + 4, -INFINITY);
+  upload(s->buffers[RADII], radii);
+}
+
+static floatexp of_mpfr_times(const mpfr_t x, double factor) {
+  mpfr_t t;
+  mpfr_init2(t, 64);
+  mpfr_mul_d(t, x, factor, MPFR_RNDN);
+  floatexp f = floatexp_from_mpfr(t);
+  mpfr_clear(t);
+  return f;
+}
+
+// The largest |c| of the view: the centre's offset from the reference plus the half
+// diagonal.
+static floatexp largest_c(const view *v, const mpfr_t ref_re, const mpfr_t ref_im, int w,
+                          int h) {
+  mpfr_t dx, dy;
+  mpfr_inits2(mpfr_get_prec(ref_re), dx, dy, (mpfr_ptr)nullptr);
+  mpfr_sub(dx, v->re, ref_re, MPFR_RNDN);
+  mpfr_sub(dy, v->im, ref_im, MPFR_RNDN);
+  mpfr_hypot(dx, dx, dy, MPFR_RNDU);
+  floatexp c = floatexp_add(floatexp_from_mpfr(dx),
+                            of_mpfr_times(v->radius, std::hypot(1.0, (double)w / h)));
+  mpfr_clears(dx, dy, (mpfr_ptr)nullptr);
+  return c;
+}
+
+void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, int w, int h,
+                     const view *v, const mpfr_t ref_re, const mpfr_t ref_im) {
+  // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
+  floatexp zero = of_mpfr_times(v->radius, 2.0 / h * 0x1p-10);
+  ref_orbit_deep_compute(&s->ref, ref_re, ref_im, er2, zero, s->max_iters);
+  bla_deep_build(&s->bla, &s->ref, largest_c(v, ref_re, ref_im, w, h));
+  log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", s->ref.length,
+              s->ref.final ? "complete" : "cut short", s->bla.levels);
+  upload_orbit(s);
+  upload_table(s);
+  upload_radii(s);
+  floatexp dc = of_mpfr_times(v->radius, 1.4142135623730951 / h);
+  const compute_program compute = {"fpxx_deep compute", POINTS_FPXX, compute_body().c_str(),
+                                   glsl_fp64_ida};
+  stage_choose_run(s, &compute);
+  locate(s);
+  glUseProgram(s->run);
+  glUniform1d(s->er2, er2);
+  glUniform2d(s->dc_mantissa, dc.m, 0.0);
+  glUniform1i(s->dc_exponent, dc.e);
+  glUniform1i(s->c_exponent, fpxx_deep_exponent(v->radius));
+  glUniform1f(s->log2_epsilon, (float)std::log2(BLA_EPSILON));
+  GLint units[TEXTURES] = {s->orbit, s->orbit_exp, s->table, s->table_exp, s->radii};
+  for (int i = 0; i < TEXTURES; ++i) glUniform1i(units[i], first_unit + i);
+  glUniform1iv(s->radii_starts, (BLA_MAX_LEVELS + 3) / 4, s->radii_start);
+  glUniform1i(s->orbit_length, s->ref.length);
+  glUniform1i(s->orbit_final, s->ref.final ? 1 : 0);
+  glUniform1i(s->levels, s->bla.levels);
+  glUniform1iv(s->start, BLA_MAX_LEVELS + 1, s->bla.start);
+  glUseProgram(0);
+  stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
+  s->rounds = 0;
+  s->pixels = count;
+  log_message(LOG_DEBUG, "VBO deep: %d -> ?\n", (int)src);
+}
+
+void fpxx_deep_count(fpxx_deep *s, int count) { s->rounds += (double)count * FPXX_STEP_ITERS; }
+
+void fpxx_deep_do(fpxx_deep *s, int *count, GLuint dst, GLuint query) {
+  int before = *count;
+  fpxx_deep_count(s, before);
+  *count = stage_capture(s->program, s->vao, before, dst, query, true);
+  log_message(LOG_DEBUG, "deep active_count: %d -> %d\n", before, *count);
+}

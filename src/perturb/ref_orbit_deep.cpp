@@ -1,0 +1,31 @@
+#include "perturb/ref_orbit_deep.h"
+
+void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t ref_im,
+                            double er2, floatexp zero, int max_iters) {
+  mpfr_prec_t prec = mpfr_get_prec(ref_re);
+  mpfr_t x, y, xx, yy, xy, mag;
+  mpfr_inits2(prec, x, y, xx, yy, xy, mag, (mpfr_ptr)nullptr);
+  mpfr_set_ui(x, 0, MPFR_RNDN);
+  mpfr_set_ui(y, 0, MPFR_RNDN);
+  o->z.clear();
+  o->final = false;
+  for (int k = 0;; ++k) {
+    o->z.push_back(floatexp_complex_from_mpfr(x, y));
+    mpfr_sqr(xx, x, MPFR_RNDN);
+    mpfr_sqr(yy, y, MPFR_RNDN);
+    mpfr_add(mag, xx, yy, MPFR_RNDN);
+    bool end = !(mpfr_get_d(mag, MPFR_RNDN) <= er2) ||
+               (k > 0 && floatexp_less(floatexp_complex_magnitude(o->z.back()), zero));
+    if (end || k == max_iters) {
+      o->length = k;
+      o->final = end;
+      break;
+    }
+    mpfr_mul(xy, x, y, MPFR_RNDN);
+    mpfr_sub(x, xx, yy, MPFR_RNDN);
+    mpfr_add(x, x, ref_re, MPFR_RNDN);
+    mpfr_mul_2ui(xy, xy, 1, MPFR_RNDN);
+    mpfr_add(y, xy, ref_im, MPFR_RNDN);
+  }
+  mpfr_clears(x, y, xx, yy, xy, mag, (mpfr_ptr)nullptr);
+}
