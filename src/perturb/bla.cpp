@@ -103,6 +103,23 @@ void bla_build(bla_table *t, const ref_orbit *o, double c_max) {
   bla_build_levels(o->length, t->levels, build_job_range, &job);
 }
 
+void bla_radii_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1],
+                      float (*log_radius)(const void *ctx, int entry), const void *ctx,
+                      std::vector<float> *radii, int radii_start[BLA_RADII_GROUPS]) {
+  radii->clear();
+  for (int g = 0; g < BLA_RADII_GROUPS; ++g) {
+    radii_start[g] = (int)(radii->size() / 4);
+    if (4 * g >= levels) continue;
+    int shift = 4 * g + 1;
+    for (int k = 0; k <= length - 2; k += 1 << shift)
+      for (int l = shift; l < shift + 4; ++l) {
+        bool starts = l <= levels && (k & ((1 << l) - 1)) == 0;
+        radii->push_back(starts ? log_radius(ctx, start[l] + (k >> l)) : -INFINITY);
+      }
+  }
+  radii->resize(radii->size() + 4, -INFINITY);
+}
+
 // Entries starting at step k exist for levels 1 .. top (the last entry of every level,
 // which would reach past the orbit, has radius 0), and their radii do not grow with the
 // level (a merge's radius is at most its first part's), so the valid levels are

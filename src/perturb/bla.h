@@ -63,6 +63,15 @@ int bla_layout(int length, int start[BLA_MAX_LEVELS + 1], int *levels);
 // of many entries split between several threads.
 void bla_build_levels(int length, int levels, void (*range)(void *, int, int, int), void *ctx);
 
+// The radii as the GPU stages read them, four levels to a texel of four floats: group g
+// holds levels 4g + 1 .. 4g + 4 of the entries starting at steps k divisible by
+// 2^(4g + 1), k = 0 .. length - 2, from texel radii_start[g]; levels that do not start at
+// k, or do not exist, read -inf. log_radius(ctx, i) gives the value of entry i.
+enum { BLA_RADII_GROUPS = (BLA_MAX_LEVELS + 3) / 4 };
+void bla_radii_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1],
+                      float (*log_radius)(const void *ctx, int entry), const void *ctx,
+                      std::vector<float> *radii, int radii_start[BLA_RADII_GROUPS]);
+
 // Builds every level from the orbit, levels of many entries on several threads.
 void bla_build(bla_table *t, const ref_orbit *o, double c_max);
 

@@ -124,22 +124,14 @@ static float log_radius(double r) {
   return (float)(std::log2(r) - 0x1p-10);
 }
 
-// Group g: levels 4g + 1 .. 4g + 4 of the entries starting at steps k divisible by
-// 2^(4g + 1), k = 0 .. length - 2, four floats a texel (see fpxx_bla_vert).
+static float entry_log_radius(const void *table, int entry) {
+  return log_radius(((const bla_table *)table)->entries[entry].r);
+}
+
 static void upload_radii(fpxx_bla *s) {
   const bla_table &t = s->bla;
   std::vector<float> radii;
-  for (int g = 0; g < FPXX_BLA_RADII_GROUPS; ++g) {
-    s->radii_start[g] = (int)(radii.size() / 4);
-    if (4 * g >= t.levels) continue;
-    int shift = 4 * g + 1;
-    for (int k = 0; k <= t.length - 2; k += 1 << shift)
-      for (int l = shift; l < shift + 4; ++l) {
-        bool starts = l <= t.levels && (k & ((1 << l) - 1)) == 0;
-        radii.push_back(starts ? log_radius(t.entries[t.start[l] + (k >> l)].r) : -INFINITY);
-      }
-  }
-  radii.resize(radii.size() + 4, -INFINITY);
+  bla_radii_layout(t.length, t.levels, t.start, entry_log_radius, &t, &radii, s->radii_start);
   glBindBuffer(GL_TEXTURE_BUFFER, s->radii_buffer);
   glBufferData(GL_TEXTURE_BUFFER, (GLsizeiptr)(radii.size() * sizeof(float)), radii.data(),
                GL_STATIC_DRAW);

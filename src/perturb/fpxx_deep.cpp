@@ -152,22 +152,14 @@ static float log_radius(floatexp r) {
   return (float)(l - (std::fabs(l) * 0x1p-20 + 0x1p-10));
 }
 
-// Laid out as fpxx_bla's radii: group g holds levels 4g + 1 .. 4g + 4 of the entries
-// starting at steps k divisible by 2^(4g + 1).
+static float entry_log_radius(const void *table, int entry) {
+  return log_radius(((const bla_deep_table *)table)->entries[entry].r);
+}
+
 static void upload_radii(fpxx_deep *s) {
-  const bla_deep_table &t = s->bla;
   std::vector<float> radii;
-  for (int g = 0; g < (BLA_MAX_LEVELS + 3) / 4; ++g) {
-    s->radii_start[g] = (int)(radii.size() / 4);
-    if (4 * g >= t.levels) continue;
-    int shift = 4 * g + 1;
-    for (int k = 0; k <= t.length - 2; k += 1 << shift)
-      for (int l = shift; l < shift + 4; ++l) {
-        bool starts = l <= t.levels && (k & ((1 << l) - 1)) == 0;
-        radii.push_back(starts ? log_radius(t.entries[t.start[l] + (k >> l)].r) : -INFINITY);
-      }
-  }
-  radii.resize(radii.size() + 4, -INFINITY);
+  const bla_deep_table &t = s->bla;
+  bla_radii_layout(t.length, t.levels, t.start, entry_log_radius, &t, &radii, s->radii_start);
   upload(s->buffers[RADII], radii);
 }
 
@@ -219,7 +211,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, int w, int
   glUniform1f(s->log2_epsilon, (float)std::log2(BLA_EPSILON));
   GLint units[TEXTURES] = {s->orbit, s->orbit_exp, s->table, s->table_exp, s->radii};
   for (int i = 0; i < TEXTURES; ++i) glUniform1i(units[i], first_unit + i);
-  glUniform1iv(s->radii_starts, (BLA_MAX_LEVELS + 3) / 4, s->radii_start);
+  glUniform1iv(s->radii_starts, BLA_RADII_GROUPS, s->radii_start);
   glUniform1i(s->orbit_length, s->ref.length);
   glUniform1i(s->orbit_final, s->ref.final ? 1 : 0);
   glUniform1i(s->levels, s->bla.levels);

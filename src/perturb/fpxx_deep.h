@@ -34,7 +34,7 @@ struct fpxx_deep : stage {
       levels, start;
   GLint cne0, zdz0, err0;
   GLuint textures[5], buffers[5];  // orbit, its exponents, table, its exponents, radii
-  int radii_start[(BLA_MAX_LEVELS + 3) / 4];
+  int radii_start[BLA_RADII_GROUPS];
   int max_iters;
   ref_orbit_deep ref;
   bla_deep_table bla;

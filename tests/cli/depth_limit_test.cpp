@@ -1,6 +1,7 @@
 // Views deeper than the perturbation method renders right fail plainly: the ERROR names
-// the limit, the report line's status is "depth", no file is left and the run exits 1;
-// a view at the limit still renders and is ok.
+// the limit (1e-9000 with rebasing, 1e-290 for the series path and plain perturbation),
+// the report line's status is "depth", no file is left and the run exits 1; a view at
+// the limit still renders and is ok.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -29,10 +30,10 @@ struct too_deep_case {
 
 TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
   std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_4e533.kfr");
-  const char *beyond_1e300 = "ERROR\tview too deep: radius 1.000e-330 is beyond the 1e-300 this "
-                             "build renders\n";
+  const char *beyond = "ERROR\tview too deep: radius 1.000e-9001 is beyond the 1e-9000 this "
+                       "build renders\n";
   too_deep_case cases[] = {
-      {"one_shot", {"--one-shot", "--view", RE, IM, "1e-330"}, beyond_1e300, ",depth,,,,,,\n"},
+      {"one_shot", {"--one-shot", "--view", RE, IM, "1e-9001"}, beyond, ",depth,,,,,,\n"},
       {"series",
        {"--one-shot", "--series", "--view", RE, IM, "1e-295"},
        "ERROR\tview too deep: radius 1.000e-295 is beyond the 1e-290 this build renders\n",
@@ -41,12 +42,14 @@ TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
        {"--one-shot", "--no-approx", "--view", RE, IM, "1e-295"},
        "ERROR\tview too deep: radius 1.000e-295 is beyond the 1e-290 this build renders\n",
        ",depth,,,,,,\n"},
-      {"kfr", {"--one-shot", kfr}, "ERROR\tview too deep: radius 5.000e-534 is beyond the 1e-300 this build renders\n",
+      {"kfr_series",
+       {"--one-shot", "--series", kfr},
+       "ERROR\tview too deep: radius 5.000e-534 is beyond the 1e-290 this build renders\n",
        "LegalizeAdulthood_benchmarks_4e533.kfr,depth,,,,,,\n"},
-      {"tile", {"--tile", "2x1", "--view", RE, IM, "1e-330"}, beyond_1e300,
+      {"tile", {"--tile", "2x1", "--view", RE, IM, "1e-9001"}, beyond,
        ",depth,,,,,,\n,depth,,,,,,\n"},
       {"zoom_part",
-       {"--zoom", "2000", "--frames", "1998-1999", "--view", RE, IM, "1"},
+       {"--zoom", "29912", "--frames", "29910-29911", "--view", RE, IM, "1"},
        "ERROR\tview too deep: radius ", ",depth,,,,,,\n,depth,,,,,,\n"},
   };
   for (const too_deep_case &c : cases) {
@@ -63,12 +66,13 @@ TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
   }
 }
 
-// Frames 1002 and 1003 (radius 2^-995 and 2^-996) lie inside 1e-300, 1004 and 1005 past it:
-// the first two are saved and ok, the others refused, and the run exits 1.
+// Frames 29903 and 29904 (radius 2^-29896 and 2^-29897) lie inside 1e-9000 (2^-29897.4),
+// 29905 and 29906 past it: the first two are saved and ok, the others refused, and the
+// run exits 1.
 TEST(depth_limit, a_zoom_across_the_limit_saves_the_frames_inside) {
   std::string dir = scratch_dir("depth_limit_crossing");
-  run_result r = run_command({FL_BINARY, "--size", "32x18", "--name", "dive", "--zoom", "1006",
-                              "--frames", "1002-1005", "--view", RE, IM, "1"},
+  run_result r = run_command({FL_BINARY, "--size", "32x18", "--name", "dive", "--zoom", "29907",
+                              "--frames", "29903-29906", "--view", RE, IM, "1"},
                              dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(std::regex_match(r.out, std::regex("(,ok,fpxx(,[0-9.]+){4},1\n){2}"
@@ -77,15 +81,15 @@ TEST(depth_limit, a_zoom_across_the_limit_saves_the_frames_inside) {
   EXPECT_EQ(count_of(r.err, "ERROR\tview too deep: radius "), 2) << r.err;
   EXPECT_NE(r.err.find("ERROR\t2 files not saved\n"), std::string::npos) << r.err;
   std::vector<std::string> files = list_files(dir, "");
-  EXPECT_EQ(files, (std::vector<std::string>{"dive_1002_00_00.ppm", "dive_1003_00_00.ppm"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"dive_29903_00_00.ppm", "dive_29904_00_00.ppm"}));
 }
 
-// At the limit itself the picture is rendered (its pixels escape, as the MPFR iteration of
-// the deep render tests shows they do there), saved and ok.
+// At the limit itself the picture is rendered (its pixels escape, past 3000 iterations as
+// an MPFR iteration of the centre shows), saved and ok.
 TEST(depth_limit, a_view_at_the_limit_renders) {
   std::string dir = scratch_dir("depth_limit_inside");
   run_result r = run_command(
-      {FL_BINARY, "--size", "32x18", "--one-shot", "--name", "edge", "--view", RE, IM, "1e-300"},
+      {FL_BINARY, "--size", "32x18", "--one-shot", "--name", "edge", "--view", RE, IM, "1e-9000"},
       dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_match(r.out, std::regex(",ok,fpxx,[0-9.]+,100\\.000000,0\\.000000,"

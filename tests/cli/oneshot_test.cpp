@@ -266,6 +266,14 @@ TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
                           "LegalizeAdulthood_benchmarks_1e50.kfr");
 }
 
+// Past the double range (1e-1086) the rebasing path renders in extended range.
+TEST(oneshot, kfr_view_past_the_double_range_matches_its_reference) {
+  const std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e1086.kfr");
+  expect_reference_render("oneshot_kfr_1e1086", {"--one-shot", "--size", "160x90", kfr},
+                          "kfr-benchmark-1e1086_160x90.ppm", "fpxx",
+                          "LegalizeAdulthood_benchmarks_1e1086.kfr");
+}
+
 // A kfr file's centre with another radius, as --view arguments (kfr stores -Im).
 std::vector<std::string> kfr_view(const char *file, const char *radius) {
   std::string text = read_file(std::string(FL_SHARED_DIR) + "/fixtures/params/kfr/" + file);

@@ -31,19 +31,20 @@ namespace {
 
 const int W = 32, H = 18;
 
-// A view centred on a benchmark parameter file's centre (kfr stores -Im) with another
-// radius.
+// A view centred on a benchmark parameter file's centre (kfr stores -Im), or on the
+// given centre, with another radius.
 struct deep_view {
   const char *file;    // under fixtures/params/kfr
   const char *radius;
   bool glitches;       // the nucleus reference leaves glitched pixels: more than one pass
   bool de = true;      // distance estimation
   bool series = false;  // series approximation and glitch passes instead of rebasing
+  const char *re = nullptr, *im = nullptr;  // the centre, without a file
 };
 
 void PrintTo(const deep_view &v, std::ostream *os) {
-  *os << v.file << " @ " << v.radius << (v.de ? "" : " without DE")
-      << (v.series ? " with --series" : "");
+  *os << (v.file ? v.file : v.re) << (v.file ? "" : " + i ") << (v.file ? "" : v.im) << " @ "
+      << v.radius << (v.de ? "" : " without DE") << (v.series ? " with --series" : "");
 }
 
 bool kfr_centre(const char *file, std::string *re, std::string *im) {
@@ -72,8 +73,8 @@ struct request {
     p.sharpness = 0.01;
   }
   bool set(const deep_view &v) {
-    std::string re, im;
-    if (!kfr_centre(v.file, &re, &im)) return false;
+    std::string re = v.re ? v.re : "", im = v.im ? v.im : "";
+    if (v.file && !kfr_centre(v.file, &re, &im)) return false;
     mpfr_t x, y, r;
     mpfr_init2(r, 53);
     mpfr_set_str(r, v.radius, 10, MPFR_RNDN);
@@ -308,6 +309,11 @@ TEST_P(deep_render, sample_pixels_match_mpfr_iteration) {
   }
   if (!v.series) {
     EXPECT_EQ(passes, 1) << "rebasing leaves nothing glitched";
+    bool deep = mpfr_cmp_d(q.p.view.radius, 1e-290) < 0;
+    EXPECT_NE(o.log.find(deep ? "INFO\tperturbation deltas: extended range\n"
+                              : "INFO\tperturbation deltas: double\n"),
+              std::string::npos)
+        << o.log;
   }
   check_pixels(&q.p, image, sample_pixels(image, glitched));
 }
@@ -326,8 +332,14 @@ INSTANTIATE_TEST_SUITE_P(
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, true, true},
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-250", false, true, true},
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, false, true},
-        // The depth limits: 1e-300 for rebasing, 1e-290 for the series path.
+        // Past the double range the rebasing path runs in extended range: at 1e-300 the
+        // pixel spacing is subnormal, at 1e-400 and 1e-2000 (near the Misiurewicz point
+        // i, whose counts grow slowly with depth) every delta is far below it.
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-300", false},
+        deep_view{nullptr, "1e-400", false, true, false, "3e-401", "1"},
+        deep_view{nullptr, "1e-2000", false, true, false, "-2e-2001", "1"},
+        deep_view{nullptr, "1e-2000", false, false, false, "-2e-2001", "1"},
+        // The depth limit of the series path.
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-290", false, true, true}),
     [](const testing::TestParamInfo<deep_view> &i) {
       std::string name = std::string("radius_") + i.param.radius;

@@ -12,20 +12,10 @@
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 #include "perturb/floatexp.h"
+#include "support/floatexp_check.h"
 #include "support/gl_retry.h"
 
 namespace {
-
-const mpfr_prec_t PREC = 256;
-
-struct mpf {
-  mpfr_t v;
-  explicit mpf(const char *s = "0") {
-    mpfr_init2(v, PREC);
-    mpfr_set_str(v, s, 10, MPFR_RNDN);
-  }
-  ~mpf() { mpfr_clear(v); }
-};
 
 struct complex_case {
   const char *are, *aim, *bre, *bim;
@@ -69,24 +59,9 @@ struct result {
 
 floatexp_complex of(const double v[4]) { return {v[0], v[1], (int)v[2]}; }
 
-// Each part within 2^-50 of the larger part's size, and in the normal form.
 void expect_close(const double got[4], mpfr_srcptr re, mpfr_srcptr im, const char *what) {
   SCOPED_TRACE(what);
-  floatexp_complex g = of(got);
-  mpf d, big, part;
-  mpfr_abs(big.v, mpfr_cmpabs(re, im) > 0 ? re : im, MPFR_RNDN);
-  mpfr_mul_2si(big.v, big.v, -50, MPFR_RNDN);
-  for (int k = 0; k < 2; ++k) {
-    mpfr_set_d(part.v, k ? g.im : g.re, MPFR_RNDN);
-    mpfr_mul_2si(part.v, part.v, g.e, MPFR_RNDN);
-    mpfr_sub(d.v, part.v, k ? im : re, MPFR_RNDN);
-    EXPECT_LE(mpfr_cmpabs(d.v, big.v), 0) << (k ? "im " : "re ") << g.re << " " << g.im << " 2^" << g.e;
-  }
-  double larger = std::fmax(std::fabs(g.re), std::fabs(g.im));
-  if (larger == 0)
-    EXPECT_EQ(g.e, FLOATEXP_ZERO_EXP);
-  else
-    EXPECT_TRUE(larger >= 0.5 && larger < 1) << larger;
+  expect_complex_close(of(got), re, im);
 }
 
 TEST(floatexp_glsl, complex_arithmetic_agrees_with_mpfr) {
@@ -134,12 +109,7 @@ TEST(floatexp_glsl, complex_arithmetic_agrees_with_mpfr) {
     const complex_case &c = cases[i];
     SCOPED_TRACE(std::string(c.are) + " " + c.aim + "i and " + c.bre + " " + c.bim + "i");
     mpf ar(c.are), ai(c.aim), br(c.bre), bi(c.bim), re, im, t;
-    mpfr_mul(re.v, ar.v, br.v, MPFR_RNDN);
-    mpfr_mul(t.v, ai.v, bi.v, MPFR_RNDN);
-    mpfr_sub(re.v, re.v, t.v, MPFR_RNDN);
-    mpfr_mul(im.v, ar.v, bi.v, MPFR_RNDN);
-    mpfr_mul(t.v, ai.v, br.v, MPFR_RNDN);
-    mpfr_add(im.v, im.v, t.v, MPFR_RNDN);
+    mpf_complex_mul(re, im, ar, ai, br, bi);
     expect_close(r[i].prod, re.v, im.v, "product");
     mpfr_add(re.v, ar.v, br.v, MPFR_RNDN);
     mpfr_add(im.v, ai.v, bi.v, MPFR_RNDN);

@@ -7,20 +7,9 @@
 #include <string>
 
 #include "perturb/floatexp.h"
+#include "support/floatexp_check.h"
 
 namespace {
-
-const mpfr_prec_t PREC = 256;
-
-struct mpf {
-  mpfr_t v;
-  explicit mpf(const char *s) {
-    mpfr_init2(v, PREC);
-    mpfr_set_str(v, s, 10, MPFR_RNDN);
-  }
-  mpf() { mpfr_init2(v, PREC); }
-  ~mpf() { mpfr_clear(v); }
-};
 
 void to_mpfr(floatexp x, mpfr_t out) {
   mpfr_set_d(out, x.m, MPFR_RNDN);
@@ -158,37 +147,18 @@ const complex_case complex_cases[] = {
     {"1e-310", "1e-310", "1e-310", "-1e-310"},
 };
 
-void complex_close(floatexp_complex got, mpfr_srcptr re, mpfr_srcptr im) {
-  // Each part within 2^-50 of the larger part's size.
-  mpf g, d, big;
-  mpfr_abs(big.v, mpfr_cmpabs(re, im) > 0 ? re : im, MPFR_RNDN);
-  mpfr_mul_2si(big.v, big.v, -50, MPFR_RNDN);
-  for (int k = 0; k < 2; ++k) {
-    to_mpfr(k ? floatexp_complex_im(got) : floatexp_complex_re(got), g.v);
-    mpfr_sub(d.v, g.v, k ? im : re, MPFR_RNDN);
-    EXPECT_LE(mpfr_cmpabs(d.v, big.v), 0) << (k ? "im" : "re");
-  }
-  double larger = std::fmax(std::fabs(got.re), std::fabs(got.im));
-  EXPECT_TRUE(larger == 0 ? got.e == FLOATEXP_ZERO_EXP : larger >= 0.5 && larger < 1);
-}
-
 TEST(floatexp, complex_products_and_sums_agree_with_mpfr) {
   for (const complex_case &c : complex_cases) {
     SCOPED_TRACE(std::string(c.are) + " " + c.aim + "i and " + c.bre + " " + c.bim + "i");
     mpf ar(c.are), ai(c.aim), br(c.bre), bi(c.bim), re, im, t;
     floatexp_complex a = floatexp_complex_from_mpfr(ar.v, ai.v);
     floatexp_complex b = floatexp_complex_from_mpfr(br.v, bi.v);
-    complex_close(a, ar.v, ai.v);
-    mpfr_mul(re.v, ar.v, br.v, MPFR_RNDN);
-    mpfr_mul(t.v, ai.v, bi.v, MPFR_RNDN);
-    mpfr_sub(re.v, re.v, t.v, MPFR_RNDN);
-    mpfr_mul(im.v, ar.v, bi.v, MPFR_RNDN);
-    mpfr_mul(t.v, ai.v, br.v, MPFR_RNDN);
-    mpfr_add(im.v, im.v, t.v, MPFR_RNDN);
-    complex_close(floatexp_complex_mul(a, b), re.v, im.v);
+    expect_complex_close(a, ar.v, ai.v);
+    mpf_complex_mul(re, im, ar, ai, br, bi);
+    expect_complex_close(floatexp_complex_mul(a, b), re.v, im.v);
     mpfr_add(re.v, ar.v, br.v, MPFR_RNDN);
     mpfr_add(im.v, ai.v, bi.v, MPFR_RNDN);
-    complex_close(floatexp_complex_add(a, b), re.v, im.v);
+    expect_complex_close(floatexp_complex_add(a, b), re.v, im.v);
     // |a| and |re| + |im|.
     mpfr_hypot(t.v, ar.v, ai.v, MPFR_RNDN);
     EXPECT_TRUE(close(floatexp_complex_abs(a), t.v));
