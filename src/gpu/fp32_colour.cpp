@@ -12,6 +12,7 @@ static const stage_program program = {"fp32_colour",
 
 void fp32_colour_create(fp32_colour *s) {
   stage_create(s, &program);
+  stage_ready(s);
   s->aspect = glGetUniformLocation(s->program, "aspect");
   s->ida0 = glGetUniformLocation(s->program, "ida0");
   s->errs = glGetUniformLocation(s->program, "errs");

@@ -10,6 +10,7 @@ static const stage_program program = {"fp32_fillc",
 
 void fp32_fillc_create(fp32_fillc *s) {
   stage_create(s, &program);
+  stage_ready(s);
   s->aspect = glGetUniformLocation(s->program, "aspect");
   s->p = glGetAttribLocation(s->program, "p");
   glGenBuffers(1, &s->vbo);

@@ -10,15 +10,20 @@ static const char *const varyings[] = {"cne", "zdz"};
 static const stage_program program = {"fp32_init",
                                       glsl_fp32_init_vert, nullptr, nullptr, 2, varyings, nullptr};
 
-void fp32_init_create(fp32_init *s) {
-  stage_create(s, &program);
+// The locations in the program, once it is built.
+static void locate(fp32_init *s) {
   s->radius = glGetUniformLocation(s->program, "radius");
   s->center = glGetUniformLocation(s->program, "center");
   s->c = glGetAttribLocation(s->program, "c");
 }
 
+void fp32_init_create(fp32_init *s) {
+  stage_create(s, &program);
+}
+
 void fp32_init_do(fp32_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
                   const view *v) {
+  if (stage_ready(s)) locate(s);
   *count = w * h;
   stage_bind_coordinates(s->vao, buffers[1], s->c);
   glUseProgram(s->program);

@@ -12,14 +12,18 @@ static const stage_program program = {"fp32_step",
 static const compute_program compute = {"fp32_step compute", POINTS_FP32, glsl_fp32_step_vert,
                                         glsl_fp32_ida};
 
-void fp32_step_create(fp32_step *s) {
-  stage_create(s, &program);
+// The locations in the program, once it is built.
+static void locate(fp32_step *s) {
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
 }
 
+void fp32_step_create(fp32_step *s) {
+  stage_create(s, &program);
+}
+
 void fp32_step_start(fp32_step *s, GLuint src, double er2) {
-  stage_choose_run(s, &compute);
+  if (stage_choose_run(s, &compute)) locate(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   s->detect = glGetUniformLocation(s->run, "detect");
   glUseProgram(s->run);
@@ -27,7 +31,8 @@ void fp32_step_start(fp32_step *s, GLuint src, double er2) {
   glUniform1i(s->detect, 0);
   glUseProgram(0);
   s->detecting = 0;
-  stage_bind_points(s->vao, src, POINTS_FP32, s->cne0, s->zdz0, -1);
+  if (s->run == s->program)  // compute steps read the points buffer themselves
+    stage_bind_points(s->vao, src, POINTS_FP32, s->cne0, s->zdz0, -1);
   log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
 }
 

@@ -9,11 +9,17 @@
 #include "gpu/shader.h"
 
 void stage_create(stage *s, const stage_program *p) {
+  s->description = p;
+  s->program = s->compute = s->run = 0;
+  glGenVertexArrays(1, &s->vao);
+}
+
+bool stage_ready(stage *s) {
+  if (s->program) return false;
+  const stage_program *p = s->description;
   s->program = shader_create_tf(p->name, p->library, p->vertex, p->geometry, p->fragment,
                                 p->varying_count, p->varyings);
-  glGenVertexArrays(1, &s->vao);
-  s->compute = 0;
-  s->run = s->program;
+  return true;
 }
 
 void stage_release(stage *s) {
@@ -26,10 +32,11 @@ void stage_release(stage *s) {
 static const char *const kind_defines[3] = {"#define POINT_KIND 0\n", "#define POINT_KIND 1\n",
                                             "#define POINT_KIND 2\n"};
 
-void stage_choose_run(stage *s, const compute_program *p) {
+bool stage_choose_run(stage *s, const compute_program *p) {
   if (!compute_pipeline) {
+    bool built = stage_ready(s);
     s->run = s->program;
-    return;
+    return built;
   }
   if (!s->compute) {
     std::string head = std::string(kind_defines[p->kind]) + glsl_compute_head;
@@ -38,6 +45,7 @@ void stage_choose_run(stage *s, const compute_program *p) {
     s->compute = shader_create_compute(p->name, sources);
   }
   s->run = s->compute;
+  return false;
 }
 
 point_layout point_layout_of(point_kind kind) {

@@ -29,22 +29,28 @@ struct compute_program {
   const char *ida;
 };
 
-// What every stage record holds first: its program and its vertex array; a step stage
-// also its compute program (0 until first needed) and the program its steps run.
+// What every stage record holds first: its program (0 until first needed) and its vertex
+// array; a step stage also its compute program (0 until first needed) and the program its
+// steps run.
 struct stage {
+  const stage_program *description;
   GLuint program;
   GLuint vao;
   GLuint compute;
   GLuint run;
 };
 
-// Builds the program (a failed link is logged; see gpu/shader.h) and the vertex array;
-// stage_release deletes them and the compute program, if any.
+// Makes the vertex array and keeps the description: a run compiles only the programs it
+// uses, when it first uses them. stage_release deletes whatever was made.
 void stage_create(stage *s, const stage_program *p);
 void stage_release(stage *s);
-// Before a step stage's pass: its steps run the compute program (built when first
-// needed) on the compute pipeline, the transform-feedback program otherwise.
-void stage_choose_run(stage *s, const compute_program *p);
+// Builds the program unless it exists (a failed link is logged; see gpu/shader.h); true
+// when it was built now, for the stage to locate its uniforms and attributes.
+bool stage_ready(stage *s);
+// Before a step stage's pass: its steps run the compute program on the compute pipeline,
+// the transform-feedback program otherwise (each built when first needed); true when the
+// transform-feedback program was built now, as for stage_ready.
+bool stage_choose_run(stage *s, const compute_program *p);
 
 struct point_layout {
   bool doubles;

@@ -15,11 +15,15 @@ static const char *const varyings[] = {"cne", "zdz", "err"};
 static const stage_program program = {"fpxx_approx",
                                       glsl_fpxx_approx_vert, nullptr, nullptr, 3, varyings, nullptr};
 
-void fpxx_approx_create(fpxx_approx *s) {
-  stage_create(s, &program);
+// The locations in the program, once it is built.
+static void locate(fpxx_approx *s) {
   s->iters = glGetUniformLocation(s->program, "iters");
   s->abcuvw = glGetUniformLocation(s->program, "abcuvw");
   s->c0 = glGetAttribLocation(s->program, "c0");
+}
+
+void fpxx_approx_create(fpxx_approx *s) {
+  stage_create(s, &program);
   series_create(&s->sr);
   s->delta_zero = false;
 }
@@ -30,6 +34,7 @@ void fpxx_approx_destroy(fpxx_approx *s) {
 }
 
 static void gpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int n) {
+  if (stage_ready(s)) locate(s);
   log_message(LOG_DEBUG, "approx GPU\n");
   point_layout l = point_layout_of(POINTS_FPXX);
   glBindVertexArray(s->vao);

@@ -48,11 +48,15 @@ static void locate(fpxx_bla *s) {
   s->detect = glGetUniformLocation(p, "detect");
 }
 
-void fpxx_bla_create(fpxx_bla *s) {
-  stage_create(s, &program);
+// The attribute locations in the transform-feedback program, once it is built.
+static void locate_points(fpxx_bla *s) {
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
+}
+
+void fpxx_bla_create(fpxx_bla *s) {
+  stage_create(s, &program);
   // The table takes two texels per entry and has fewer entries than the orbit has
   // iterations, plus one per level.
   GLint texels = 0;
@@ -156,7 +160,7 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h
   upload_orbit(s);
   upload_table(s);
   upload_radii(s);
-  stage_choose_run(s, &compute);
+  if (stage_choose_run(s, &compute)) locate_points(s);
   locate(s);
   glUseProgram(s->run);
   glUniform1d(s->er2, er2);
@@ -173,7 +177,8 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h
   glUniform1i(s->detect, 0);
   glUseProgram(0);
   s->detecting = 0;
-  stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
+  if (s->run == s->program)  // compute steps read the points buffer themselves
+    stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
   s->rounds = 0;
   s->pixels = count;
   log_message(LOG_DEBUG, "VBO bla: %d -> ?\n", (int)src);

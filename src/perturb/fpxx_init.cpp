@@ -10,13 +10,17 @@ static const char *const varyings[] = {"cne", "zdz", "err"};
 static const stage_program program = {"fpxx_init", glsl_fpxx_init_vert,
                                       glsl_fpxx_init_geom, glsl_fpxx_init_frag, 3, varyings, nullptr};
 
-void fpxx_init_create(fpxx_init *s) {
-  stage_create(s, &program);
+// The locations in the program, once it is built.
+static void locate(fpxx_init *s) {
   s->radius = glGetUniformLocation(s->program, "radius");
   s->center = glGetUniformLocation(s->program, "center");
   s->aspect = glGetUniformLocation(s->program, "aspect");
   s->pass = glGetUniformLocation(s->program, "pass");
   s->c = glGetAttribLocation(s->program, "c");
+}
+
+void fpxx_init_create(fpxx_init *s) {
+  stage_create(s, &program);
 }
 
 void fpxx_offset(const char *prefix, const mpfr_t center_re, const mpfr_t center_im,
@@ -36,6 +40,7 @@ void fpxx_offset(const char *prefix, const mpfr_t center_re, const mpfr_t center
 
 void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass, int w,
                   int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im) {
+  if (stage_ready(s)) locate(s);
   double offset[2];
   fpxx_offset("init", v->re, v->im, ref_re, ref_im, offset);
   int all = w * h;

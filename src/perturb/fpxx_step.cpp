@@ -15,11 +15,15 @@ static const stage_program program = {"fpxx_step",
 static const compute_program compute = {"fpxx_step compute", POINTS_FPXX, glsl_fpxx_step_vert,
                                         glsl_fp64_ida};
 
-void fpxx_step_create(fpxx_step *s) {
-  stage_create(s, &program);
+// The attribute locations in the transform-feedback program, once it is built.
+static void locate_points(fpxx_step *s) {
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
+}
+
+void fpxx_step_create(fpxx_step *s) {
+  stage_create(s, &program);
   glActiveTexture(GL_TEXTURE2);
   glGenTextures(1, &s->texture);
   glBindTexture(GL_TEXTURE_2D, s->texture);
@@ -43,7 +47,7 @@ void fpxx_step_destroy(fpxx_step *s) {
 void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *z,
                      const complex_mp *dz, const mpfr_t ref_re, const mpfr_t ref_im) {
   reference_start(&s->ref, ref_re, ref_im, z, dz);
-  stage_choose_run(s, &compute);
+  if (stage_choose_run(s, &compute)) locate_points(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   s->detect = glGetUniformLocation(s->run, "detect");
   s->zdz0s = glGetUniformLocation(s->run, "zdz0s");
@@ -53,7 +57,8 @@ void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *z,
   glUniform1i(s->detect, 0);
   glUseProgram(0);
   s->detecting = 0;
-  stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
+  if (s->run == s->program)  // compute steps read the points buffer themselves
+    stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
   log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
 }
 

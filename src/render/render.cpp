@@ -117,47 +117,37 @@ static GLenum gl_error_now() {
   return e;
 }
 
+// The point buffers need no clearing: every stage writes the points it reads.
 static bool allocate_buffers(render *r, int w, int h) {
   size_t bytes = buffer_bytes(w, h);
-  void *zeros = calloc(1, bytes);
-  if (!zeros) {
-    log_message(LOG_ERROR, "couldn't allocate %zu bytes to clear the point buffers for %dx%d\n",
-                bytes, w, h);
-    return false;
-  }
   gl_error_now();
   GLenum e = GL_NO_ERROR;
   for (int i = 0; i < 2 && e == GL_NO_ERROR; ++i) {
     glBindBuffer(GL_ARRAY_BUFFER, r->buffers[i]);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, zeros, GL_DYNAMIC_COPY);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_DYNAMIC_COPY);
     e = gl_error_now();
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  free(zeros);
   if (e != GL_NO_ERROR)
     log_message(LOG_ERROR, "couldn't allocate two point buffers of %zu bytes for %dx%d: %s\n",
                 bytes, w, h, gl_error_name(e));
   return e == GL_NO_ERROR;
 }
 
+// The textures need no clearing either: each render clears the ida texture, the fill
+// draws the part of the fill texture it reads back, and only the picture's part of
+// either is ever read.
 static bool allocate_textures(render *r, int tw, int th) {
   size_t bytes = (size_t)tw * th * 16;
-  void *zeros = calloc(1, bytes);
-  if (!zeros) {
-    log_message(LOG_ERROR, "couldn't allocate %zu bytes to clear the %dx%d textures\n", bytes, tw,
-                th);
-    return false;
-  }
   gl_error_now();
   GLenum e = GL_NO_ERROR;
   GLuint textures[2] = {r->ida_texture, r->fillc_texture};
   for (int i = 0; i < 2 && e == GL_NO_ERROR; ++i) {
     glBindTexture(GL_TEXTURE_2D, textures[i]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, tw, th, 0, GL_RGBA, GL_FLOAT, nullptr);
     e = gl_error_now();
   }
   glBindTexture(GL_TEXTURE_2D, 0);
-  free(zeros);
   if (e != GL_NO_ERROR) {
     log_message(LOG_ERROR, "couldn't allocate two %dx%d textures of %zu bytes: %s\n", tw, th,
                 bytes, gl_error_name(e));
@@ -369,6 +359,7 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
            r->params.width, r->params.height, first, first + n);
   glFinish();
   double took = seconds_now() - started;
+  log_message(LOG_DEBUG, "dispatch: points %d .. %d of %d in %.4f s\n", first, first + n, r->count, took);
   // A full dispatch tells how long points take; the scale is kept within a factor of two
   // per dispatch, so that one slow or fast range cannot swing it far.
   if (n == r->sweep_points && took > 0) {

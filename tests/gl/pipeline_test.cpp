@@ -52,8 +52,34 @@ const pipeline_case cases[] = {
      true, false, false},
 };
 
+// Which programs a render built: the transform-feedback and compute programs of each
+// method's step stages, and whether any other method's stages were built.
+struct built_programs {
+  bool feedback_step, compute_step, other_methods;
+};
+
+const stage *step_of(const render &r, int method, bool series) {
+  if (method == METHOD_FP32) return &r.fp32_step;
+  if (method == METHOD_FP64) return &r.fp64_step;
+  return series ? (const stage *)&r.fpxx_step : &r.fpxx_bla;
+}
+
+built_programs built_by(const render &r, const pipeline_case &c) {
+  const stage *step = step_of(r, c.method, c.series || !c.approx);
+  built_programs b = {step->program != 0, step->compute != 0, false};
+  const stage *others[] = {&r.fp32_init, &r.fp32_step,  &r.fp64_init,      &r.fp64_step,
+                           &r.fpxx_init, &r.fpxx_step, &r.fpxx_bla,       &r.fpxx_approx};
+  const int method_of[] = {METHOD_FP32, METHOD_FP32, METHOD_FP64, METHOD_FP64,
+                           METHOD_FPXX, METHOD_FPXX, METHOD_FPXX, METHOD_FPXX};
+  for (int i = 0; i < 8; ++i)
+    if (method_of[i] != c.method && (others[i]->program || others[i]->compute))
+      b.other_methods = true;
+  return b;
+}
+
 // The ida texture of a whole render of the case on the pipeline.
-bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image) {
+bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image,
+                 built_programs *built = nullptr) {
   gl_context ctx;
   if (!gl_context_open_retrying(&ctx, W, H, c.de)) return false;
   log_level = LOG_WARN;
@@ -89,6 +115,7 @@ bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image
   image->clear();
   for (int row = 0; row < H; ++row)
     for (int col = 0; col < W; ++col) image->push_back(all[row * r.texture_width + col]);
+  if (built) *built = built_by(r, c);
   render_params_clear(&p);
   render_destroy(&r);
   compute_pipeline = false;
@@ -123,6 +150,23 @@ TEST_P(pipelines, compute_and_feedback_leave_the_same_pixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(each_method, pipelines, ::testing::ValuesIn(cases));
+
+// A run builds the programs of its own method and pipeline only, when it first needs them.
+TEST(pipeline_choice, a_render_builds_only_the_programs_it_runs) {
+  for (const pipeline_case &c : {cases[0], cases[2], cases[5], cases[7]}) {
+    SCOPED_TRACE(c.label);
+    std::vector<texel> image;
+    built_programs b;
+    ASSERT_TRUE(render_case(c, false, &image, &b));
+    EXPECT_TRUE(b.feedback_step);
+    EXPECT_FALSE(b.compute_step);
+    EXPECT_FALSE(b.other_methods);
+    ASSERT_TRUE(render_case(c, true, &image, &b));
+    EXPECT_FALSE(b.feedback_step);
+    EXPECT_TRUE(b.compute_step);
+    EXPECT_FALSE(b.other_methods);
+  }
+}
 
 TEST(pipeline_choice, compute_exists_on_this_context_and_not_below_4_3) {
   gl_context ctx;

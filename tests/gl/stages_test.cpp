@@ -504,30 +504,32 @@ namespace {
 
 struct program_entry {
   const char *name;
-  GLuint program;
+  stage *s;
   std::vector<std::string> captured;
   bool needs_fp64;
+  bool lazy;  // built when first needed, not by render_init
 };
 
 // The renderer's programs in creation order, those of this context only.
-std::vector<program_entry> programs_of(const render &r) {
+std::vector<program_entry> programs_of(render &r) {
   const std::vector<std::string> none, two = {"cne", "zdz"}, three = {"cne", "zdz", "err"};
   const std::vector<program_entry> all = {
-      {"fp32_fillc", r.fillc.program, none, false},
-      {"fp32_colour", r.colour.program, none, false},
-      {"fp32_init", r.fp32_init.program, two, false},
-      {"fp32_step", r.fp32_step.program, two, false},
-      {"fp32_unescaped", r.fp32_unescaped.program, two, false},
-      {"fp32_escaped", r.fp32_escaped.program, none, false},
-      {"fp64_init", r.fp64_init.program, two, true},
-      {"fp64_step", r.fp64_step.program, two, true},
-      {"fp64_unescaped", r.fp64_unescaped.program, two, true},
-      {"fp64_escaped", r.fp64_escaped.program, none, true},
-      {"fpxx_init", r.fpxx_init.program, three, true},
-      {"fpxx_approx", r.fpxx_approx.program, three, true},
-      {"fpxx_step", r.fpxx_step.program, three, true},
-      {"fpxx_unescaped", r.fpxx_unescaped.program, three, true},
-      {"fpxx_escaped", r.fpxx_escaped.program, none, true},
+      {"fp32_fillc", &r.fillc, none, false, false},
+      {"fp32_colour", &r.colour, none, false, false},
+      {"fp32_init", &r.fp32_init, two, false, true},
+      {"fp32_step", &r.fp32_step, two, false, true},
+      {"fp32_unescaped", &r.fp32_unescaped, two, false, true},
+      {"fp32_escaped", &r.fp32_escaped, none, false, true},
+      {"fp64_init", &r.fp64_init, two, true, true},
+      {"fp64_step", &r.fp64_step, two, true, true},
+      {"fp64_unescaped", &r.fp64_unescaped, two, true, true},
+      {"fp64_escaped", &r.fp64_escaped, none, true, true},
+      {"fpxx_init", &r.fpxx_init, three, true, true},
+      {"fpxx_approx", &r.fpxx_approx, three, true, true},
+      {"fpxx_step", &r.fpxx_step, three, true, true},
+      {"fpxx_bla", &r.fpxx_bla, three, true, true},
+      {"fpxx_unescaped", &r.fpxx_unescaped, three, true, true},
+      {"fpxx_escaped", &r.fpxx_escaped, none, true, true},
   };
   std::vector<program_entry> list;
   for (const program_entry &e : all)
@@ -549,7 +551,8 @@ std::vector<std::string> captured_names(GLuint program) {
   return names;
 }
 
-// Every program of the renderer links and captures exactly its listed outputs.
+// Every program of the renderer links and captures exactly its listed outputs; the
+// point stages' programs are built when first needed, not before.
 void check_all_programs(bool de, bool want_fp64) {
   SCOPED_TRACE(std::string(de ? "DE" : "no DE") + (want_fp64 ? ", 4.1" : ", 3.3"));
   gl_context ctx;
@@ -559,17 +562,23 @@ void check_all_programs(bool de, bool want_fp64) {
   std::string log = capture_log([&] { render_init(&r); });
   EXPECT_EQ(log.find("failed"), std::string::npos) << log;
   std::vector<program_entry> list = programs_of(r);
-  EXPECT_EQ(list.size(), want_fp64 ? 15u : 6u);
+  EXPECT_EQ(list.size(), want_fp64 ? 16u : 6u);
+  for (const program_entry &e : list) EXPECT_EQ(e.s->program == 0, e.lazy) << e.name;
+  log = capture_log([&] {
+    for (const program_entry &e : list) EXPECT_EQ(stage_ready(e.s), e.lazy) << e.name;
+  });
+  EXPECT_EQ(log.find("failed"), std::string::npos) << log;
   for (const program_entry &e : list) {
     SCOPED_TRACE(e.name);
-    ASSERT_TRUE(glIsProgram(e.program));
+    EXPECT_FALSE(stage_ready(e.s)) << "built once";
+    ASSERT_TRUE(glIsProgram(e.s->program));
     GLint status = 0;
-    glGetProgramiv(e.program, GL_LINK_STATUS, &status);
+    glGetProgramiv(e.s->program, GL_LINK_STATUS, &status);
     EXPECT_EQ(status, GL_TRUE);
-    EXPECT_EQ(captured_names(e.program), e.captured);
+    EXPECT_EQ(captured_names(e.s->program), e.captured);
     if (!e.captured.empty()) {
       GLint mode = 0;
-      glGetProgramiv(e.program, GL_TRANSFORM_FEEDBACK_BUFFER_MODE, &mode);
+      glGetProgramiv(e.s->program, GL_TRANSFORM_FEEDBACK_BUFFER_MODE, &mode);
       EXPECT_EQ(mode, GL_INTERLEAVED_ATTRIBS);
     }
   }

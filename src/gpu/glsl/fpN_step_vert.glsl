@@ -92,6 +92,27 @@ void main() {
     // off). Written out, outside a further branch and with a constant bound: else it
     // runs slower in llvmpipe.
     if (inside) i = @STEP_ITERS@;
+    // Eight iterations at a time with one escape test (the mask work of a test per
+    // iteration costs llvmpipe a third of the loop): past the escape radius an orbit only
+    // grows, so the test after the eighth catches an escape at any of them, and the eight
+    // are then run again one by one from where they started, giving the same results.
+    for (; i + 8 <= @STEP_ITERS@; i += 8) {
+      if (!(e <= 0.0)) break;
+      @vec2@ z0 = z, dz0 = dz;
+      for (int k = 0; k < 8; ++k) {
+#ifdef DE
+        dz = 2.0 * cmul(z, dz) + @vec2@(1.0, 0.0);
+#endif
+        z = csqr(z) + c;
+      }
+      @real@ e4 = cmag2(z) - er2;
+      if (!(e4 <= 0.0)) {
+        z = z0;
+        dz = dz0;
+        break;
+      }
+      e = e4;
+    }
     for (; i < @STEP_ITERS@; ++i) {
       if (!(e <= 0.0)) break;
 #ifdef DE
