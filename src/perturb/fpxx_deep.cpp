@@ -66,11 +66,15 @@ static void locate(fpxx_deep *s) {
   s->start = glGetUniformLocation(p, "bla_start");
 }
 
-void fpxx_deep_create(fpxx_deep *s) {
-  stage_create(s, &program);
+// The attribute locations in the transform-feedback program, once it is built.
+static void locate_points(fpxx_deep *s) {
   s->cne0 = glGetAttribLocation(s->program, "cne0");
   s->zdz0 = glGetAttribLocation(s->program, "zdz0");
   s->err0 = glGetAttribLocation(s->program, "err0");
+}
+
+void fpxx_deep_create(fpxx_deep *s) {
+  stage_create(s, &program);
   GLint texels = 0;
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
   s->max_iters = std::min((int)REF_ORBIT_MAX_ITERS, texels / 2 - BLA_MAX_LEVELS - 2);
@@ -201,7 +205,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, int w, int
   floatexp dc = of_mpfr_times(v->radius, 1.4142135623730951 / h);
   const compute_program compute = {"fpxx_deep compute", POINTS_FPXX, compute_body().c_str(),
                                    glsl_fp64_ida};
-  stage_choose_run(s, &compute);
+  if (stage_choose_run(s, &compute)) locate_points(s);
   locate(s);
   glUseProgram(s->run);
   glUniform1d(s->er2, er2);
@@ -217,7 +221,8 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, int w, int
   glUniform1i(s->levels, s->bla.levels);
   glUniform1iv(s->start, BLA_MAX_LEVELS + 1, s->bla.start);
   glUseProgram(0);
-  stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
+  if (s->run == s->program)  // compute steps read the points buffer themselves
+    stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
   s->rounds = 0;
   s->pixels = count;
   log_message(LOG_DEBUG, "VBO deep: %d -> ?\n", (int)src);

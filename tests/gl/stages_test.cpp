@@ -528,6 +528,7 @@ std::vector<program_entry> programs_of(render &r) {
       {"fpxx_approx", &r.fpxx_approx, three, true, true},
       {"fpxx_step", &r.fpxx_step, three, true, true},
       {"fpxx_bla", &r.fpxx_bla, three, true, true},
+      {"fpxx_deep", &r.fpxx_deep, three, true, true},
       {"fpxx_unescaped", &r.fpxx_unescaped, three, true, true},
       {"fpxx_escaped", &r.fpxx_escaped, none, true, true},
   };
@@ -562,7 +563,7 @@ void check_all_programs(bool de, bool want_fp64) {
   std::string log = capture_log([&] { render_init(&r); });
   EXPECT_EQ(log.find("failed"), std::string::npos) << log;
   std::vector<program_entry> list = programs_of(r);
-  EXPECT_EQ(list.size(), want_fp64 ? 16u : 6u);
+  EXPECT_EQ(list.size(), want_fp64 ? 17u : 6u);
   for (const program_entry &e : list) EXPECT_EQ(e.s->program == 0, e.lazy) << e.name;
   log = capture_log([&] {
     for (const program_entry &e : list) EXPECT_EQ(stage_ready(e.s), e.lazy) << e.name;
