@@ -34,6 +34,6 @@ static bool center_mag_view(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
 
 bool parse_ppar1(const char *buffer, size_t length, const char *entry, mpfr_t cx, mpfr_t cy,
                  mpfr_t radius) {
-  return ppar_entry_parse(buffer, length, entry, PPAR_CENTER_MAG, "parse_ppar1", center_mag_view, cx, cy,
-                          radius);
+  static const ppar_reader center_mag = {PPAR_CENTER_MAG, center_mag_view, "parse_ppar1"};
+  return ppar_entry_parse(buffer, length, entry, &center_mag, cx, cy, radius);
 }

@@ -53,6 +53,6 @@ static bool corners_view(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
 
 bool parse_ppar(const char *buffer, size_t length, const char *entry, mpfr_t cx, mpfr_t cy,
                 mpfr_t radius) {
-  return ppar_entry_parse(buffer, length, entry, PPAR_CORNERS, "parse_ppar", corners_view, cx, cy,
-                          radius);
+  static const ppar_reader corners = {PPAR_CORNERS, corners_view, "parse_ppar"};
+  return ppar_entry_parse(buffer, length, entry, &corners, cx, cy, radius);
 }

@@ -119,19 +119,18 @@ static char *cut(const word &w) {
   return w.start;
 }
 
-bool ppar_entry_parse(const char *buffer, size_t length, const char *name, ppar_form form,
-                      const char *who, ppar_value_fn *convert, mpfr_t cx, mpfr_t cy,
-                      mpfr_t radius) {
+bool ppar_entry_parse(const char *buffer, size_t length, const char *name,
+                      const ppar_reader *reader, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
   char *text = parse_copy_text(buffer, length);
   if (!text) return false;
   join_lines(text);
   entry_settings e;
   bool ok = false;
   if (find_entry(text, name, &e)) {
-    const word &value = form == PPAR_CORNERS ? e.corners : e.center_mag;
+    const word &value = reader->form == PPAR_CORNERS ? e.corners : e.center_mag;
     if (value.start) {
-      if (e.name.start) log_message(LOG_DEBUG, "%s: entry = %s\n", who, cut(e.name));
-      ok = convert(cut(value), cx, cy, radius);
+      if (e.name.start) log_message(LOG_DEBUG, "%s: entry = %s\n", reader->who, cut(e.name));
+      ok = reader->convert(cut(value), cx, cy, radius);
     }
   }
   free(text);

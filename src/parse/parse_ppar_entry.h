@@ -20,10 +20,17 @@ enum ppar_form { PPAR_CORNERS, PPAR_CENTER_MAG };
 // Converts a setting's value (cut in place) into the view; false when it is not usable.
 typedef bool ppar_value_fn(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius);
 
+// How one form is read: the setting it takes ("corners=" or "center-mag="), the
+// conversion of its value, and the prefix of its log lines.
+struct ppar_reader {
+  ppar_form form;
+  ppar_value_fn *convert;
+  const char *who;
+};
+
 // Picks the entry of a file (the loader's buffer and length) and converts the value of
-// its "corners=" or "center-mag=" setting, as form says. False when there is no such
-// entry, when the entry lacks that setting, or when convert refuses it. Logs the name of
-// the entry at DEBUG, after the prefix who.
-bool ppar_entry_parse(const char *buffer, size_t length, const char *name, ppar_form form,
-                      const char *who, ppar_value_fn *convert, mpfr_t cx, mpfr_t cy,
-                      mpfr_t radius);
+// the reader's setting. False when there is no such entry, when the entry lacks that
+// setting, or when the conversion refuses it. Logs the name of the entry at DEBUG, after
+// the reader's prefix.
+bool ppar_entry_parse(const char *buffer, size_t length, const char *name,
+                      const ppar_reader *reader, mpfr_t cx, mpfr_t cy, mpfr_t radius);
