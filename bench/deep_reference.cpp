@@ -5,6 +5,7 @@
 // on, weight 0, interior (1.0, 0.7, 0.0), escaped grey tanh(clamp(de / 2, 0, 4)).
 //
 //   deep_reference RE IM RADIUS WIDTH HEIGHT OUT.ppm [MAX_ITERS]
+//   deep_reference --compare A.ppm B.ppm   (the share of pixels within 16 in every channel)
 // (built and run by bench/deep-reference.sh)
 #include <mpfr.h>
 
@@ -13,6 +14,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,7 +22,46 @@ typedef std::complex<long double> cld;
 
 static long double to_ld(mpfr_srcptr x) { return mpfr_get_ld(x, MPFR_RNDN); }
 
+// A binary PPM's size and pixels (a comment line after the magic is skipped).
+static bool read_ppm(const char *path, int *w, int *h, std::vector<unsigned char> *rgb) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return false;
+  char magic[3] = {0};
+  int max = 0;
+  bool ok = fscanf(f, "%2s ", magic) == 1;
+  int c = fgetc(f);
+  if (c == '#')
+    while (c != '\n' && c != EOF) c = fgetc(f);
+  else
+    ungetc(c, f);
+  ok = ok && fscanf(f, "%d %d %d", w, h, &max) == 3 && fgetc(f) != EOF;
+  if (ok) {
+    rgb->resize((size_t)*w * *h * 3);
+    ok = fread(rgb->data(), 1, rgb->size(), f) == rgb->size();
+  }
+  fclose(f);
+  return ok;
+}
+
+static int compare(const char *a, const char *b) {
+  int wa, ha, wb, hb;
+  std::vector<unsigned char> pa, pb;
+  if (!read_ppm(a, &wa, &ha, &pa) || !read_ppm(b, &wb, &hb, &pb) || wa != wb || ha != hb) {
+    fprintf(stderr, "deep_reference: cannot compare %s and %s\n", a, b);
+    return 1;
+  }
+  long within = 0;
+  for (size_t i = 0; i < pa.size(); i += 3) {
+    bool near = true;
+    for (int k = 0; k < 3; ++k) near = near && std::abs(pa[i + k] - pb[i + k]) <= 16;
+    within += near;
+  }
+  printf("%.3f\n", 100.0 * within / ((double)wa * ha));
+  return 0;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 4 && std::string(argv[1]) == "--compare") return compare(argv[2], argv[3]);
   if (argc < 7) {
     fprintf(stderr, "usage: deep_reference RE IM RADIUS WIDTH HEIGHT OUT.ppm [MAX_ITERS]\n");
     return 2;
