@@ -33,7 +33,7 @@ static void starting_view(const options *o, render_params *params) {
 static bool load_view_file(const char *filename, const char *entry, render_params *params) {
   view v;
   view_init(&v);
-  bool ok = load_parameter_file(filename, entry, v.re, v.im, v.radius);
+  bool ok = load_parameter_file(filename, entry, &v);
   if (ok) {
     render_params_set_view(params, &v);
   } else {

@@ -23,10 +23,9 @@
 #include "parse/parse_view_listing.h"
 #include "view/view.h"
 
-typedef bool parser_fn(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+typedef bool parser_fn(const char *buffer, size_t length, view *v);
 // The Fractint parsers also take the name of the entry to load.
-typedef bool entry_parser_fn(const char *buffer, size_t length, const char *entry, mpfr_t cx,
-                             mpfr_t cy, mpfr_t radius);
+typedef bool entry_parser_fn(const char *buffer, size_t length, const char *entry, view *v);
 
 struct parser {
   parser_fn *parse;
@@ -87,19 +86,16 @@ bool parse_center_is_finite(const mpfr_t cx, const mpfr_t cy) {
   return mpfr_number_p(cx) && mpfr_number_p(cy);
 }
 
-bool parse_parameters(const char *buffer, size_t length, const char *entry, mpfr_t cx,
-                      mpfr_t cy, mpfr_t radius) {
+bool parse_parameters(const char *buffer, size_t length, const char *entry, view *v) {
   // A centre that is not a finite number fails its parser as an invalid radius does.
   for (const parser &p : parsers) {
-    bool ok = p.parse ? p.parse(buffer, length, cx, cy, radius)
-                      : p.parse_entry(buffer, length, entry, cx, cy, radius);
-    if (ok && parse_center_is_finite(cx, cy)) return true;
+    bool ok = p.parse ? p.parse(buffer, length, v) : p.parse_entry(buffer, length, entry, v);
+    if (ok && parse_center_is_finite(v->re, v->im)) return true;
   }
   return false;
 }
 
-bool load_parameter_file(const char *filename, const char *entry, mpfr_t cx, mpfr_t cy,
-                         mpfr_t radius) {
+bool load_parameter_file(const char *filename, const char *entry, view *v) {
   FL_ASSERT(filename);
   size_t length = 0;
   const char *reason = nullptr;
@@ -108,7 +104,7 @@ bool load_parameter_file(const char *filename, const char *entry, mpfr_t cx, mpf
     log_message(LOG_ERROR, "failed to load file: %s: %s\n", filename, reason);
     return false;
   }
-  bool ok = parse_parameters(buffer, length, entry, cx, cy, radius);
+  bool ok = parse_parameters(buffer, length, entry, v);
   if (ok)
     log_message(LOG_NOTICE, "loaded parameter file: %s\n", filename);
   else
@@ -157,11 +153,10 @@ char *parse_copy_text(const char *buffer, size_t length) {
   return text;
 }
 
-bool parse_text(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius,
-                parse_text_fn *parse) {
+bool parse_text(const char *buffer, size_t length, view *v, parse_text_fn *parse) {
   char *text = parse_copy_text(buffer, length);
   if (!text) return false;
-  bool ok = parse(text, cx, cy, radius);
+  bool ok = parse(text, v);
   free(text);
   return ok;
 }
@@ -253,16 +248,15 @@ bool parse_center_precision(const mpfr_t radius, mpfr_prec_t *precision) {
   return true;
 }
 
-bool parse_center(mpfr_t cx, mpfr_t cy, const mpfr_t radius, const char *re, const char *im) {
+bool parse_center(view *v, const char *re, const char *im) {
   mpfr_prec_t p;
-  if (!parse_center_precision(radius, &p)) return false;
-  parse_number(cx, p, re);
-  parse_number(cy, p, im);
+  if (!parse_center_precision(v->radius, &p)) return false;
+  parse_number(v->re, p, re);
+  parse_number(v->im, p, im);
   return true;
 }
 
-bool parse_view(mpfr_t cx, mpfr_t cy, mpfr_t radius, const char *re, const char *im,
-                const char *radius_text) {
-  parse_number(radius, 53, radius_text);
-  return parse_center(cx, cy, radius, re, im);
+bool parse_view(view *v, const char *re, const char *im, const char *radius_text) {
+  parse_number(v->radius, 53, radius_text);
+  return parse_center(v, re, im);
 }

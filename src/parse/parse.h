@@ -4,9 +4,9 @@
 // offers it to the format parsers in a fixed order (own PPM, PNG text, Fractint GIF, view
 // listing, Fractint corners, Fractint centre-magnification, kfr, sft, mdz corners, mdz
 // centre) and takes the view from the first that accepts it. On success the radius has 53
-// bits and the centre the precision of the format; on failure the three outputs hold
-// undefined values. Nothing here touches GL or any other subsystem, and the file is never
-// written.
+// bits and the centre the precision of the format; on failure the view (initialised by the
+// caller) holds undefined values. Nothing here touches GL or any other subsystem, and the
+// file is never written.
 //
 // The second half of this header is the toolkit the format parsers share: line and field
 // readers, key matching, the "%s + %s i @ %s" matcher and the common ending that converts
@@ -17,12 +17,13 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 // Reads filename and parses it; logs ERROR "failed to load file: NAME: REASON" / "failed
 // to parse file" or NOTICE "loaded parameter file". filename must not be null (asserted).
 // entry names the entry of a Fractint parameter file to load; null takes the first
 // Mandelbrot entry with coordinates. Other formats ignore it.
-bool load_parameter_file(const char *filename, const char *entry, mpfr_t cx, mpfr_t cy,
-                         mpfr_t radius);
+bool load_parameter_file(const char *filename, const char *entry, view *v);
 
 // Largest parameter file read: far above any real one (they are a few kilobytes, images
 // a few megabytes), so that a huge file is refused instead of filling the memory.
@@ -37,8 +38,7 @@ char *read_whole_file(const char *filename, size_t *length, const char **reason)
 // Tries the ten parsers in order; true as soon as one has set a view with a finite centre
 // (a parser whose centre is NaN or infinite counts as not recognising the file).
 // entry as for load_parameter_file.
-bool parse_parameters(const char *buffer, size_t length, const char *entry, mpfr_t cx,
-                      mpfr_t cy, mpfr_t radius);
+bool parse_parameters(const char *buffer, size_t length, const char *entry, view *v);
 
 // The line at *cursor, cut at its end: LF, CR LF or a CR alone (the cursor moves past it,
 // or becomes null at the last line), without a leading UTF-8 byte-order mark. Null when
@@ -61,9 +61,8 @@ char *parse_copy_text(const char *buffer, size_t length);
 
 // Runs parse on a malloc'd, zero-terminated copy of the buffer up to its first zero byte
 // (or its length), and frees the copy. False when the copy cannot be made.
-typedef bool parse_text_fn(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius);
-bool parse_text(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius,
-                parse_text_fn *parse);
+typedef bool parse_text_fn(char *text, view *v);
+bool parse_text(const char *buffer, size_t length, view *v, parse_text_fn *parse);
 
 // A key includes its separator ("Re: ", "r=", "cx "); value points into the text after it.
 struct parse_key {
@@ -99,8 +98,7 @@ bool parse_center_precision(const mpfr_t radius, mpfr_prec_t *precision);
 
 // The common ending once the radius is set: false unless the radius passes
 // parse_center_precision(); then both centre numbers get that precision and the texts.
-bool parse_center(mpfr_t cx, mpfr_t cy, const mpfr_t radius, const char *re, const char *im);
+bool parse_center(view *v, const char *re, const char *im);
 
 // Radius as written (53 bits) then parse_center().
-bool parse_view(mpfr_t cx, mpfr_t cy, mpfr_t radius, const char *re, const char *im,
-                const char *radius_text);
+bool parse_view(view *v, const char *re, const char *im, const char *radius_text);

@@ -47,7 +47,7 @@ static bool gif_record(const unsigned char *data, double *x, double *y, double *
   return *r > 0 && std::isfinite(*r) && std::isfinite(*x) && std::isfinite(*y);
 }
 
-bool parse_gif(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+bool parse_gif(const char *buffer, size_t length, view *v) {
   const unsigned char *file = (const unsigned char *)buffer;
   if (length < 3 || memcmp(file, "GIF", 3) != 0) return false;
   log_message(LOG_DEBUG, "fractint gif GIF\n");
@@ -74,11 +74,11 @@ bool parse_gif(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t r
   }
   free(walked);
   if (!found) return false;
-  mpfr_set_prec(cx, 53);
-  mpfr_set_prec(cy, 53);
-  mpfr_set_prec(radius, 53);
-  mpfr_set_d(cx, x, MPFR_RNDN);
-  mpfr_set_d(cy, y, MPFR_RNDN);
-  mpfr_set_d(radius, r, MPFR_RNDN);
+  mpfr_set_prec(v->re, 53);
+  mpfr_set_prec(v->im, 53);
+  mpfr_set_prec(v->radius, 53);
+  mpfr_set_d(v->re, x, MPFR_RNDN);
+  mpfr_set_d(v->im, y, MPFR_RNDN);
+  mpfr_set_d(v->radius, r, MPFR_RNDN);
   return true;
 }

@@ -10,4 +10,6 @@
 #include <gmp.h>
 #include <mpfr.h>
 
-bool parse_mdz_corners(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+#include "view/view.h"
+
+bool parse_mdz_corners(const char *buffer, size_t length, view *v);

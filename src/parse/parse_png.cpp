@@ -56,7 +56,7 @@ static bool png_find_title(const unsigned char *file, size_t length, char **titl
   return false;
 }
 
-bool parse_png(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+bool parse_png(const char *buffer, size_t length, view *v) {
   const unsigned char *file = (const unsigned char *)buffer;
   if (length < 8 || memcmp(file, png_signature, 8) != 0) return false;
   char *title;
@@ -71,7 +71,7 @@ bool parse_png(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t r
     log_message(LOG_DEBUG, "parse_png sx '%s'\n", sx);
     log_message(LOG_DEBUG, "parse_png sy '%s'\n", sy);
     log_message(LOG_DEBUG, "parse_png sz '%s'\n", sz);
-    ok = parse_view(cx, cy, radius, sx, sy, sz);
+    ok = parse_view(v, sx, sy, sz);
   }
   free(title);
   return ok;

@@ -9,4 +9,6 @@
 #include <gmp.h>
 #include <mpfr.h>
 
-bool parse_png(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+#include "view/view.h"
+
+bool parse_png(const char *buffer, size_t length, view *v);

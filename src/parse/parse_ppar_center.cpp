@@ -6,7 +6,7 @@
 #include "parse/parse.h"
 #include "parse/parse_ppar_entry.h"
 
-static bool center_mag_view(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+static bool center_mag_view(char *value, view *v) {
   log_message(LOG_DEBUG, "parse_ppar1: center-mag = %s\n", value);
   char *cursor = value;
   char *sx = split_at(&cursor, '/');
@@ -23,17 +23,16 @@ static bool center_mag_view(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
                 extra);
     *extra = 0;
   }
-  parse_number(radius, 53, sz);
-  mpfr_ui_div(radius, 1, radius, MPFR_RNDN);
-  if (!parse_center(cx, cy, radius, sx, sy)) return false;
-  log_message(LOG_DEBUG, "parse_ppar1: cx = %Re\n", cx);
-  log_message(LOG_DEBUG, "parse_ppar1: cy = %Re\n", cy);
-  log_message(LOG_DEBUG, "parse_ppar1: cz = %Re\n", radius);
+  parse_number(v->radius, 53, sz);
+  mpfr_ui_div(v->radius, 1, v->radius, MPFR_RNDN);
+  if (!parse_center(v, sx, sy)) return false;
+  log_message(LOG_DEBUG, "parse_ppar1: cx = %Re\n", v->re);
+  log_message(LOG_DEBUG, "parse_ppar1: cy = %Re\n", v->im);
+  log_message(LOG_DEBUG, "parse_ppar1: cz = %Re\n", v->radius);
   return true;
 }
 
-bool parse_ppar1(const char *buffer, size_t length, const char *entry, mpfr_t cx, mpfr_t cy,
-                 mpfr_t radius) {
+bool parse_ppar1(const char *buffer, size_t length, const char *entry, view *v) {
   static const ppar_reader center_mag = {PPAR_CENTER_MAG, center_mag_view, "parse_ppar1"};
-  return ppar_entry_parse(buffer, length, entry, &center_mag, cx, cy, radius);
+  return ppar_entry_parse(buffer, length, entry, &center_mag, v);
 }

@@ -5,7 +5,7 @@
 #include "parse/parse.h"
 #include "parse/parse_ppar_entry.h"
 
-static bool corners_view(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+static bool corners_view(char *value, view *v) {
   log_message(LOG_DEBUG, "parse_ppar: corners = %s\n", value);
   // Runs of "/" separate like one and empty fields do not count; fields after the fourth
   // (the third corner of a rotated box) play no part.
@@ -34,25 +34,24 @@ static bool corners_view(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
   log_message(LOG_DEBUG, "parse_ppar: dy = %Re\n", dy);
   mpfr_div_2ui(dx, dx, 1, MPFR_RNDN);
   mpfr_div_2ui(dy, dy, 1, MPFR_RNDN);
-  mpfr_set_prec(radius, 53);
-  mpfr_abs(radius, dy, MPFR_RNDN);
-  log_message(LOG_DEBUG, "parse_ppar: radius = cz = %Re\n", radius);
+  mpfr_set_prec(v->radius, 53);
+  mpfr_abs(v->radius, dy, MPFR_RNDN);
+  log_message(LOG_DEBUG, "parse_ppar: radius = cz = %Re\n", v->radius);
   mpfr_prec_t p;
-  bool ok = parse_center_precision(radius, &p);
+  bool ok = parse_center_precision(v->radius, &p);
   if (ok) {
-    mpfr_set_prec(cy, p);
-    mpfr_add(cy, ymin, dy, MPFR_RNDN);
-    log_message(LOG_DEBUG, "parse_ppar: cy = %Re\n", cy);
-    mpfr_set_prec(cx, p);
-    mpfr_add(cx, xmin, dx, MPFR_RNDN);
-    log_message(LOG_DEBUG, "parse_ppar: cx = %Re\n", cx);
+    mpfr_set_prec(v->im, p);
+    mpfr_add(v->im, ymin, dy, MPFR_RNDN);
+    log_message(LOG_DEBUG, "parse_ppar: cy = %Re\n", v->im);
+    mpfr_set_prec(v->re, p);
+    mpfr_add(v->re, xmin, dx, MPFR_RNDN);
+    log_message(LOG_DEBUG, "parse_ppar: cx = %Re\n", v->re);
   }
   mpfr_clears(xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr)nullptr);
   return ok;
 }
 
-bool parse_ppar(const char *buffer, size_t length, const char *entry, mpfr_t cx, mpfr_t cy,
-                mpfr_t radius) {
+bool parse_ppar(const char *buffer, size_t length, const char *entry, view *v) {
   static const ppar_reader corners = {PPAR_CORNERS, corners_view, "parse_ppar"};
-  return ppar_entry_parse(buffer, length, entry, &corners, cx, cy, radius);
+  return ppar_entry_parse(buffer, length, entry, &corners, v);
 }

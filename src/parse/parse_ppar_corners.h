@@ -11,5 +11,6 @@
 #include <gmp.h>
 #include <mpfr.h>
 
-bool parse_ppar(const char *buffer, size_t length, const char *entry, mpfr_t cx, mpfr_t cy,
-                mpfr_t radius);
+#include "view/view.h"
+
+bool parse_ppar(const char *buffer, size_t length, const char *entry, view *v);

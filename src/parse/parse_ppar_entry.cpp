@@ -120,7 +120,7 @@ static char *cut(const word &w) {
 }
 
 bool ppar_entry_parse(const char *buffer, size_t length, const char *name,
-                      const ppar_reader *reader, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+                      const ppar_reader *reader, view *v) {
   char *text = parse_copy_text(buffer, length);
   if (!text) return false;
   join_lines(text);
@@ -130,7 +130,7 @@ bool ppar_entry_parse(const char *buffer, size_t length, const char *name,
     const word &value = reader->form == PPAR_CORNERS ? e.corners : e.center_mag;
     if (value.start) {
       if (e.name.start) log_message(LOG_DEBUG, "%s: entry = %s\n", reader->who, cut(e.name));
-      ok = reader->convert(cut(value), cx, cy, radius);
+      ok = reader->convert(cut(value), v);
     }
   }
   free(text);

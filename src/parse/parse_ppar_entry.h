@@ -15,10 +15,12 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/view.h"
+
 enum ppar_form { PPAR_CORNERS, PPAR_CENTER_MAG };
 
 // Converts a setting's value (cut in place) into the view; false when it is not usable.
-typedef bool ppar_value_fn(char *value, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+typedef bool ppar_value_fn(char *value, view *v);
 
 // How one form is read: the setting it takes ("corners=" or "center-mag="), the
 // conversion of its value, and the prefix of its log lines.
@@ -33,4 +35,4 @@ struct ppar_reader {
 // setting, or when the conversion refuses it. Logs the name of the entry at DEBUG, after
 // the reader's prefix.
 bool ppar_entry_parse(const char *buffer, size_t length, const char *name,
-                      const ppar_reader *reader, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+                      const ppar_reader *reader, view *v);

@@ -4,7 +4,7 @@
 
 #include "parse/parse.h"
 
-static bool view_listing_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
+static bool view_listing_text(char *text, view *v) {
   const char *re = nullptr, *im = nullptr, *r = nullptr;
   char *cursor = text;
   while (cursor) {
@@ -18,10 +18,9 @@ static bool view_listing_text(char *text, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
     else if (marker == '@') r = line;
   }
   if (!re || !im || !r) return false;
-  return parse_view(cx, cy, radius, re, im, r);
+  return parse_view(v, re, im, r);
 }
 
-bool parse_view_listing(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy,
-                        mpfr_t radius) {
-  return parse_text(buffer, length, cx, cy, radius, view_listing_text);
+bool parse_view_listing(const char *buffer, size_t length, view *v) {
+  return parse_text(buffer, length, v, view_listing_text);
 }

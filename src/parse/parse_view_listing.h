@@ -8,4 +8,6 @@
 #include <gmp.h>
 #include <mpfr.h>
 
-bool parse_view_listing(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+#include "view/view.h"
+
+bool parse_view_listing(const char *buffer, size_t length, view *v);

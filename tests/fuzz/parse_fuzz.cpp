@@ -22,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!buffer) return 0;
   if (size) memcpy(buffer, data, size);
   buffer[size] = 0;
-  mpfr_t cx, cy, radius;
-  mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
-  if (parse_parameters(buffer, size, nullptr, cx, cy, radius)) {
+  view v;
+  view_init(&v);
+  if (parse_parameters(buffer, size, nullptr, &v)) {
     // A loaded view always has a finite, positive radius at 53 bits and a finite centre.
-    if (!mpfr_regular_p(radius) || mpfr_sgn(radius) <= 0 || mpfr_get_prec(radius) != 53)
+    if (!mpfr_regular_p(v.radius) || mpfr_sgn(v.radius) <= 0 || mpfr_get_prec(v.radius) != 53)
       abort();
-    if (!mpfr_number_p(cx) || !mpfr_number_p(cy)) abort();
+    if (!mpfr_number_p(v.re) || !mpfr_number_p(v.im)) abort();
   }
-  mpfr_clears(cx, cy, radius, (mpfr_ptr)nullptr);
+  view_clear(&v);
   free(buffer);
   return 0;
 }

@@ -16,10 +16,10 @@ struct par_view {
 class parse_fixtures_test : public parse_test {
  protected:
   bool load(const std::string &name, const char *entry = nullptr) {
-    mpfr_set_prec(cx, 53);
-    mpfr_set_prec(cy, 53);
-    mpfr_set_prec(radius, 53);
-    return load_parameter_file(fixture(name).c_str(), entry, cx, cy, radius);
+    mpfr_set_prec(v.re, 53);
+    mpfr_set_prec(v.im, 53);
+    mpfr_set_prec(v.radius, 53);
+    return load_parameter_file(fixture(name).c_str(), entry, &v);
   }
 
   // Within a ten-thousandth of the radius (a centre read from text keeps 16 bits below
@@ -28,8 +28,8 @@ class parse_fixtures_test : public parse_test {
   void expect_centre_near(const char *re, const char *im, const char *r, double floor = 0) {
     char slack[64];
     snprintf(slack, sizeof slack, "%.3e", 1e-4 * std::atof(r) + floor);
-    expect_within(cx, re, slack, "cx");
-    expect_within(cy, im, slack, "cy");
+    expect_within(v.re, re, slack, "cx");
+    expect_within(v.im, im, slack, "cy");
   }
 
   // Each row loaded, with the radius to 12 digits and the centre to a ten-thousandth of
@@ -44,7 +44,7 @@ class parse_fixtures_test : public parse_test {
         EXPECT_NE(log_text().find("ERROR\tfailed to parse file: "), std::string::npos);
         continue;
       }
-      expect_near(radius, c.r, 1e-12, "radius");
+      expect_near(v.radius, c.r, 1e-12, "radius");
       expect_centre_near(c.re, c.im, c.r);
     }
   }
@@ -58,10 +58,10 @@ class parse_fixtures_test : public parse_test {
                      double floor) {
     SCOPED_TRACE(c.file);
     ASSERT_TRUE(load(path));
-    EXPECT_EQ(mpfr_get_prec(cx), c.bits);
-    EXPECT_EQ(mpfr_get_prec(cy), c.bits);
-    EXPECT_EQ(mpfr_get_prec(radius), 53);
-    expect_near(radius, c.r, radius_tolerance, "radius");
+    EXPECT_EQ(mpfr_get_prec(v.re), c.bits);
+    EXPECT_EQ(mpfr_get_prec(v.im), c.bits);
+    EXPECT_EQ(mpfr_get_prec(v.radius), 53);
+    expect_near(v.radius, c.r, radius_tolerance, "radius");
     expect_centre_near(c.re, c.im, c.r, floor);
   }
 };
@@ -91,8 +91,8 @@ TEST_F(parse_fixtures_test, kfr_files_load) {
 // Every digit of the file counts: the 1e50 benchmark read exactly, imaginary part negated.
 TEST_F(parse_fixtures_test, kfr_centre_is_exact) {
   ASSERT_TRUE(load("kfr/LegalizeAdulthood_benchmarks_1e50.kfr"));
-  expect_equal(cx, "-0.0494700290631040937516922267273536301187457124882248793181049402326421947726869034279915499747594190000000000000000000", 182, "cx");
-  expect_equal(cy, "0.6747875758446753640113920531305976563347707068224034806979997947909941983454845111514208499540310299999999999999999880", 182, "cy");
+  expect_equal(v.re, "-0.0494700290631040937516922267273536301187457124882248793181049402326421947726869034279915499747594190000000000000000000", 182, "cx");
+  expect_equal(v.im, "0.6747875758446753640113920531305976563347707068224034806979997947909941983454845111514208499540310299999999999999999880", 182, "cy");
 }
 
 // mdz: corner files at the file's precision, centre files at center_precision.
@@ -141,20 +141,20 @@ TEST_F(parse_fixtures_test, gif_files_load) {
   for (auto &c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_TRUE(load(std::string("gif/LegalizeAdulthood_") + c.file + ".gif"));
-    EXPECT_EQ(mpfr_get_prec(cx), 53);
-    EXPECT_EQ(mpfr_get_prec(cy), 53);
-    EXPECT_EQ(mpfr_cmp_d(cx, std::strtod(c.x, nullptr)), 0) << to_string(cx);
-    EXPECT_EQ(mpfr_cmp_d(cy, std::strtod(c.y, nullptr)), 0) << to_string(cy);
-    EXPECT_EQ(mpfr_cmp_d(radius, std::strtod(c.r, nullptr)), 0) << to_string(radius);
+    EXPECT_EQ(mpfr_get_prec(v.re), 53);
+    EXPECT_EQ(mpfr_get_prec(v.im), 53);
+    EXPECT_EQ(mpfr_cmp_d(v.re, std::strtod(c.x, nullptr)), 0) << to_string(v.re);
+    EXPECT_EQ(mpfr_cmp_d(v.im, std::strtod(c.y, nullptr)), 0) << to_string(v.im);
+    EXPECT_EQ(mpfr_cmp_d(v.radius, std::strtod(c.r, nullptr)), 0) << to_string(v.radius);
   }
   // Zorro: height 3.3e-7, i.e. the PAR entry's magnification 6060606 = 2 / height.
   ASSERT_TRUE(load("gif/LegalizeAdulthood_fractint-20.04p08_Zorro.gif"));
-  expect_near(radius, "1.65e-7", 1e-6, "Zorro radius");
-  expect_near(cx, "-0.15293261576971", 1e-12, "Zorro cx");
+  expect_near(v.radius, "1.65e-7", 1e-6, "Zorro radius");
+  expect_near(v.re, "-0.15293261576971", 1e-12, "Zorro cx");
   // The default view of the whole set.
   ASSERT_TRUE(load("gif/LegalizeAdulthood_gold-mandel.gif"));
-  expect_near(cx, "-0.5", 1e-6, "default cx");
-  expect_near(radius, "1.5", 1e-6, "default radius");
+  expect_near(v.re, "-0.5", 1e-6, "default cx");
+  expect_near(v.radius, "1.5", 1e-6, "default radius");
 }
 
 // Files that hold no view these parsers can read: a formula-type GIF, PNGs of other
@@ -261,11 +261,11 @@ TEST_F(parse_fixtures_test, files_with_cr_line_ends_load_like_the_originals) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(load(name));
     mpfr_t re, im, r;
-    mpfr_inits2(mpfr_get_prec(cx), re, im, (mpfr_ptr)nullptr);
+    mpfr_inits2(mpfr_get_prec(v.re), re, im, (mpfr_ptr)nullptr);
     mpfr_init2(r, 53);
-    mpfr_set(re, cx, MPFR_RNDN);
-    mpfr_set(im, cy, MPFR_RNDN);
-    mpfr_set(r, radius, MPFR_RNDN);
+    mpfr_set(re, v.re, MPFR_RNDN);
+    mpfr_set(im, v.im, MPFR_RNDN);
+    mpfr_set(r, v.radius, MPFR_RNDN);
     std::string text = read_file(fixture(name)), cr;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -274,12 +274,12 @@ TEST_F(parse_fixtures_test, files_with_cr_line_ends_load_like_the_originals) {
     ASSERT_EQ(cr.find('\n'), std::string::npos);
     std::string path = dir + "/" + std::string(name).substr(4);
     write_file(path, cr);
-    mpfr_set_prec(cx, 53);
-    mpfr_set_prec(cy, 53);
-    mpfr_set_prec(radius, 53);
-    ASSERT_TRUE(load_parameter_file(path.c_str(), nullptr, cx, cy, radius));
-    EXPECT_EQ(mpfr_get_prec(cx), mpfr_get_prec(re));
-    EXPECT_TRUE(mpfr_equal_p(cx, re) && mpfr_equal_p(cy, im) && mpfr_equal_p(radius, r));
+    mpfr_set_prec(v.re, 53);
+    mpfr_set_prec(v.im, 53);
+    mpfr_set_prec(v.radius, 53);
+    ASSERT_TRUE(load_parameter_file(path.c_str(), nullptr, &v));
+    EXPECT_EQ(mpfr_get_prec(v.re), mpfr_get_prec(re));
+    EXPECT_TRUE(mpfr_equal_p(v.re, re) && mpfr_equal_p(v.im, im) && mpfr_equal_p(v.radius, r));
     mpfr_clears(re, im, r, (mpfr_ptr)nullptr);
   }
 }

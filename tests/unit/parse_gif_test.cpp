@@ -49,7 +49,7 @@ TEST_F(parse_gif_test, later_identifier_is_searched_too) {
   std::string file = gif_file(block(0, -2.5, 1.5, -1.5, 1.5));
   file.insert(13, first);
   ASSERT_TRUE(run(parse_gif, file));
-  EXPECT_EQ(mpfr_cmp_d(cx, -0.5), 0);
+  EXPECT_EQ(mpfr_cmp_d(v.re, -0.5), 0);
   std::string log = log_text();
   size_t once = log.find("fractint gif fractint001\n");
   ASSERT_NE(once, std::string::npos);
@@ -68,7 +68,7 @@ TEST_F(parse_gif_test, record_near_the_end_is_not_examined) {
     const std::string &f = pass ? cut : fits;
     SCOPED_TRACE(pass ? "size byte 81 bytes from the end" : "size byte 82 bytes from the end");
     std::vector<char> exact(f.begin(), f.end());
-    EXPECT_EQ(parse_gif(exact.data(), exact.size(), cx, cy, radius), pass == 0);
+    EXPECT_EQ(parse_gif(exact.data(), exact.size(), &v), pass == 0);
   }
 }
 
@@ -88,7 +88,7 @@ TEST_F(parse_gif_test, malformed_chains_stay_inside) {
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(i);
     std::vector<char> exact(files[i].begin(), files[i].end());
-    EXPECT_FALSE(parse_gif(exact.data(), exact.size(), cx, cy, radius));
+    EXPECT_FALSE(parse_gif(exact.data(), exact.size(), &v));
   }
 }
 

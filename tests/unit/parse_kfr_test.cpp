@@ -32,8 +32,8 @@ TEST_F(parse_kfr_test, keys_give_centre_and_two_over_zoom) {
 
 TEST_F(parse_kfr_test, centre_texts_are_not_validated) {
   ASSERT_TRUE(run(parse_kfr, "Re: \nIm: x\nZoom: 1\n"));
-  EXPECT_TRUE(mpfr_nan_p(cx));
-  EXPECT_TRUE(mpfr_zero_p(cy));
+  EXPECT_TRUE(mpfr_nan_p(v.re));
+  EXPECT_TRUE(mpfr_zero_p(v.im));
 }
 
 TEST_F(parse_kfr_test, writes_no_log) {

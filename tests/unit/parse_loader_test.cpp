@@ -139,7 +139,7 @@ TEST_F(parse_loader_test, loader_reports_each_outcome) {
     SCOPED_TRACE(c.file);
     clear_log();
     std::string path = dir + c.file;
-    EXPECT_EQ(load_parameter_file(path.c_str(), nullptr, cx, cy, radius), c.ok);
+    EXPECT_EQ(load_parameter_file(path.c_str(), nullptr, &v), c.ok);
     char want[4096];
     snprintf(want, sizeof want, c.message, path.c_str());
     EXPECT_EQ(log_text(), want);
@@ -149,7 +149,7 @@ TEST_F(parse_loader_test, loader_reports_each_outcome) {
 
 // A null name stops the program in every build type, NDEBUG or not.
 TEST_F(parse_loader_test, null_file_name_stops) {
-  EXPECT_DEATH(load_parameter_file(nullptr, nullptr, cx, cy, radius), "Assertion `filename' failed");
+  EXPECT_DEATH(load_parameter_file(nullptr, nullptr, &v), "Assertion `filename' failed");
 }
 
 // Which parser reads a file that several could read, and what each kind of parser sees

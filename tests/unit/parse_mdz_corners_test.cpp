@@ -39,8 +39,8 @@ TEST_F(parse_mdz_corners_test, centre_keeps_file_digits) {
   ASSERT_TRUE(run(parse_mdz_corners,
                   mdz("256", "1", "-1.00000000000000000000000000000000000000000002",
                       "-1.00000000000000000000000000000000000000000000", "0.5")));
-  expect_near(cx, "-1.00000000000000000000000000000000000000000001", 1e-60, "cx");
-  expect_near(radius, "1e-44", 1e-15, "radius");
-  expect_near(cy, "0.49999999999999999999999999999999999999999999", 1e-58, "cy");
-  EXPECT_EQ(mpfr_get_prec(radius), 53);
+  expect_near(v.re, "-1.00000000000000000000000000000000000000000001", 1e-60, "cx");
+  expect_near(v.radius, "1e-44", 1e-15, "radius");
+  expect_near(v.im, "0.49999999999999999999999999999999999999999999", 1e-58, "cy");
+  EXPECT_EQ(mpfr_get_prec(v.radius), 53);
 }

@@ -66,7 +66,7 @@ TEST_F(parse_png_test, truncated_chunks_end_the_walk) {
     SCOPED_TRACE(i);
     // Exactly the file's bytes, no terminator: any read past the end is an overflow.
     std::vector<char> exact(files[i].begin(), files[i].end());
-    EXPECT_FALSE(parse_png(exact.data(), exact.size(), cx, cy, radius));
+    EXPECT_FALSE(parse_png(exact.data(), exact.size(), &v));
   }
 }
 

@@ -5,9 +5,8 @@
 using parse_ppar_center_test = parse_test;
 
 // The first view of the text, no entry named.
-static bool center_first(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy,
-                         mpfr_t radius) {
-  return parse_ppar1(buffer, length, nullptr, cx, cy, radius);
+static bool center_first(const char *buffer, size_t length, view *v) {
+  return parse_ppar1(buffer, length, nullptr, v);
 }
 
 TEST_F(parse_ppar_center_test, gives_centre_and_one_over_mag) {
@@ -40,9 +39,9 @@ TEST_F(parse_ppar_center_test, gives_centre_and_one_over_mag) {
 
 TEST_F(parse_ppar_center_test, empty_centre_fields_stay_nan) {
   ASSERT_TRUE(run(center_first, "center-mag=//2\n"));
-  EXPECT_TRUE(mpfr_nan_p(cx));
-  EXPECT_TRUE(mpfr_nan_p(cy));
-  EXPECT_EQ(mpfr_cmp_d(radius, 0.5), 0);
+  EXPECT_TRUE(mpfr_nan_p(v.re));
+  EXPECT_TRUE(mpfr_nan_p(v.im));
+  EXPECT_EQ(mpfr_cmp_d(v.radius, 0.5), 0);
 }
 
 TEST_F(parse_ppar_center_test, logs_fields_and_extra_field_warning) {

@@ -7,9 +7,8 @@
 using parse_ppar_corners_test = parse_test;
 
 // The first view of the text, no entry named.
-static bool corners_first(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy,
-                          mpfr_t radius) {
-  return parse_ppar(buffer, length, nullptr, cx, cy, radius);
+static bool corners_first(const char *buffer, size_t length, view *v) {
+  return parse_ppar(buffer, length, nullptr, v);
 }
 
 TEST_F(parse_ppar_corners_test, corners_give_middle_and_half_height) {
@@ -104,13 +103,13 @@ TEST_F(parse_ppar_corners_test, named_entry) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
-    mpfr_set_prec(cx, 53);
-    bool ok = parse_ppar(text.c_str(), text.size(), c.name, cx, cy, radius);
+    mpfr_set_prec(v.re, 53);
+    bool ok = parse_ppar(text.c_str(), text.size(), c.name, &v);
     ASSERT_EQ(ok, c.re != nullptr);
     if (ok) expect_view(c.re, c.im, c.r, 53);
   }
   // Text without entries has no names.
-  EXPECT_FALSE(parse_ppar("corners=-2/1/-1.5/1.5\n", 22, "corners", cx, cy, radius));
+  EXPECT_FALSE(parse_ppar("corners=-2/1/-1.5/1.5\n", 22, "corners", &v));
 }
 
 TEST_F(parse_ppar_corners_test, logs_the_entry_name) {
@@ -124,10 +123,10 @@ TEST_F(parse_ppar_corners_test, logs_the_entry_name) {
 // The centre comes from 256-bit corners, so digits beyond double survive.
 TEST_F(parse_ppar_corners_test, corners_keep_digits_beyond_double) {
   ASSERT_TRUE(run(corners_first, "corners=-1.00000000000000000002/-1/1e-20/3e-20\n"));
-  EXPECT_EQ(mpfr_get_prec(cx), 83);
-  expect_near(cx, "-1.00000000000000000001", 1e-24, "cx");
-  expect_near(cy, "2e-20", 1e-15, "cy");
-  expect_near(radius, "1e-20", 1e-15, "radius");
+  EXPECT_EQ(mpfr_get_prec(v.re), 83);
+  expect_near(v.re, "-1.00000000000000000001", 1e-24, "cx");
+  expect_near(v.im, "2e-20", 1e-15, "cy");
+  expect_near(v.radius, "1e-20", 1e-15, "radius");
 }
 
 static std::vector<std::string> log_lines(const std::string &text) {

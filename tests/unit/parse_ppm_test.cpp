@@ -52,15 +52,15 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
   // Two rows of two pixels, bottom row first as GL reads them.
   const unsigned char rows[] = {0, 1, 2, 0, 255, 0, 9, 8, 7, 6, 5, 4};
   const std::string top_row_first("\x09\x08\x07\x06\x05\x04\x00\x01\x02\x00\xff\x00", 12);
-  for (auto &v : views) {
-    SCOPED_TRACE(v.re);
+  for (auto &c : views) {
+    SCOPED_TRACE(c.re);
     mpfr_t re, im, r;
-    mpfr_inits2(v.bits, re, im, (mpfr_ptr)nullptr);
+    mpfr_inits2(c.bits, re, im, (mpfr_ptr)nullptr);
     mpfr_init2(r, 53);
-    mpfr_set_str(r, v.r, 10, MPFR_RNDN);
-    if (v.bits == 1000) mpfr_set_ui_2exp(r, 1, -984, MPFR_RNDN);
-    mpfr_set_str(re, v.re, 10, MPFR_RNDN);
-    mpfr_set_str(im, v.im, 10, MPFR_RNDN);
+    mpfr_set_str(r, c.r, 10, MPFR_RNDN);
+    if (c.bits == 1000) mpfr_set_ui_2exp(r, 1, -984, MPFR_RNDN);
+    mpfr_set_str(re, c.re, 10, MPFR_RNDN);
+    mpfr_set_str(im, c.im, 10, MPFR_RNDN);
     // Perturb the last bit so that every digit the writer prints matters.
     mpfr_nextabove(re);
     mp_view view(re, im, r);
@@ -73,18 +73,18 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
     ASSERT_GT(file.size(), top_row_first.size());
     EXPECT_EQ(file.substr(file.size() - top_row_first.size()), top_row_first);
     EXPECT_NE(file.find("\n2 2\n255\n"), std::string::npos) << file;
-    mpfr_set_prec(cx, 53);
-    mpfr_set_prec(cy, 53);
+    mpfr_set_prec(v.re, 53);
+    mpfr_set_prec(v.im, 53);
     ASSERT_TRUE(run(parse_ppm, file));
-    EXPECT_EQ(mpfr_get_prec(cx), v.bits);
-    EXPECT_EQ(mpfr_get_prec(cy), v.bits);
-    EXPECT_EQ(mpfr_get_prec(radius), 53);
-    EXPECT_TRUE(mpfr_equal_p(cx, re));
-    EXPECT_TRUE(mpfr_equal_p(cy, im));
-    EXPECT_TRUE(mpfr_equal_p(radius, r));
+    EXPECT_EQ(mpfr_get_prec(v.re), c.bits);
+    EXPECT_EQ(mpfr_get_prec(v.im), c.bits);
+    EXPECT_EQ(mpfr_get_prec(v.radius), 53);
+    EXPECT_TRUE(mpfr_equal_p(v.re, re));
+    EXPECT_TRUE(mpfr_equal_p(v.im, im));
+    EXPECT_TRUE(mpfr_equal_p(v.radius, r));
     // Through the dispatcher too: no earlier parser takes it.
-    ASSERT_TRUE(parse_parameters(file.data(), file.size(), nullptr, cx, cy, radius));
-    EXPECT_TRUE(mpfr_equal_p(cx, re));
+    ASSERT_TRUE(parse_parameters(file.data(), file.size(), nullptr, &v));
+    EXPECT_TRUE(mpfr_equal_p(v.re, re));
     mpfr_clears(re, im, r, (mpfr_ptr)nullptr);
   }
 }

@@ -21,8 +21,8 @@ TEST_F(parse_sft_test, keys_give_centre_and_radius) {
 // is tested on the radius exponent first, so absurd exponents are refused cleanly.
 TEST_F(parse_sft_test, depth_is_bounded_by_precision_limit) {
   ASSERT_TRUE(run(parse_sft, "r=-1\ni=0\ns=1e-300000\n"));
-  EXPECT_EQ(mpfr_get_prec(cx), 996595);
-  EXPECT_EQ(mpfr_cmp_si(cx, -1), 0);
+  EXPECT_EQ(mpfr_get_prec(v.re), 996595);
+  EXPECT_EQ(mpfr_cmp_si(v.re, -1), 0);
   EXPECT_FALSE(run(parse_sft, "r=-1\ni=0\ns=1e-302000\n"));
   EXPECT_FALSE(run(parse_sft, "r=-1\ni=0\ns=1e-99999999999999\n"));
   EXPECT_FALSE(run(parse_sft, "r=-1\ni=0\ns=1e99999999999999999999999\n"));
@@ -45,21 +45,21 @@ TEST_F(parse_sft_test, precision_limit_is_inclusive) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.exponent);
-    mpfr_set_prec(radius, 53);
-    mpfr_set_ui_2exp(radius, 1, c.exponent, MPFR_RNDN);
-    if (c.below) mpfr_nextbelow(radius);
+    mpfr_set_prec(v.radius, 53);
+    mpfr_set_ui_2exp(v.radius, 1, c.exponent, MPFR_RNDN);
+    if (c.below) mpfr_nextbelow(v.radius);
     mpfr_prec_t p = 0;
-    EXPECT_EQ(parse_center_precision(radius, &p), c.ok);
+    EXPECT_EQ(parse_center_precision(v.radius, &p), c.ok);
     if (c.ok) {
       EXPECT_EQ(p, 16 - c.exponent);
     }
   }
-  mpfr_set_ui_2exp(radius, 1, 16 - bound, MPFR_RNDN);
+  mpfr_set_ui_2exp(v.radius, 1, 16 - bound, MPFR_RNDN);
   char *s = nullptr;
-  ASSERT_GT(mpfr_asprintf(&s, "r=0.5\ni=0\ns=%.17Re\n", radius), 0);
+  ASSERT_GT(mpfr_asprintf(&s, "r=0.5\ni=0\ns=%.17Re\n", v.radius), 0);
   std::string file(s);
   mpfr_free_str(s);
   ASSERT_TRUE(run(parse_sft, file));
-  EXPECT_EQ(mpfr_get_prec(cx), bound);
-  EXPECT_EQ(mpfr_cmp_d(cx, 0.5), 0);
+  EXPECT_EQ(mpfr_get_prec(v.re), bound);
+  EXPECT_EQ(mpfr_cmp_d(v.re, 0.5), 0);
 }

@@ -1,4 +1,4 @@
-// Helpers for the parameter-file tests: a fixture that owns the three output numbers and
+// Helpers for the parameter-file tests: a fixture that owns the output view and
 // captures the log in a temporary file, and byte builders for small GIF and PNG files.
 #pragma once
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@
 #include "parse/parse.h"
 #include "support/capture.h"
 
-typedef bool parse_fn(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius);
+typedef bool parse_fn(const char *buffer, size_t length, view *v);
 
 // The dispatcher with no Fractint entry named, in the shape of a parser.
-inline bool parse_any(const char *buffer, size_t length, mpfr_t cx, mpfr_t cy, mpfr_t radius) {
-  return parse_parameters(buffer, length, nullptr, cx, cy, radius);
+inline bool parse_any(const char *buffer, size_t length, view *v) {
+  return parse_parameters(buffer, length, nullptr, v);
 }
 
 // Table rows: a name for the failure message, the file text, and the expected view
@@ -35,7 +35,7 @@ struct view_case {
 
 class parse_test : public ::testing::Test {
  protected:
-  mpfr_t cx, cy, radius;
+  view v;
   FILE *log_file = nullptr;
 
   void SetUp() override {
@@ -43,11 +43,11 @@ class parse_test : public ::testing::Test {
     ASSERT_NE(log_file, nullptr);
     log_target = log_file;
     log_level = LOG_DEBUG;
-    mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
+    view_init(&v);
   }
 
   void TearDown() override {
-    mpfr_clears(cx, cy, radius, (mpfr_ptr)nullptr);
+    view_clear(&v);
     log_target = stderr;
     fclose(log_file);
   }
@@ -56,16 +56,16 @@ class parse_test : public ::testing::Test {
   bool run(parse_fn *parse, const std::string &bytes) {
     std::vector<char> buffer(bytes.begin(), bytes.end());
     buffer.push_back(0);
-    return parse(buffer.data(), bytes.size(), cx, cy, radius);
+    return parse(buffer.data(), bytes.size(), &v);
   }
 
   // Every row through parse, each from outputs of 53 bits, as the loader hands them over.
   void check_cases(parse_fn *parse, const std::vector<view_case> &cases) {
     for (const view_case &c : cases) {
       SCOPED_TRACE(c.name);
-      mpfr_set_prec(cx, 53);
-      mpfr_set_prec(cy, 53);
-      mpfr_set_prec(radius, 53);
+      mpfr_set_prec(v.re, 53);
+      mpfr_set_prec(v.im, 53);
+      mpfr_set_prec(v.radius, 53);
       bool ok = run(parse, c.text);
       if (!c.re) {
         EXPECT_FALSE(ok);
@@ -87,12 +87,12 @@ class parse_test : public ::testing::Test {
 
   // The view equals the exact values of the texts, and the precisions are as given.
   void expect_view(const char *re, const char *im, const char *r, mpfr_prec_t center_bits) {
-    EXPECT_EQ(mpfr_get_prec(radius), 53);
-    EXPECT_EQ(mpfr_get_prec(cx), center_bits);
-    EXPECT_EQ(mpfr_get_prec(cy), center_bits);
-    expect_equal(cx, re, center_bits, "centre real");
-    expect_equal(cy, im, center_bits, "centre imaginary");
-    expect_equal(radius, r, 53, "radius");
+    EXPECT_EQ(mpfr_get_prec(v.radius), 53);
+    EXPECT_EQ(mpfr_get_prec(v.re), center_bits);
+    EXPECT_EQ(mpfr_get_prec(v.im), center_bits);
+    expect_equal(v.re, re, center_bits, "centre real");
+    expect_equal(v.im, im, center_bits, "centre imaginary");
+    expect_equal(v.radius, r, 53, "radius");
   }
 
   // x equals text rounded to bits.

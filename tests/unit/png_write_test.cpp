@@ -100,15 +100,15 @@ TEST(png_write, text_chunks_hold_the_view_that_loads_back) {
 
   // So the file is a parameter file: the loader reads back exactly the view, centre
   // digits beyond double included.
-  mpfr_t cx, cy, radius;
-  mpfr_inits2(53, cx, cy, radius, (mpfr_ptr)nullptr);
+  view loaded;
+  view_init(&loaded);
   std::string buffer = bytes + '\0';
-  ASSERT_TRUE(parse_parameters(buffer.data(), bytes.size(), nullptr, cx, cy, radius));
-  EXPECT_TRUE(mpfr_equal_p(radius, v.r));
-  EXPECT_EQ(mpfr_get_prec(cx), mpfr_get_prec(v.re));
-  EXPECT_TRUE(mpfr_equal_p(cx, v.re));
-  EXPECT_TRUE(mpfr_equal_p(cy, v.im));
-  mpfr_clears(cx, cy, radius, (mpfr_ptr)nullptr);
+  ASSERT_TRUE(parse_parameters(buffer.data(), bytes.size(), nullptr, &loaded));
+  EXPECT_TRUE(mpfr_equal_p(loaded.radius, v.r));
+  EXPECT_EQ(mpfr_get_prec(loaded.re), mpfr_get_prec(v.re));
+  EXPECT_TRUE(mpfr_equal_p(loaded.re, v.re));
+  EXPECT_TRUE(mpfr_equal_p(loaded.im, v.im));
+  view_clear(&loaded);
 }
 
 // A stream that refuses every write: the encoder's failure comes back as false, logged.
