@@ -8,6 +8,11 @@ static const mpfr_exp_t box_escape_exponent = 10;
 static const int refine_max_steps = 100;
 // Bits dropped by the convergence test.
 static const mpfr_prec_t refine_guard_bits = 32;
+// The most work a refinement may do, counted in multiplications of one limb of the
+// working precision (a multiplication at n limbs counts n): a few seconds. Deep views
+// with long periods (a period of 50,000 at 1,800 bits) would otherwise spend a minute
+// here before the render starts.
+static const double refine_work_limit = 0x1p27;
 
 static bool box_part_escaped(const mpfr_t x) {
   if (mpfr_nan_p(x) || mpfr_inf_p(x)) return true;
@@ -102,7 +107,16 @@ struct refine_work {
   complex_mp_scratch s;
   mpfr_t q;
   mpfr_t cmp_new, cmp_old, cmp_d;  // the convergence test, 32 bits fewer
+  double work;                     // limb multiplications so far (see refine_work_limit)
 };
+
+// Counts a Newton step of period iterations with mults multiplications each; false once
+// the refinement has done all the work it may.
+static bool refine_afford(refine_work *k, unsigned period, int mults) {
+  double limbs = (double)(mpfr_get_prec(k->q) + 63) / 64;
+  k->work += (double)period * mults * limbs;
+  return k->work <= refine_work_limit;
+}
 
 static complex_mp *refine_numbers(refine_work *k, int i) {
   complex_mp *all[] = {&k->c,  &k->c_next,  &k->z, &k->d, &k->num, &k->t, &k->b, &k->z0,
@@ -121,6 +135,7 @@ static void refine_work_init(refine_work *k, mpfr_prec_t prec) {
   mpfr_init2(k->q, prec);
   mpfr_prec_t cp = refine_compare_prec(prec);
   mpfr_inits2(cp, k->cmp_new, k->cmp_old, k->cmp_d, (mpfr_ptr)0);
+  k->work = 0;
 }
 
 static void refine_work_clear(refine_work *k) {
@@ -165,6 +180,7 @@ static bool refine_settled(refine_work *k, const complex_mp *next, const complex
 // Newton's method on f^p(0) = 0 in c: c <- c - z/d with d = dz/dc.
 static bool refine_nucleus(refine_work *k, unsigned period) {
   for (int step = 0; step < refine_max_steps; ++step) {
+    if (!refine_afford(k, period, 4)) return false;
     complex_mp_set_si(&k->z, 0);
     complex_mp_set_si(&k->d, 0);
     for (unsigned i = 0; i < period; ++i) {
@@ -198,6 +214,7 @@ static bool refine_bond(refine_work *k, unsigned period) {
   complex_mp_set(&k->b, &k->c);
   complex_mp_set(&k->z0, &k->c);
   for (int step = 0; step < refine_max_steps; ++step) {
+    if (!refine_afford(k, period, 14)) return false;
     complex_mp_set(&k->z, &k->z0);
     complex_mp_set_si(&k->w, 1);
     complex_mp_set_si(&k->B, 0);

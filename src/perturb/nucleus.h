@@ -28,5 +28,6 @@ bool box_edge_crosses(const mpfr_t ax, const mpfr_t ay, const mpfr_t bx, const m
 // hold the last nucleus iterate at the final working precision (at least twice their
 // starting precision on success), and size holds the component's size rounded to its own
 // precision (NaN if no level completed). True when every Newton stage converged; on
-// failure cx, cy may be far from any nucleus or not finite.
+// failure cx, cy may be far from any nucleus or not finite. A refinement gives up (false)
+// once it has done about 2^27 limb multiplications, a few seconds of work.
 bool nucleus_refine(unsigned period, mpfr_t cx, mpfr_t cy, mpfr_t size);

@@ -266,12 +266,17 @@ TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
                           "LegalizeAdulthood_benchmarks_1e50.kfr");
 }
 
-// Past the double range (1e-1086) the rebasing path renders in extended range.
-TEST(oneshot, kfr_view_past_the_double_range_matches_its_reference) {
-  const std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e1086.kfr");
-  expect_reference_render("oneshot_kfr_1e1086", {"--one-shot", "--size", "160x90", kfr},
-                          "kfr-benchmark-1e1086_160x90.ppm", "fpxx",
-                          "LegalizeAdulthood_benchmarks_1e1086.kfr");
+// Past the double range (4e-533, 1e-1086) the rebasing path renders in extended range.
+// At 4e-533 no nucleus is found within the refinement's work bound: the reference is
+// the centre.
+TEST(oneshot, kfr_views_past_the_double_range_match_their_references) {
+  for (const char *name : {"4e533", "1e1086"}) {
+    const std::string file = std::string("LegalizeAdulthood_benchmarks_") + name + ".kfr";
+    expect_reference_render(std::string("oneshot_kfr_") + name,
+                            {"--one-shot", "--size", "160x90", fixture_path("kfr/" + file)},
+                            (std::string("kfr-benchmark-") + name + "_160x90.ppm").c_str(),
+                            "fpxx", file.c_str());
+  }
 }
 
 // A kfr file's centre with another radius, as --view arguments (kfr stores -Im).
