@@ -24,9 +24,10 @@
 // Views below this radius take this stage: above it, doubles hold every delta, the
 // derivative and the table of fpxx_bla.
 #define FPXX_DEEP_BELOW 1e-290
-// The deepest radius it renders, as a power of ten: the packed exponents of a point
-// (see fpxx_deep_vert) hold 2^15 binary orders below the view's scale and as many above.
-enum { FPXX_DEEP_LIMIT_EXP10 = -9000 };
+// The deepest radius it renders, as a power of ten: the points' exponents reach far
+// past it (2^29), so the bound is that of the view's precision, which stays below
+// PARSE_PRECISION_MAX bits down to about 1e-301025.
+enum { FPXX_DEEP_LIMIT_EXP10 = -301000 };
 
 struct fpxx_deep : stage {
   GLint er2, dc_mantissa, dc_exponent, c_exponent, log2_epsilon;

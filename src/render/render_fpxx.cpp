@@ -125,7 +125,7 @@ bool render_fpxx_deep(const render_params *p) {
 }
 
 // The rebasing path goes on in extended range past the double range, as deep as the
-// extended-range stage packs its points. The series path and plain perturbation keep
+// reference's precision goes. The series path and plain perturbation keep
 // the derivative by c, about 1e8 over the pixel spacing where the shading still shows:
 // past 1e-290 it overflows at large heights, and at 1e-300 already at 18 rows (distance
 // estimates of visible grey come out 0).

@@ -1,5 +1,6 @@
 // Views deeper than the perturbation method renders right fail plainly: the ERROR names
-// the limit (1e-9000 with rebasing, 1e-290 for the series path and plain perturbation),
+// the limit (1e-301000 with rebasing, where the view's precision ends; 1e-290 for the
+// series path and plain perturbation),
 // the report line's status is "depth", no file is left and the run exits 1; a view at
 // the limit still renders and is ok.
 #include <gtest/gtest.h>
@@ -30,10 +31,10 @@ struct too_deep_case {
 
 TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
   std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_4e533.kfr");
-  const char *beyond = "ERROR\tview too deep: radius 1.000e-9001 is beyond the 1e-9000 this "
-                       "build renders\n";
+  const char *beyond = "ERROR\tview too deep: radius 1.000e-301001 is beyond the 1e-301000 "
+                       "this build renders\n";
   too_deep_case cases[] = {
-      {"one_shot", {"--one-shot", "--view", RE, IM, "1e-9001"}, beyond, ",depth,,,,,,\n"},
+      {"one_shot", {"--one-shot", "--view", RE, IM, "1e-301001"}, beyond, ",depth,,,,,,\n"},
       {"series",
        {"--one-shot", "--series", "--view", RE, IM, "1e-295"},
        "ERROR\tview too deep: radius 1.000e-295 is beyond the 1e-290 this build renders\n",
@@ -46,10 +47,10 @@ TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
        {"--one-shot", "--series", kfr},
        "ERROR\tview too deep: radius 5.000e-534 is beyond the 1e-290 this build renders\n",
        "LegalizeAdulthood_benchmarks_4e533.kfr,depth,,,,,,\n"},
-      {"tile", {"--tile", "2x1", "--view", RE, IM, "1e-9001"}, beyond,
+      {"tile", {"--tile", "2x1", "--view", RE, IM, "1e-301001"}, beyond,
        ",depth,,,,,,\n,depth,,,,,,\n"},
       {"zoom_part",
-       {"--zoom", "29912", "--frames", "29910-29911", "--view", RE, IM, "1"},
+       {"--series", "--zoom", "1000", "--frames", "998-999", "--view", RE, IM, "1"},
        "ERROR\tview too deep: radius ", ",depth,,,,,,\n,depth,,,,,,\n"},
   };
   for (const too_deep_case &c : cases) {
@@ -66,13 +67,13 @@ TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
   }
 }
 
-// Frames 29903 and 29904 (radius 2^-29896 and 2^-29897) lie inside 1e-9000 (2^-29897.4),
-// 29905 and 29906 past it: the first two are saved and ok, the others refused, and the
-// run exits 1.
+// With --series, frames 969 and 970 (radius 2^-962 and 2^-963) lie inside 1e-290
+// (2^-963.4), 971 and 972 past it: the first two are saved and ok, the others refused,
+// and the run exits 1.
 TEST(depth_limit, a_zoom_across_the_limit_saves_the_frames_inside) {
   std::string dir = scratch_dir("depth_limit_crossing");
-  run_result r = run_command({FL_BINARY, "--size", "32x18", "--name", "dive", "--zoom", "29907",
-                              "--frames", "29903-29906", "--view", RE, IM, "1"},
+  run_result r = run_command({FL_BINARY, "--size", "32x18", "--name", "dive", "--series", "--zoom",
+                              "973", "--frames", "969-972", "--view", RE, IM, "1"},
                              dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(std::regex_match(r.out, std::regex("(,ok,fpxx(,[0-9.]+){4},1\n){2}"
@@ -81,20 +82,26 @@ TEST(depth_limit, a_zoom_across_the_limit_saves_the_frames_inside) {
   EXPECT_EQ(count_of(r.err, "ERROR\tview too deep: radius "), 2) << r.err;
   EXPECT_NE(r.err.find("ERROR\t2 files not saved\n"), std::string::npos) << r.err;
   std::vector<std::string> files = list_files(dir, "");
-  EXPECT_EQ(files, (std::vector<std::string>{"dive_29903_00_00.ppm", "dive_29904_00_00.ppm"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"dive_0969_00_00.ppm", "dive_0970_00_00.ppm"}));
 }
 
-// At the limit itself the picture is rendered (its pixels escape, past 3000 iterations as
-// an MPFR iteration of the centre shows), saved and ok.
-TEST(depth_limit, a_view_at_the_limit_renders) {
-  std::string dir = scratch_dir("depth_limit_inside");
-  run_result r = run_command(
-      {FL_BINARY, "--size", "32x18", "--one-shot", "--name", "edge", "--view", RE, IM, "1e-9000"},
-      dir);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex(",ok,fpxx,[0-9.]+,100\\.000000,0\\.000000,"
-                                                 "0\\.000000,1\n")))
-      << r.out;
-  EXPECT_EQ(r.err.find("too deep"), std::string::npos) << r.err;
-  EXPECT_EQ(list_files(dir, ""), (std::vector<std::string>{"edge_0000_00_00.ppm"}));
+// At the series path's limit itself, and with rebasing far past the double range (at
+// 1e-30000 the exponents are past 2^-65536), the picture is rendered (its pixels escape,
+// past 3000 iterations as an MPFR iteration of the centre shows), saved and ok.
+TEST(depth_limit, views_at_or_inside_the_limit_render) {
+  const std::vector<std::string> cases[] = {
+      {"--series", "1e-290"}, {"--one-shot", "1e-9000"}, {"--one-shot", "1e-30000"}};
+  for (const std::vector<std::string> &c : cases) {
+    SCOPED_TRACE(c[1]);
+    std::string dir = scratch_dir("depth_limit_inside_" + c[1]);
+    run_result r = run_command({FL_BINARY, "--size", "32x18", "--one-shot", c[0], "--name", "edge",
+                                "--view", RE, IM, c[1]},
+                               dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(",ok,fpxx,[0-9.]+,100\\.000000,0\\.000000,"
+                                                   "0\\.000000,1\n")))
+        << r.out;
+    EXPECT_EQ(r.err.find("too deep"), std::string::npos) << r.err;
+    EXPECT_EQ(list_files(dir, ""), (std::vector<std::string>{"edge_0000_00_00.ppm"}));
+  }
 }

@@ -486,16 +486,17 @@ TEST_F(interactive_run, title_follows_the_view) {
   EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
 }
 
-// Zooming past the depth limit (Ctrl+Shift+Page Up: 2^25) renders nothing: the message
+// Zooming past the depth limit (Ctrl+Shift+Page Up: 2^25; the series path's 1e-290,
+// since the rebasing path's lies where no test can wait for it) renders nothing: the message
 // in the log and the title, and S saves no file; zooming back out renders again.
 TEST_F(interactive_run, zooming_past_the_depth_limit_shows_the_limit) {
-  launch("depth", {"--view", "-0.743643887037151", "0.131825904205330", "1e-8995"});
-  key_until("ctrl+shift+Page_Up", "ERROR\tview too deep: radius 2.980e-9003 is beyond the "
-                                  "1e-9000 this build renders\n", 1);
+  launch("depth", {"--series", "--view", "-0.743643887037151", "0.131825904205330", "1e-283"});
+  key_until("ctrl+shift+Page_Up", "ERROR\tview too deep: radius 2.980e-291 is beyond the "
+                                  "1e-290 this build renders\n", 1);
   EXPECT_EQ(wait_for_title(program, window,
-                           "fathomlens: view too deep: radius 2.980e-9003 is beyond the 1e-9000 "
+                           "fathomlens: view too deep: radius 2.980e-291 is beyond the 1e-290 "
                            "this build renders"),
-            "fathomlens: view too deep: radius 2.980e-9003 is beyond the 1e-9000 this build renders");
+            "fathomlens: view too deep: radius 2.980e-291 is beyond the 1e-290 this build renders");
   key_until("s", "ERROR\tnot saved, the view is too deep: ", 1);
   key_until("ctrl+shift+Page_Down", "INFO\tdone in ", 2);
   key_until("s", saved, 1);

@@ -5,10 +5,12 @@
 //
 // The record: c in units of 2^c_exponent (the view's scale, so that it is a plain
 // double); z and dz (scaled by dc_scale as in fpxx_bla_vert) as mantissas, their
-// exponents packed with the reference iteration m into e while the point runs:
-//   e = -(m + 2^21 (ez + 2^16 edz)),  ez = exponent of z - c_exponent + 2^15, edz likewise
-// (each clamped to 0 .. 65535; a value below the range is 0). An escaped point leaves
-// with z and dz as plain doubles, which fpxx_escaped takes as they are.
+// exponents packed while the point runs, z's with the reference iteration m into e and
+// dz's with the count of rebases at an orbit's end that is not final into err:
+//   e = -(m + 2^21 ez),  err = count + 2^21 edz,  ez = exponent of z + 2^31 (0 for z = 0),
+// edz likewise; every value an integer below 2^53, exact in a double. An escaped point
+// leaves with z and dz as plain doubles and err the count, which the escaped results
+// take as they are.
 //
 // The orbit: Z_i's mantissas at texel i of orbit, its exponent at texel i of orbit_exp.
 // The table: entry k's A and B mantissas at texels 2k and 2k + 1 of bla_table, their
@@ -46,9 +48,8 @@ flat out double err;
 int point_index() { return gl_VertexID; }
 #endif
 
-const double M_FIELD = 2097152.0;  // 2^21
-const double E_FIELD = 65536.0;
-const int E_BIAS = 32768;
+const double LOW_FIELD = 2097152.0;  // 2^21
+const double E_BIAS = 2147483648.0;   // 2^31
 
 dvec2 fetch(usamplerBuffer t, int i) {
   uvec4 v = texelFetch(t, i);
@@ -57,14 +58,18 @@ dvec2 fetch(usamplerBuffer t, int i) {
 
 fxc orbit_at(int i) { return fxc(fetch(orbit, i), texelFetch(orbit_exp, i).x); }
 
-int exponent_field(fxc a) {
-  if (a.e == FLOATEXP_ZERO_EXP) return 0;
-  return clamp(a.e - c_exponent + E_BIAS, 0, 65535);
+double exponent_field(fxc a) { return a.e == FLOATEXP_ZERO_EXP ? 0.0 : double(a.e) + E_BIAS; }
+
+fxc from_field(dvec2 m, double field) {
+  if (field == 0.0) return FXC_ZERO;
+  return fxc_make(m, int(field - E_BIAS));
 }
 
-fxc from_field(dvec2 m, int field) {
-  if (field == 0) return FXC_ZERO;
-  return fxc_make(m, field - E_BIAS + c_exponent);
+// value = low + 2^21 field.
+double split_field(double value, out double low) {
+  double field = floor(value / LOW_FIELD);
+  low = value - field * LOW_FIELD;
+  return field;
 }
 
 void main() {
@@ -72,16 +77,15 @@ void main() {
   fxc dc = fxc(dc_mantissa, dc_exponent);
   double n = cne0.z;
   double e = cne0.w;
-  double fields_m = -e;
-  double fields = floor(fields_m / M_FIELD);
-  int m = int(fields_m - fields * M_FIELD);
-  double dz_field = floor(fields / E_FIELD);
-  fxc z = from_field(zdz0.xy, int(fields - dz_field * E_FIELD));
+  double low;
+  fxc z = from_field(zdz0.xy, split_field(-e, low));
+  int m = int(low);
+  double dz_field = split_field(err0, low);
+  double error = low;
   fxc dz = FXC_ZERO;
 #ifdef DE
-  dz = from_field(zdz0.zw, int(dz_field));
+  dz = from_field(zdz0.zw, dz_field);
 #endif
-  double error = 0.0;
   fxc Z = orbit_at(m);
   for (int i = 0; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
     if (m == orbit_length) {
@@ -138,8 +142,7 @@ void main() {
     }
   }
   if (e <= 0.0) {
-    double f = double(exponent_field(z)) + E_FIELD * double(exponent_field(dz));
-    cne = dvec4(cne0.xy, n, -(double(m) + M_FIELD * f));
+    cne = dvec4(cne0.xy, n, -(double(m) + LOW_FIELD * exponent_field(z)));
 #ifdef DE
     zdz = dvec4(z.m, dz.m);
 #else
@@ -153,5 +156,5 @@ void main() {
     zdz = fxc_to_dvec2(z);
 #endif
   }
-  err = err0 + error;
+  err = e <= 0.0 ? error + LOW_FIELD * exponent_field(dz) : error;
 }
