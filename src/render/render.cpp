@@ -21,6 +21,20 @@ static void create_texture(GLuint *texture) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+static void direct_create(direct_stages *d, point_kind kind) {
+  direct_init_create(&d->init, kind);
+  direct_step_create(&d->step, kind);
+  direct_unescaped_create(&d->unescaped, kind);
+  direct_escaped_create(&d->escaped, kind);
+}
+
+static void direct_release(direct_stages *d) {
+  stage_release(&d->init);
+  stage_release(&d->step);
+  stage_release(&d->unescaped);
+  stage_release(&d->escaped);
+}
+
 void render_init(render *r) {
   if (r->initialised) return;
   *r = render();
@@ -52,15 +66,9 @@ void render_init(render *r) {
   if (compute_pipeline) sweep_create(&r->sweep);
   fp32_fillc_create(&r->fillc);
   fp32_colour_create(&r->colour);
-  fp32_init_create(&r->fp32_init);
-  fp32_step_create(&r->fp32_step);
-  fp32_unescaped_create(&r->fp32_unescaped);
-  fp32_escaped_create(&r->fp32_escaped);
+  direct_create(&r->direct[METHOD_FP32], POINTS_FP32);
   if (fp64_supported) {
-    fp64_init_create(&r->fp64_init);
-    fp64_step_create(&r->fp64_step);
-    fp64_unescaped_create(&r->fp64_unescaped);
-    fp64_escaped_create(&r->fp64_escaped);
+    direct_create(&r->direct[METHOD_FP64], POINTS_FP64);
     fpxx_init_create(&r->fpxx_init);
     fpxx_approx_create(&r->fpxx_approx);
     fpxx_step_create(&r->fpxx_step);
@@ -88,15 +96,9 @@ void render_destroy(render *r) {
   if (r->sweep.counts) sweep_destroy(&r->sweep);
   fp32_fillc_destroy(&r->fillc);
   fp32_colour_destroy(&r->colour);
-  stage_release(&r->fp32_init);
-  stage_release(&r->fp32_step);
-  stage_release(&r->fp32_unescaped);
-  stage_release(&r->fp32_escaped);
+  direct_release(&r->direct[METHOD_FP32]);
   if (fp64_supported) {
-    stage_release(&r->fp64_init);
-    stage_release(&r->fp64_step);
-    stage_release(&r->fp64_unescaped);
-    stage_release(&r->fp64_escaped);
+    direct_release(&r->direct[METHOD_FP64]);
     stage_release(&r->fpxx_init);
     fpxx_approx_destroy(&r->fpxx_approx);
     fpxx_step_destroy(&r->fpxx_step);

@@ -14,16 +14,12 @@
 #include "app/timer.h"
 #include "gpu/gl_limits.h"
 #include "gpu/sweep.h"
+#include "gpu/direct_escaped.h"
+#include "gpu/direct_init.h"
+#include "gpu/direct_step.h"
+#include "gpu/direct_unescaped.h"
 #include "gpu/fp32_colour.h"
-#include "gpu/fp32_escaped.h"
 #include "gpu/fp32_fillc.h"
-#include "gpu/fp32_init.h"
-#include "gpu/fp32_step.h"
-#include "gpu/fp32_unescaped.h"
-#include "gpu/fp64_escaped.h"
-#include "gpu/fp64_init.h"
-#include "gpu/fp64_step.h"
-#include "gpu/fp64_unescaped.h"
 #include "perturb/fpxx_approx.h"
 #include "perturb/fpxx_bla.h"
 #include "perturb/fpxx_deep.h"
@@ -38,6 +34,14 @@
 struct ref_set;
 struct render;
 typedef void (*render_step)(render *r);
+
+// The stages of one direct method (fp32 or fp64), all of its point kind.
+struct direct_stages {
+  struct direct_init init;
+  struct direct_step step;
+  struct direct_unescaped unescaped;
+  struct direct_escaped escaped;
+};
 
 struct render {
   bool initialised;
@@ -70,14 +74,7 @@ struct render {
   int sweep_points;   // points of the next dispatch
   fp32_fillc fillc;
   fp32_colour colour;
-  struct fp32_init fp32_init;
-  struct fp32_step fp32_step;
-  struct fp32_unescaped fp32_unescaped;
-  struct fp32_escaped fp32_escaped;
-  struct fp64_init fp64_init;
-  struct fp64_step fp64_step;
-  struct fp64_unescaped fp64_unescaped;
-  struct fp64_escaped fp64_escaped;
+  direct_stages direct[2];  // by method: METHOD_FP32, METHOD_FP64
   struct fpxx_init fpxx_init;
   struct fpxx_approx fpxx_approx;
   struct fpxx_step fpxx_step;

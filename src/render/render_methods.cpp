@@ -1,5 +1,5 @@
 // The method table and the fp32 and fp64 passes: one sequence (fill, init, then steps
-// until the points are done) on each precision's stages.
+// until the points are done) on the stages of the method's precision.
 #include "app/process.h"
 #include "gpu/shader.h"
 #include "render/render_driver.h"
@@ -11,72 +11,47 @@ escaped_place render_direct_place(render *r) {
                           mpfr_get_d(p->view.radius, MPFR_RNDN));
 }
 
-static void fp32_init_op(render *r) {
-  const render_params *p = &r->params;
-  fp32_init_do(&r->fp32_init, &r->count, r->buffers, r->query, p->width, p->height, &p->view);
-}
-static void fp32_start_op(render *r) {
+// The stages of the current direct method.
+static direct_stages *direct_of(render *r) { return &r->direct[r->params.method]; }
+
+static void direct_start(render *r) {
+  direct_stages *d = direct_of(r);
   escaped_place place = render_direct_place(r);
-  fp32_step_start(&r->fp32_step, r->buffers[0], r->er2);
+  direct_step_start(&d->step, r->buffers[0], r->er2);
   if (compute_pipeline) {
-    stage_place_compute(r->fp32_step.run, false, &place);
+    stage_place_compute(d->step.run, d->step.kind != POINTS_FP32, &place);
     return;
   }
-  fp32_escaped_start(&r->fp32_escaped, r->ida_texture, r->framebuffer, r->buffers[1], &place);
-  fp32_unescaped_start(&r->fp32_unescaped, r->buffers[1]);
+  direct_escaped_start(&d->escaped, r->ida_texture, r->framebuffer, r->buffers[1], &place);
+  direct_unescaped_start(&d->unescaped, r->buffers[1]);
 }
-static void fp32_step_op(render *r) {
-  fp32_step_do(&r->fp32_step, &r->count, r->buffers[1], r->query);
+static void direct_step_op(render *r) {
+  direct_step_do(&direct_of(r)->step, &r->count, r->buffers[1], r->query);
 }
-static void fp32_unescaped_op(render *r, int *running) {
-  fp32_unescaped_do(&r->fp32_unescaped, running, r->count, r->buffers[0], r->query);
+static void direct_unescaped_op(render *r, int *running) {
+  direct_unescaped_do(&direct_of(r)->unescaped, running, r->count, r->buffers[0], r->query);
 }
-static void fp32_escaped_op(render *r) { fp32_escaped_do(&r->fp32_escaped, r->count); }
-static void fp32_detect_op(render *r, int every) { fp32_step_detect(&r->fp32_step, every); }
-static GLuint fp32_compute_op(render *r) { return r->fp32_step.run; }
-
-static void fp64_init_op(render *r) {
-  const render_params *p = &r->params;
-  fp64_init_do(&r->fp64_init, &r->count, r->buffers, r->query, p->width, p->height, &p->view);
+static void direct_escaped_op(render *r) { direct_escaped_do(&direct_of(r)->escaped, r->count); }
+static void direct_detect_op(render *r, int every) {
+  direct_step_detect(&direct_of(r)->step, every);
 }
-static void fp64_start_op(render *r) {
-  escaped_place place = render_direct_place(r);
-  fp64_step_start(&r->fp64_step, r->buffers[0], r->er2);
-  if (compute_pipeline) {
-    stage_place_compute(r->fp64_step.run, true, &place);
-    return;
-  }
-  fp64_escaped_start(&r->fp64_escaped, r->ida_texture, r->framebuffer, r->buffers[1], &place);
-  fp64_unescaped_start(&r->fp64_unescaped, r->buffers[1]);
-}
-static void fp64_step_op(render *r) {
-  fp64_step_do(&r->fp64_step, &r->count, r->buffers[1], r->query);
-}
-static void fp64_unescaped_op(render *r, int *running) {
-  fp64_unescaped_do(&r->fp64_unescaped, running, r->count, r->buffers[0], r->query);
-}
-static void fp64_escaped_op(render *r) { fp64_escaped_do(&r->fp64_escaped, r->count); }
-static void fp64_detect_op(render *r, int every) { fp64_step_detect(&r->fp64_step, every); }
-static GLuint fp64_compute_op(render *r) { return r->fp64_step.run; }
-
+static GLuint direct_compute_op(render *r) { return direct_of(r)->step.run; }
 static void no_prepare(render *) {}
 
-// The set-up of a direct pass on the stages of its precision.
-struct direct_pass {
-  void (*init)(render *r);   // the pass's points into B0, their number into r->count
-  void (*start)(render *r);  // the step, escaped and unescaped stages for the pass
-};
-static const direct_pass direct_passes[2] = {{fp32_init_op, fp32_start_op},
-                                             {fp64_init_op, fp64_start_op}};
-
+// A direct pass: the points into B0 (their number into r->count), then the step,
+// escaped and unescaped stages for the pass.
 static void direct_begin(render *r) {
-  const direct_pass *d = &direct_passes[r->params.method];
-  render_log_view(r, render_methods[r->params.method].name);
-  d->init(r);
+  const render_params *p = &r->params;
+  render_log_view(r, render_methods[p->method].name);
+  direct_init_do(&direct_of(r)->init, &r->count, r->buffers, r->query, p->width, p->height,
+                 &p->view);
   completion_start(&r->step_progress, r->count);
   render_step_begin(r);
-  d->start(r);
+  direct_start(r);
 }
+
+static const render_step_ops direct_ops = {direct_detect_op,  direct_step_op, direct_unescaped_op,
+                                           direct_escaped_op, no_prepare,     direct_compute_op};
 
 // One pass and done: fp32 and fp64 renders take their image as the pass leaves it.
 static bool direct_judge(render *r, const render_params *request) {
@@ -86,15 +61,11 @@ static bool direct_judge(render *r, const render_params *request) {
 }
 
 const render_method_entry render_methods[3] = {
-    {"fp32", FP32_STEP_ITERS, direct_begin,
-     {fp32_detect_op, fp32_step_op, fp32_unescaped_op, fp32_escaped_op, no_prepare,
-      fp32_compute_op},
-     direct_judge},
-    {"fp64", FP64_STEP_ITERS, direct_begin,
-     {fp64_detect_op, fp64_step_op, fp64_unescaped_op, fp64_escaped_op, no_prepare,
-      fp64_compute_op},
-     direct_judge},
-    {"fpxx", FPXX_STEP_ITERS, render_fpxx_begin,
+    {"fp32", FP32_STEP_ITERS, direct_begin, direct_ops, direct_judge},
+    {"fp64", FP64_STEP_ITERS, direct_begin, direct_ops, direct_judge},
+    {"fpxx",
+     FPXX_STEP_ITERS,
+     render_fpxx_begin,
      {render_fpxx_detect_op, render_fpxx_step_op, render_fpxx_unescaped_op, render_fpxx_escaped_op,
       render_fpxx_prepare_op, render_fpxx_compute_op},
      render_fpxx_judge},

@@ -59,15 +59,16 @@ struct built_programs {
 };
 
 const stage *step_of(const render &r, int method, bool series) {
-  if (method == METHOD_FP32) return &r.fp32_step;
-  if (method == METHOD_FP64) return &r.fp64_step;
+  if (method == METHOD_FP32) return &r.direct[METHOD_FP32].step;
+  if (method == METHOD_FP64) return &r.direct[METHOD_FP64].step;
   return series ? (const stage *)&r.fpxx_step : &r.fpxx_bla;
 }
 
 built_programs built_by(const render &r, const pipeline_case &c) {
   const stage *step = step_of(r, c.method, c.series || !c.approx);
   built_programs b = {step->program != 0, step->compute != 0, false};
-  const stage *others[] = {&r.fp32_init, &r.fp32_step,  &r.fp64_init,      &r.fp64_step,
+  const stage *others[] = {&r.direct[METHOD_FP32].init, &r.direct[METHOD_FP32].step,
+                           &r.direct[METHOD_FP64].init, &r.direct[METHOD_FP64].step,
                            &r.fpxx_init, &r.fpxx_step, &r.fpxx_bla,       &r.fpxx_approx};
   const int method_of[] = {METHOD_FP32, METHOD_FP32, METHOD_FP64, METHOD_FP64,
                            METHOD_FPXX, METHOD_FPXX, METHOD_FPXX, METHOD_FPXX};

@@ -239,7 +239,7 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_EQ(r.query, before.query);
   EXPECT_EQ(r.buffers[0], before.buffers[0]);
   EXPECT_EQ(r.buffers[1], before.buffers[1]);
-  EXPECT_EQ(r.fp32_step.program, before.fp32_step.program);
+  EXPECT_EQ(r.direct[METHOD_FP32].step.program, before.direct[METHOD_FP32].step.program);
   EXPECT_EQ(r.fpxx_escaped.program, before.fpxx_escaped.program);
   EXPECT_EQ(r.total_timer, before.total_timer);
   EXPECT_EQ(r.texture_width, 8);

@@ -11,15 +11,7 @@
 
 #include "app/log.h"
 #include "app/process.h"
-#include "gpu/fp32_escaped.h"
 #include "gpu/fp32_fillc.h"
-#include "gpu/fp32_init.h"
-#include "gpu/fp32_step.h"
-#include "gpu/fp32_unescaped.h"
-#include "gpu/fp64_escaped.h"
-#include "gpu/fp64_init.h"
-#include "gpu/fp64_step.h"
-#include "gpu/fp64_unescaped.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 #include "render/render.h"
@@ -135,14 +127,7 @@ struct bench {
   GLuint &ida = driver.ida_texture, &fillc_texture = driver.fillc_texture;
   int size = 0;
   fp32_fillc &fillc = driver.fillc;
-  struct fp32_init &i32 = driver.fp32_init;
-  struct fp32_step &s32 = driver.fp32_step;
-  struct fp32_unescaped &u32 = driver.fp32_unescaped;
-  struct fp32_escaped &e32 = driver.fp32_escaped;
-  struct fp64_init &i64 = driver.fp64_init;
-  struct fp64_step &s64 = driver.fp64_step;
-  struct fp64_unescaped &u64 = driver.fp64_unescaped;
-  struct fp64_escaped &e64 = driver.fp64_escaped;
+  direct_stages &stages(method m) { return driver.direct[m == FP32 ? METHOD_FP32 : METHOD_FP64]; }
 
   bool open(bool with_de, int texture_size) {
     de = with_de;
@@ -174,49 +159,24 @@ struct bench {
   }
 
   void init(method m, int *count, int w, int h, const mp &re, const mp &im, const mp &r) {
-    if (m == FP32)
-      fp32_init_do(&i32, count, buffers, query, w, h, mp_view(re.v, im.v, r.v).get());
-    else
-      fp64_init_do(&i64, count, buffers, query, w, h, mp_view(re.v, im.v, r.v).get());
+    direct_init_do(&stages(m).init, count, buffers, query, w, h, mp_view(re.v, im.v, r.v).get());
   }
-  void step_start(method m, GLuint src) {
-    if (m == FP32)
-      fp32_step_start(&s32, src, er2);
-    else
-      fp64_step_start(&s64, src, er2);
-  }
+  void step_start(method m, GLuint src) { direct_step_start(&stages(m).step, src, er2); }
   void step(method m, int *count, GLuint dst) {
-    if (m == FP32)
-      fp32_step_do(&s32, count, dst, query);
-    else
-      fp64_step_do(&s64, count, dst, query);
+    direct_step_do(&stages(m).step, count, dst, query);
   }
   void unescaped_start(method m, GLuint src) {
-    if (m == FP32)
-      fp32_unescaped_start(&u32, src);
-    else
-      fp64_unescaped_start(&u64, src);
+    direct_unescaped_start(&stages(m).unescaped, src);
   }
   void unescaped(method m, int *out, int in, GLuint dst) {
-    if (m == FP32)
-      fp32_unescaped_do(&u32, out, in, dst, query);
-    else
-      fp64_unescaped_do(&u64, out, in, dst, query);
+    direct_unescaped_do(&stages(m).unescaped, out, in, dst, query);
   }
   void escaped_start(method m, GLuint src, int w, int h, const mp &re, const mp &im, const mp &r) {
     const double center[2] = {mpfr_get_d(re.v, MPFR_RNDN), mpfr_get_d(im.v, MPFR_RNDN)};
     escaped_place place = escaped_place_of(er2, w, h, center, mpfr_get_d(r.v, MPFR_RNDN));
-    if (m == FP32)
-      fp32_escaped_start(&e32, ida, framebuffer, src, &place);
-    else
-      fp64_escaped_start(&e64, ida, framebuffer, src, &place);
+    direct_escaped_start(&stages(m).escaped, ida, framebuffer, src, &place);
   }
-  void escaped(method m, int count) {
-    if (m == FP32)
-      fp32_escaped_do(&e32, count);
-    else
-      fp64_escaped_do(&e64, count);
-  }
+  void escaped(method m, int count) { direct_escaped_do(&stages(m).escaped, count); }
 };
 
 void expect_texel_near(const texel &t, const texel &want, double tolerance) {
@@ -516,14 +476,14 @@ std::vector<program_entry> programs_of(render &r) {
   const std::vector<program_entry> all = {
       {"fp32_fillc", &r.fillc, none, false, false},
       {"fp32_colour", &r.colour, none, false, false},
-      {"fp32_init", &r.fp32_init, two, false, true},
-      {"fp32_step", &r.fp32_step, two, false, true},
-      {"fp32_unescaped", &r.fp32_unescaped, two, false, true},
-      {"fp32_escaped", &r.fp32_escaped, none, false, true},
-      {"fp64_init", &r.fp64_init, two, true, true},
-      {"fp64_step", &r.fp64_step, two, true, true},
-      {"fp64_unescaped", &r.fp64_unescaped, two, true, true},
-      {"fp64_escaped", &r.fp64_escaped, none, true, true},
+      {"fp32_init", &r.direct[METHOD_FP32].init, two, false, true},
+      {"fp32_step", &r.direct[METHOD_FP32].step, two, false, true},
+      {"fp32_unescaped", &r.direct[METHOD_FP32].unescaped, two, false, true},
+      {"fp32_escaped", &r.direct[METHOD_FP32].escaped, none, false, true},
+      {"fp64_init", &r.direct[METHOD_FP64].init, two, true, true},
+      {"fp64_step", &r.direct[METHOD_FP64].step, two, true, true},
+      {"fp64_unescaped", &r.direct[METHOD_FP64].unescaped, two, true, true},
+      {"fp64_escaped", &r.direct[METHOD_FP64].escaped, none, true, true},
       {"fpxx_init", &r.fpxx_init, three, true, true},
       {"fpxx_approx", &r.fpxx_approx, three, true, true},
       {"fpxx_step", &r.fpxx_step, three, true, true},
@@ -584,7 +544,7 @@ void check_all_programs(bool de, bool want_fp64) {
     }
   }
   if (!want_fp64) {
-    EXPECT_EQ(r.fp64_init.program, 0u);
+    EXPECT_EQ(r.direct[METHOD_FP64].init.program, 0u);
     EXPECT_EQ(r.fpxx_escaped.program, 0u);
   }
   render_destroy(&r);

@@ -1,0 +1,20 @@
+// The init stage of the fp32 and fp64 methods: coordinate records (B1) become points
+// (B0) of the stage's kind at c = centre + radius * (x, y), with n = e = 0 and
+// z = dz = 0.
+// Call order: direct_init_create, direct_init_do at the start of every pass, stage_release.
+#pragma once
+#include <mpfr.h>
+
+#include "gpu/gl.h"
+#include "gpu/stage.h"
+#include "view/view.h"
+
+struct direct_init : stage {
+  point_kind kind;  // POINTS_FP32 or POINTS_FP64
+  GLint radius, center;
+  GLint c;
+};
+
+void direct_init_create(direct_init *s, point_kind kind);
+void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
+                    const view *v);

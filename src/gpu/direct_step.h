@@ -1,0 +1,23 @@
+// The step stage of the fp32 and fp64 methods: every point advances by up to
+// FP32_STEP_ITERS (single precision) or FP64_STEP_ITERS (double) iterations; points
+// proved interior get n = -1 (the cardioid and period-2 tests at their first step, and,
+// while detection is on, orbits caught in attracting cycles).
+// Call order: direct_step_create; per pass direct_step_start; per step direct_step_do;
+// stage_release.
+#pragma once
+#include "gpu/gl.h"
+#include "gpu/stage.h"
+
+struct direct_step : stage {
+  point_kind kind;  // POINTS_FP32 or POINTS_FP64
+  GLint er2, detect;
+  GLint cne0, zdz0;
+  int detecting;  // the detect uniform's value
+};
+
+void direct_step_create(direct_step *s, point_kind kind);
+void direct_step_start(direct_step *s, GLuint src, double er2);
+// Cycle detection in the following steps: 0 off (as after direct_step_start), 1 for every
+// point, k for the points of one block of STEP_DETECT_BLOCK in k.
+void direct_step_detect(direct_step *s, int every);
+void direct_step_do(direct_step *s, int *count, GLuint dst, GLuint query);
