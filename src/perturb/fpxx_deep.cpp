@@ -64,6 +64,7 @@ static void locate(fpxx_deep *s) {
   s->orbit_final = glGetUniformLocation(p, "orbit_final");
   s->levels = glGetUniformLocation(p, "bla_levels");
   s->start = glGetUniformLocation(p, "bla_start");
+  s->detect = glGetUniformLocation(p, "detect");
 }
 
 // The attribute locations in the transform-feedback program, once it is built.
@@ -220,12 +221,18 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, int w, int
   glUniform1i(s->orbit_final, s->ref.final ? 1 : 0);
   glUniform1i(s->levels, s->bla.levels);
   glUniform1iv(s->start, BLA_MAX_LEVELS + 1, s->bla.start);
+  glUniform1i(s->detect, 0);
   glUseProgram(0);
+  s->detecting = 0;
   if (s->run == s->program)  // compute steps read the points buffer themselves
     stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
   s->rounds = 0;
   s->pixels = count;
   log_message(LOG_DEBUG, "VBO deep: %d -> ?\n", (int)src);
+}
+
+void fpxx_deep_detect(fpxx_deep *s, int every) {
+  stage_set_int(s->run, s->detect, every, &s->detecting);
 }
 
 void fpxx_deep_count(fpxx_deep *s, int count) { s->rounds += (double)count * FPXX_STEP_ITERS; }

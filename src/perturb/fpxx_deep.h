@@ -11,7 +11,7 @@
 // Points enter as fpxx_bla's do (fpxx_approx_start_at_zero); escaped points leave with
 // their full z and with dz scaled by radius sqrt(2) / height as plain doubles.
 // Call order: fpxx_deep_create; per pass fpxx_deep_scaled_view, fpxx_deep_start; per
-// step fpxx_deep_do; fpxx_deep_destroy.
+// step fpxx_deep_do (and fpxx_deep_detect); fpxx_deep_destroy.
 #pragma once
 #include <mpfr.h>
 
@@ -33,6 +33,7 @@ struct fpxx_deep : stage {
   GLint er2, dc_mantissa, dc_exponent, c_exponent, log2_epsilon;
   GLint orbit, orbit_exp, table, table_exp, radii, radii_starts, orbit_length, orbit_final,
       levels, start;
+  GLint detect;
   GLint cne0, zdz0, err0;
   GLuint textures[5], buffers[5];  // orbit, its exponents, table, its exponents, radii
   int radii_start[BLA_RADII_GROUPS];
@@ -41,6 +42,7 @@ struct fpxx_deep : stage {
   bla_deep_table bla;
   double rounds;
   int pixels;
+  int detecting;  // the detect uniform's value
 };
 
 // Does a view of this radius take the extended-range stage?
@@ -57,6 +59,8 @@ void fpxx_deep_destroy(fpxx_deep *s);
 void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, int w, int h,
                      const view *v, const mpfr_t ref_re, const mpfr_t ref_im);
 void fpxx_deep_do(fpxx_deep *s, int *count, GLuint dst, GLuint query);
+// Cycle detection in the following steps, as fpxx_bla_detect.
+void fpxx_deep_detect(fpxx_deep *s, int every);
 // The rounds of a step of count points, for the log (fpxx_deep_do counts its own; a
 // compute step counts here).
 void fpxx_deep_count(fpxx_deep *s, int count);

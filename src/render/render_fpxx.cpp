@@ -193,10 +193,10 @@ void render_fpxx_unescaped_op(render *r, int *running) {
   fpxx_unescaped_do(&r->fpxx_unescaped, running, r->count, r->buffers[0], r->query);
 }
 void render_fpxx_escaped_op(render *r) { fpxx_escaped_do(&r->fpxx_escaped, r->count); }
-// The extended-range stage has no cycle detection: its interior pixels run to the end.
 void render_fpxx_detect_op(render *r, int every) {
-  if (render_fpxx_deep(&r->params)) return;
-  if (render_fpxx_rebasing(&r->params))
+  if (render_fpxx_deep(&r->params))
+    fpxx_deep_detect(&r->fpxx_deep, every);
+  else if (render_fpxx_rebasing(&r->params))
     fpxx_bla_detect(&r->fpxx_bla, every);
   else
     fpxx_step_detect(&r->fpxx_step, every);

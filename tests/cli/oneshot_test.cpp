@@ -431,6 +431,10 @@ TEST(oneshot, views_inside_the_set_finish) {
       {{"0.2822713907669139", "0.5300606175785253", "1e-20"}, "fpxx"},  // period 4
       {{"-1.7548776662466927", "0", "1e-20"}, "fpxx"},        // a period-3 minibrot
       {{"-1.7548776662466927", "0", "1e-20", "--series"}, "fpxx"},  // the series path
+      // Past the double range, in extended range.
+      {{"-0.1", "0.1", "1e-300"}, "fpxx"},                      // the main cardioid
+      {{"-1.7548776662466927", "0", "1e-400"}, "fpxx"},         // the period-3 minibrot
+      {{"-0.12256116687665", "0.74486176661974", "1e-1000"}, "fpxx"},  // period 3
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.view[0] + " " + c.view[1] + " " + c.view[2] +
