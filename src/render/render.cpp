@@ -1,7 +1,6 @@
 #include "render/render_driver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,6 +40,7 @@ void render_init(render *r) {
   render_params_init(&r->params);
   r->total_timer = timer_new();
   r->slice_timer = timer_new();
+  r->dispatch_timer = timer_new();
   timer_reset(r->total_timer);
   timer_start(r->total_timer);
   timer_reset(r->slice_timer);
@@ -87,6 +87,7 @@ void render_destroy(render *r) {
   render_params_clear(&r->params);
   timer_delete(r->total_timer);
   timer_delete(r->slice_timer);
+  timer_delete(r->dispatch_timer);
   glDeleteTextures(1, &r->ida_texture);
   glDeleteTextures(1, &r->fillc_texture);
   glDeleteFramebuffers(1, &r->framebuffer);
@@ -339,10 +340,6 @@ static int detect_every(const render *r) {
   return r->detect_pays ? 1 : probe ? RENDER_PROBE : 0;
 }
 
-static double seconds_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Dispatches whose groups would outnumber what one dispatch may have are split.
 static const int dispatch_points_max = 65535 * COMPUTE_GROUP;
 
@@ -356,11 +353,13 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
   }
   int first = r->sweep_next;
   int n = std::min(std::min(r->sweep_points, r->count - first), dispatch_points_max);
-  double started = seconds_now();
+  timer_reset(r->dispatch_timer);
+  timer_start(r->dispatch_timer);
   sweep_do(&r->sweep, ops->compute(r), r->buffers[0], r->buffers[1], r->ida_texture,
            r->params.width, r->params.height, first, first + n);
   glFinish();
-  double took = seconds_now() - started;
+  timer_stop(r->dispatch_timer);
+  double took = timer_total(r->dispatch_timer);
   log_message(LOG_DEBUG, "dispatch: points %d .. %d of %d in %.4f s\n", first, first + n, r->count, took);
   // A full dispatch tells how long points take; the scale is kept within a factor of two
   // per dispatch, so that one slow or fast range cannot swing it far.

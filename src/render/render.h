@@ -61,6 +61,7 @@ struct render {
   GLuint buffers[2];
   timer *total_timer;
   timer *slice_timer;
+  timer *dispatch_timer;  // the compute pipeline's last dispatch
   double work_time;
   double timing;
   int count;
