@@ -422,7 +422,7 @@ void render_method_step(render *r) {
 }
 
 image_stats render_image_stats(int texture_width, int texture_height, int w, int h) {
-  image_stats s = {0, 0, 0, 0, STATUS_ERROR};
+  image_stats s = {{0, 0, 0, 0, 0}, STATUS_ERROR};
   size_t texels = (size_t)texture_width * texture_height;
   float *data = (float *)malloc(texels * 16);
   if (!data) {
@@ -444,10 +444,10 @@ image_stats render_image_stats(int texture_width, int texture_height, int w, int
   }
   free(data);
   double scale = 100.0 / ((double)w * h);
-  s.largest_iters = largest;
-  s.escaped = escaped * scale;
-  s.unescaped = unescaped * scale;
-  s.glitched = glitched * scale;
+  s.figures.largest_iters = largest;
+  s.figures.escaped = escaped * scale;
+  s.figures.unescaped = unescaped * scale;
+  s.figures.glitched = glitched * scale;
   s.status = glitch_over_limit(glitched, (long)w * h, 0.02) ? STATUS_GLITCH : STATUS_OK;
   return s;
 }
@@ -457,8 +457,8 @@ void render_finish(render *r, const render_params *request, int status, int pass
       render_image_stats(r->texture_width, r->texture_height, request->width, request->height);
   // Figures that could not be taken are never reported under another status.
   if (s.status == STATUS_ERROR || status < 0) status = s.status;
-  report_figures figures = {s.largest_iters, s.escaped, s.unescaped, s.glitched, passes};
-  benchmark_line(request->filename, status, request->method, figures);
+  s.figures.passes = passes;
+  benchmark_line(request->filename, status, request->method, s.figures);
   log_message(LOG_INFO, "done in %f seconds\n", r->timing);
   r->done = true;
 }

@@ -6,15 +6,14 @@
 // name the log gives it, the iterations of one step, the start of its pass (after the
 // coordinate fill), the three operations of a step, and the judging of a finished pass.
 #pragma once
+#include "app/log.h"
 #include "render/render.h"
 
-// The figures of a finished image, read from the ida texture bound on unit 0.
+// The figures of a finished image, read from the ida texture bound on unit 0 (passes
+// left 0 for the caller), and the status they give.
 struct image_stats {
-  double largest_iters;
-  double escaped;    // percent
-  double unescaped;  // percent
-  double glitched;   // percent
-  int status;        // 0 ok, 1 glitch (glitched over 0.02 %), STATUS_ERROR (not read)
+  report_figures figures;
+  int status;  // 0 ok, 1 glitch (glitched over 0.02 %), STATUS_ERROR (not read)
 };
 
 // One GPU step of any method (render_method_step): step, keep the running points, draw

@@ -489,10 +489,10 @@ TEST(render, image_statistics_count_the_used_part_of_the_texture) {
   image_stats s = render_image_stats(size, size, w, h);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &texture);
-  EXPECT_EQ(s.largest_iters, 200.0);
-  EXPECT_DOUBLE_EQ(s.escaped, 20.0);
-  EXPECT_DOUBLE_EQ(s.unescaped, 75.0);
-  EXPECT_DOUBLE_EQ(s.glitched, 10.0);
+  EXPECT_EQ(s.figures.largest_iters, 200.0);
+  EXPECT_DOUBLE_EQ(s.figures.escaped, 20.0);
+  EXPECT_DOUBLE_EQ(s.figures.unescaped, 75.0);
+  EXPECT_DOUBLE_EQ(s.figures.glitched, 10.0);
   EXPECT_EQ(s.status, 1);
 }
 
