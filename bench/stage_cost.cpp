@@ -74,6 +74,11 @@ int main(int argc, char **argv) {
   mpfr_set_str(v.radius, "1e-280", 10, MPFR_RNDN);
   double radius = 1e-280, er2 = 524288.0 * 0.69314718055994530942;
   int exponent = fpxx_deep_exponent(v.radius);
+  complex_mp ref;  // at the view's centre
+  complex_mp_init(&ref, 1000);
+  mpfr_set(ref.re, v.re, MPFR_RNDN);
+  mpfr_set(ref.im, v.im, MPFR_RNDN);
+  const fpxx_frame frame = {&v, &ref, side, side};
   GLuint buffers[2], query;
   glGenBuffers(2, buffers);
   for (GLuint b : buffers) {
@@ -88,7 +93,7 @@ int main(int argc, char **argv) {
   double t_double = time_stage(
       &bla,
       [&](fpxx_bla *s, GLuint src) {
-        fpxx_bla_start(s, src, count, er2, side, side, &v, v.re, v.im);
+        fpxx_bla_start(s, src, count, er2, &frame);
       },
       fpxx_bla_do, grid(side, radius, 0, count), buffers, query, count, steps);
   fpxx_bla_destroy(&bla);
@@ -97,7 +102,7 @@ int main(int argc, char **argv) {
   double t_deep = time_stage(
       &deep,
       [&](fpxx_deep *s, GLuint src) {
-        fpxx_deep_start(s, src, count, er2, side, side, &v, v.re, v.im);
+        fpxx_deep_start(s, src, count, er2, &frame);
       },
       fpxx_deep_do, grid(side, radius, exponent, count), buffers, query, count, steps);
   fpxx_deep_destroy(&deep);
@@ -107,6 +112,7 @@ int main(int argc, char **argv) {
   printf("ratio           %8.2f\n", t_deep / t_double);
   glDeleteBuffers(2, buffers);
   glDeleteQueries(1, &query);
+  complex_mp_clear(&ref);
   view_clear(&v);
   headless_close(&h);
   return 0;

@@ -25,12 +25,16 @@ static void locate(fpxx_approx *s) {
 void fpxx_approx_create(fpxx_approx *s) {
   stage_create(s, &program);
   series_create(&s->sr);
+  complex_mp_init(&s->z, 53);
+  complex_mp_init(&s->dz, 53);
   s->delta_zero = false;
 }
 
 void fpxx_approx_destroy(fpxx_approx *s) {
   stage_release(s);
   series_destroy(&s->sr);
+  complex_mp_clear(&s->z);
+  complex_mp_clear(&s->dz);
 }
 
 static void gpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int n) {
@@ -67,8 +71,9 @@ static float *read_coordinates(GLuint buffer, int w, int h) {
   return records;
 }
 
-static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n, int pass, int w,
-                     int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im) {
+static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n, int pass,
+                     const fpxx_frame *f) {
+  int w = f->width, h = f->height;
   log_message(LOG_DEBUG, "approx CPU (overflow risk)\n");
   point_layout l = point_layout_of(POINTS_FPXX);
   int doubles = l.stride / 8;
@@ -91,9 +96,9 @@ static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n,
         const float *c = coords + 4 * ((size_t)(h - 1 - i) * w + j);
         if (!(c[2] > 0 && !(c[3] == 0))) continue;
       }
-      pixel_to_complex(dre, dim, w, h, v, j + 0.5, i + 0.5);
-      mpfr_sub(dre, dre, ref_re, MPFR_RNDN);
-      mpfr_sub(dim, dim, ref_im, MPFR_RNDN);
+      pixel_to_complex(dre, dim, w, h, f->v, j + 0.5, i + 0.5);
+      mpfr_sub(dre, dre, f->ref->re, MPFR_RNDN);
+      mpfr_sub(dim, dim, f->ref->im, MPFR_RNDN);
       double e[6];
       series_eval(&s->sr, dre, dim, de_enabled, e);
       double *rec = out + (size_t)records * doubles;
@@ -135,16 +140,16 @@ static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n,
   log_message(LOG_DEBUG, "VBO approx: ? -> %d\n", (int)buffers[0]);
 }
 
-void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query,
-                    complex_mp *z, complex_mp *dz, int pass, int texture_size, int w, int h,
-                    const view *v, const mpfr_t ref_re, const mpfr_t ref_im, bool approx) {
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int pass,
+                    const fpxx_frame *f, bool approx) {
   s->delta_zero = false;
-  int n = series_run(&s->sr, ref_re, ref_im, v->radius, approx, de_enabled, s->coefficients);
-  series_hand_over(&s->sr, z, dz);
+  int n = series_run(&s->sr, f->ref->re, f->ref->im, f->v->radius, approx, de_enabled,
+                     s->coefficients);
+  series_hand_over(&s->sr, &s->z, &s->dz);
   if (series_gpu_path_ok(s->coefficients, de_enabled))
     gpu_path(s, count, buffers, query, n);
   else
-    cpu_path(s, count, buffers, n, pass, w, h, v, ref_re, ref_im);
+    cpu_path(s, count, buffers, n, pass, f);
 }
 
 void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2],

@@ -10,14 +10,15 @@
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
+#include "perturb/fpxx_frame.h"
 #include "perturb/series.h"
-#include "view/view.h"
 
 struct fpxx_approx : stage {
   GLint iters, abcuvw;
   GLint c0;
   double coefficients[12];
   series sr;
+  complex_mp z, dz;  // the reference's orbit where the pass's points start, for the steps
   bool delta_zero;  // the CPU path found the first pixel exactly on the reference
 };
 
@@ -25,10 +26,9 @@ void fpxx_approx_create(fpxx_approx *s);
 void fpxx_approx_destroy(fpxx_approx *s);
 // buffers[1] holds the count points of fpxx_init and buffers[0] still the fill's
 // coordinate records; on return buffers[0] holds the starting points and count their
-// number.
-void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query,
-                    complex_mp *z, complex_mp *dz, int pass, int texture_size, int w, int h,
-                    const view *v, const mpfr_t ref_re, const mpfr_t ref_im, bool approx);
+// number, and s->z, s->dz the reference's orbit at the iteration they start at.
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int pass,
+                    const fpxx_frame *f, bool approx);
 // The start of the rebasing path instead: every kept point of buffers[1] into buffers[0]
 // at iteration 0 with z = 0 and dz = 0 (e = 0: against Z_0).
 void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2],

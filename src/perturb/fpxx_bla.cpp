@@ -9,7 +9,6 @@
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
-#include "perturb/fpxx_init.h"
 #include "perturb/reference.h"
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
@@ -144,16 +143,16 @@ static void upload_radii(fpxx_bla *s) {
 
 double fpxx_bla_dc_scale(double radius, int h) { return radius * 1.4142135623730951 / h; }
 
-void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h, const view *v,
-                    const mpfr_t ref_re, const mpfr_t ref_im) {
-  double r = mpfr_get_d(v->radius, MPFR_RNDN);
+void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_frame *f) {
+  int w = f->width, h = f->height;
+  double r = mpfr_get_d(f->v->radius, MPFR_RNDN);
   double offset[2];
-  fpxx_offset("bla", v->re, v->im, ref_re, ref_im, offset);
+  fpxx_offset("bla", f->v, f->ref, offset);
   // The largest |c| of the view: the centre's offset plus the half diagonal.
   double c_max = std::hypot(offset[0], offset[1]) + r * std::hypot(1.0, (double)w / h);
   // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
   double zero = 2 * r / h * 0x1p-10;
-  ref_orbit_compute(&s->ref, ref_re, ref_im, er2, zero, s->max_iters);
+  ref_orbit_compute(&s->ref, f->ref->re, f->ref->im, er2, zero, s->max_iters);
   bla_build(&s->bla, &s->ref, c_max);
   log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", s->ref.length,
               s->ref.final ? "complete" : "cut short", s->bla.levels);

@@ -17,6 +17,7 @@
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 #include "perturb/bla.h"
+#include "perturb/fpxx_frame.h"
 #include "perturb/ref_orbit.h"
 #include "view/view.h"
 
@@ -40,9 +41,9 @@ struct fpxx_bla : stage {
 
 void fpxx_bla_create(fpxx_bla *s);
 void fpxx_bla_destroy(fpxx_bla *s);
-// The orbit of (ref_re, ref_im) and its table for the view; count is the pass's points.
-void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, int w, int h, const view *v,
-                    const mpfr_t ref_re, const mpfr_t ref_im);
+// The orbit of the frame's reference and its table for the frame; count is the pass's
+// points.
+void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_frame *f);
 // Cycle detection in the following steps: 0 off (as after fpxx_bla_start), 1 for every
 // point, k for the points of one block of STEP_DETECT_BLOCK in k.
 void fpxx_bla_detect(fpxx_bla *s, int every);

@@ -192,8 +192,10 @@ static floatexp largest_c(const view *v, const mpfr_t ref_re, const mpfr_t ref_i
   return c;
 }
 
-void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, int w, int h,
-                     const view *v, const mpfr_t ref_re, const mpfr_t ref_im) {
+void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx_frame *f) {
+  const view *v = f->v;
+  mpfr_srcptr ref_re = f->ref->re, ref_im = f->ref->im;
+  int w = f->width, h = f->height;
   // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
   floatexp zero = of_mpfr_times(v->radius, 2.0 / h * 0x1p-10);
   ref_orbit_deep_compute(&s->ref, ref_re, ref_im, er2, zero, s->max_iters);

@@ -18,6 +18,7 @@
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 #include "perturb/bla_deep.h"
+#include "perturb/fpxx_frame.h"
 #include "perturb/ref_orbit_deep.h"
 #include "view/view.h"
 
@@ -56,8 +57,7 @@ void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const 
 
 void fpxx_deep_create(fpxx_deep *s);
 void fpxx_deep_destroy(fpxx_deep *s);
-void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, int w, int h,
-                     const view *v, const mpfr_t ref_re, const mpfr_t ref_im);
+void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx_frame *f);
 void fpxx_deep_do(fpxx_deep *s, int *count, GLuint dst, GLuint query);
 // Cycle detection in the following steps, as fpxx_bla_detect.
 void fpxx_deep_detect(fpxx_deep *s, int every);

@@ -9,7 +9,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/stage.h"
-#include "view/view.h"
+#include "perturb/fpxx_frame.h"
 
 struct fpxx_init : stage {
   GLint radius, center, aspect, pass;
@@ -17,10 +17,5 @@ struct fpxx_init : stage {
 };
 
 void fpxx_init_create(fpxx_init *s);
-void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass, int w,
-                  int h, const view *v, const mpfr_t ref_re, const mpfr_t ref_im);
-
-// centre - reference, at the reference's precision, as two doubles; logs them with
-// prefix ("init", "escaped").
-void fpxx_offset(const char *prefix, const mpfr_t center_re, const mpfr_t center_im,
-                 const mpfr_t ref_re, const mpfr_t ref_im, double offset[2]);
+void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
+                  const fpxx_frame *f);

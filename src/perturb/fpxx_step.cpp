@@ -44,9 +44,9 @@ void fpxx_step_destroy(fpxx_step *s) {
   reference_destroy(&s->ref);
 }
 
-void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *z,
-                     const complex_mp *dz, const mpfr_t ref_re, const mpfr_t ref_im) {
-  reference_start(&s->ref, ref_re, ref_im, z, dz);
+void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *ref,
+                     const complex_mp *z, const complex_mp *dz) {
+  reference_start(&s->ref, ref->re, ref->im, z, dz);
   if (stage_choose_run(s, &compute)) locate_points(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   s->detect = glGetUniformLocation(s->run, "detect");

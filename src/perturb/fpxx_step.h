@@ -24,8 +24,9 @@ struct fpxx_step : stage {
 
 void fpxx_step_create(fpxx_step *s);
 void fpxx_step_destroy(fpxx_step *s);
-void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *z,
-                     const complex_mp *dz, const mpfr_t ref_re, const mpfr_t ref_im);
+// z and dz: the reference's orbit at the iteration the points start at.
+void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *ref,
+                     const complex_mp *z, const complex_mp *dz);
 // Cycle detection in the following steps: 0 off (as after fpxx_step_start), 1 for every
 // point, k for the points of one block of STEP_DETECT_BLOCK in k.
 void fpxx_step_detect(fpxx_step *s, int every);

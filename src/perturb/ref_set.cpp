@@ -40,9 +40,6 @@ bool ref_set_contains(const ref_set *set, const mpfr_t x, const mpfr_t y) {
   return false;
 }
 
-bool ref_set_head(const ref_set *set, mpfr_srcptr *x, mpfr_srcptr *y) {
-  if (!set->head) return false;
-  *x = set->head->point.re;
-  *y = set->head->point.im;
-  return true;
+const complex_mp *ref_set_head(const ref_set *set) {
+  return set->head ? &set->head->point : nullptr;
 }

@@ -28,5 +28,5 @@ void ref_set_delete(ref_set *set);
 void ref_set_insert(ref_set *set, const mpfr_t x, const mpfr_t y);
 // Some node equals (x, y) in both parts (a NaN equals nothing).
 bool ref_set_contains(const ref_set *set, const mpfr_t x, const mpfr_t y);
-// The newest point, read-only and owned by the set; false (and nothing set) when empty.
-bool ref_set_head(const ref_set *set, mpfr_srcptr *x, mpfr_srcptr *y);
+// The newest point, read-only and owned by the set; null when empty.
+const complex_mp *ref_set_head(const ref_set *set);

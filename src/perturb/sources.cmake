@@ -5,6 +5,7 @@ set(CORE_SOURCES
   bla_deep.cpp
   complex_mp.cpp
   floatexp.cpp
+  fpxx_frame.cpp
   glitch.cpp
   nucleus.cpp
   ref_orbit.cpp

@@ -22,10 +22,10 @@ void render_drop_refs(render *r) {
 }
 
 void render_log_reference(render *r) {
-  mpfr_srcptr x, y;
-  if (!r->refs || !ref_set_head(r->refs, &x, &y)) return;
-  log_message(LOG_INFO, "%Re +R\n", x);
-  log_message(LOG_INFO, "%Re iR\n", y);
+  const complex_mp *ref = r->refs ? ref_set_head(r->refs) : nullptr;
+  if (!ref) return;
+  log_message(LOG_INFO, "%Re +R\n", ref->re);
+  log_message(LOG_INFO, "%Re iR\n", ref->im);
 }
 
 static void centre_pixel(const render_params *p, mpfr_t cx, mpfr_t cy) {
@@ -56,20 +56,21 @@ void render_fpxx_begin(render *r) {
   const render_params *p = &r->params;
   if (r->pass == 0) r->done = r->last_pass = false;
   if (!r->refs) choose_first_reference(r);
-  mpfr_srcptr ref_re, ref_im;
-  ref_set_head(r->refs, &ref_re, &ref_im);
+  const complex_mp *ref = ref_set_head(r->refs);
+  const fpxx_frame frame = {&p->view, ref, p->width, p->height};
   // The extended-range stage takes the pixels' offsets in units of the view's scale.
   bool deep = render_fpxx_deep(p);
   view scaled;
   view_init(&scaled);
   if (deep)
-    fpxx_deep_scaled_view(&scaled, &p->view, ref_re, ref_im, fpxx_deep_exponent(p->view.radius));
+    fpxx_deep_scaled_view(&scaled, &p->view, ref->re, ref->im,
+                          fpxx_deep_exponent(p->view.radius));
   const view *placed = deep ? &scaled : &p->view;
   if (r->pass == 0)
     log_message(LOG_INFO, "perturbation deltas: %s\n", deep ? "extended range" : "double");
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
-  fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, p->width, p->height,
-               placed, ref_re, ref_im);
+  const fpxx_frame placed_frame = {placed, ref, p->width, p->height};
+  fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, &placed_frame);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (r->pass == 0) {
     completion_start(&r->step_progress, r->count);
@@ -87,25 +88,18 @@ void render_fpxx_begin(render *r) {
   if (render_fpxx_rebasing(p)) {
     fpxx_approx_start_at_zero(&r->fpxx_approx, &r->count, r->buffers, r->query);
     if (deep)
-      fpxx_deep_start(&r->fpxx_deep, r->buffers[0], r->count, r->er2, p->width, p->height,
-                      &p->view, ref_re, ref_im);
+      fpxx_deep_start(&r->fpxx_deep, r->buffers[0], r->count, r->er2, &frame);
     else
-      fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, p->width, p->height,
-                     &p->view, ref_re, ref_im);
+      fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, &frame);
   } else {
-    complex_mp z, dz;
-    complex_mp_init(&z, 53);
-    complex_mp_init(&dz, 53);
-    fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, &z, &dz, r->pass,
-                   r->texture_width, p->width, p->height, &p->view, ref_re, ref_im, p->approx);
-    fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, &z, &dz, ref_re, ref_im);
-    complex_mp_clear(&z);
-    complex_mp_clear(&dz);
+    fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, r->pass, &frame, p->approx);
+    fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, ref, &r->fpxx_approx.z,
+                    &r->fpxx_approx.dz);
   }
   // Positions are relative to the view centre, whatever the reference; the rebasing
   // path's points come with their derivative already scaled to pixels.
   double offset[2];
-  fpxx_offset("escaped", placed->re, placed->im, ref_re, ref_im, offset);
+  fpxx_offset("escaped", placed, ref, offset);
   escaped_place place = escaped_place_of(r->er2, p->width, p->height, offset,
                                          mpfr_get_d(placed->radius, MPFR_RNDN));
   view_clear(&scaled);

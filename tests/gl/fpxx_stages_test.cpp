@@ -126,10 +126,9 @@ struct gl_fixture {
 std::vector<point> run_step(gl_fixture *f, fpxx_step *s, const double c[2], const double z[2],
                             const double dz[2], const std::vector<point> &points,
                             int steps = 1) {
-  mp c_re(c[0]), c_im(c[1]);
-  mp_complex z0(z[0], z[1]), dz0(dz[0], dz[1]);
+  mp_complex ref(c[0], c[1]), z0(z[0], z[1]), dz0(dz[0], dz[1]);
   write_points(f->buffers[0], points);
-  fpxx_step_start(s, f->buffers[0], er2, &z0, &dz0, c_re.v, c_im.v);
+  fpxx_step_start(s, f->buffers[0], er2, &ref, &z0, &dz0);
   int count = (int)points.size();
   for (int i = 0; i < steps; ++i) {
     if (i > 0) {
@@ -225,9 +224,8 @@ TEST_F(fpxx_stages, orbit_texture_carries_doubles_bit_exactly) {
   const double c[2] = {0, 0};
   for (const auto &a : awkward) {
     int count = 0;
-    mp c_re(c[0]), c_im(c[1]);
-    mp_complex z(a[0], a[1]), dz(a[2], a[3]);
-    fpxx_step_start(&s, f.buffers[0], er2, &z, &dz, c_re.v, c_im.v);
+    mp_complex ref(c[0], c[1]), z(a[0], a[1]), dz(a[2], a[3]);
+    fpxx_step_start(&s, f.buffers[0], er2, &ref, &z, &dz);
     fpxx_step_do(&s, &count, f.buffers[1], f.query);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE0) << "the step switches back to unit 0";
@@ -485,8 +483,10 @@ struct init_fixture {
     glBindTexture(GL_TEXTURE_2D, 0);
     fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, w, h, size, size, 1);
     int count = -1;
-    fpxx_init_do(&init, &count, f->buffers, f->query, pass, w, h,
-                 mp_view(center_re, center_im, radius).get(), ref_re, ref_im);
+    mp_view v(center_re, center_im, radius);
+    mp_complex ref(ref_re, ref_im);
+    const fpxx_frame frame = {v.get(), &ref, w, h};
+    fpxx_init_do(&init, &count, f->buffers, f->query, pass, &frame);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return count;
   }
@@ -567,10 +567,12 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
   };
   write_points(f.buffers[1], in);
   mp ref_re(-0.75), ref_im(0.1), center_re(-0.75), center_im(0.1), radius(1e-5);
-  mp_complex z, dz;
   int count = (int)in.size();
-  fpxx_approx_do(&a, &count, f.buffers, f.query, &z, &dz, 0, 8, 4, 1,
-                 mp_view(center_re.v, center_im.v, radius.v).get(), ref_re.v, ref_im.v, false);
+  mp_view v(center_re.v, center_im.v, radius.v);
+  mp_complex ref(ref_re.v, ref_im.v);
+  const fpxx_frame frame = {v.get(), &ref, 4, 1};
+  fpxx_approx_do(&a, &count, f.buffers, f.query, 0, &frame, false);
+  const complex_mp &z = a.z, &dz = a.dz;
   ASSERT_EQ(count, (int)in.size());
   EXPECT_EQ(mpfr_cmp(z.re, ref_re.v), 0) << "Z_1 = c_ref";
   EXPECT_EQ(mpfr_cmp(z.im, ref_im.v), 0);
@@ -594,8 +596,10 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
   // delta + delta^2 and eta = 2 delta.
   mp zero;
   count = (int)in.size();
-  fpxx_approx_do(&a, &count, f.buffers, f.query, &z, &dz, 0, 8, 4, 1,
-                 mp_view(zero.v, zero.v, radius.v).get(), zero.v, zero.v, true);
+  mp_view at_zero(zero.v, zero.v, radius.v);
+  mp_complex ref_zero;
+  const fpxx_frame frame_zero = {at_zero.get(), &ref_zero, 4, 1};
+  fpxx_approx_do(&a, &count, f.buffers, f.query, 0, &frame_zero, true);
   ASSERT_EQ(count, (int)in.size());
   out = read_points(f.buffers[0], count);
   for (int i = 0; i < count; ++i) {
@@ -656,9 +660,10 @@ TEST_F(fpxx_stages, escaped_draws_each_result_on_its_own_pixel) {
 
   fpxx_escaped e;
   fpxx_escaped_create(&e);
-  mp centre_re(0), centre_im(0), radius(r), ref_re(ref[0]), ref_im(ref[1]);
+  mp centre_re(0), centre_im(0), radius(r);
+  mp_complex ref_point(ref[0], ref[1]);
   double offset[2];
-  fpxx_offset("escaped", centre_re.v, centre_im.v, ref_re.v, ref_im.v, offset);
+  fpxx_offset("escaped", mp_view(centre_re.v, centre_im.v, radius.v).get(), &ref_point, offset);
   escaped_place place = escaped_place_of(er2, w, h, offset, r);
   fpxx_escaped_start(&e, ida, framebuffer, f.buffers[1], &place);
   GLint bound = -1;
@@ -726,11 +731,12 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   mpfr_set_ui(center_im, 0, MPFR_RNDN);
   mpfr_set_str(radius, "1e-200", 10, MPFR_RNDN);
   pixel_to_complex(ref_re, ref_im, w, h, mp_view(center_re, center_im, radius).get(), 0.5, 0.5);
-  mp_complex z, dz;
   int count = w * h;
+  mp_view v(center_re, center_im, radius);
+  mp_complex ref(ref_re, ref_im);
+  const fpxx_frame frame = {v.get(), &ref, w, h};
   std::string log = capture_log([&] {
-    fpxx_approx_do(&a, &count, f.buffers, f.query, &z, &dz, 0, 4, w, h,
-                   mp_view(center_re, center_im, radius).get(), ref_re, ref_im, true);
+    fpxx_approx_do(&a, &count, f.buffers, f.query, 0, &frame, true);
   });
   EXPECT_NE(log.find("DEBUG\tapprox CPU (overflow risk)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("WARN\tapprox delta(z)_0 == 0, rendering will probably fail\n"),
@@ -774,8 +780,7 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   count = 2;
   log = capture_log([&] {
-    fpxx_approx_do(&a, &count, f.buffers, f.query, &z, &dz, 1, 4, w, h,
-                   mp_view(center_re, center_im, radius).get(), ref_re, ref_im, true);
+    fpxx_approx_do(&a, &count, f.buffers, f.query, 1, &frame, true);
   });
   EXPECT_EQ(log.find("approx delta(z)_0 == 0"), std::string::npos);
   EXPECT_FALSE(a.delta_zero);

@@ -42,8 +42,7 @@ TEST(ref_set, contains_compares_values_not_precisions) {
 
 TEST(ref_set, head_is_newest_with_its_own_precision) {
   ref_set *set = ref_set_new();
-  mpfr_srcptr hx = nullptr, hy = nullptr;
-  EXPECT_FALSE(ref_set_head(set, &hx, &hy));
+  EXPECT_EQ(ref_set_head(set), nullptr);
   mpfr_t x, y;
   mpfr_inits2(53, x, y, (mpfr_ptr)0);
   set_str(x, "1", 64);
@@ -53,7 +52,9 @@ TEST(ref_set, head_is_newest_with_its_own_precision) {
   set_str(y, "0.2", 100);
   ref_set_insert(set, x, y);
   mpfr_set_ui(x, 7, MPFR_RNDN);  // the set holds copies
-  ASSERT_TRUE(ref_set_head(set, &hx, &hy));
+  const complex_mp *head = ref_set_head(set);
+  ASSERT_NE(head, nullptr);
+  mpfr_srcptr hx = head->re, hy = head->im;
   EXPECT_EQ(mpfr_get_prec(hx), 200);
   EXPECT_EQ(mpfr_get_prec(hy), 100);
   mpfr_t expected;
