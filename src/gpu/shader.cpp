@@ -27,6 +27,7 @@ int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],
     pieces[n++] = fp64_supported ? header_410 : header_330;
   pieces[n++] = step_defines;
   pieces[n++] = de_enabled ? de_define : "";
+  pieces[n++] = glsl_cycle;
   pieces[n++] = glsl_complex32;
   if (fp64_supported) pieces[n++] = glsl_complex64;
   for (int i = 0; i < SHADER_SOURCES_MAX; ++i)

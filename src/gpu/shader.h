@@ -1,6 +1,7 @@
 // Shader assembly. Every shader is the built-in pieces
-//   version header, step defines, DE define, complex library (single, and double when
-//   the context is 4.1), then its own sources (a stage body, after any library it uses)
+//   version header, step defines, DE define, the cycle constants, complex library
+//   (single, and double when the context is 4.1), then its own sources (a stage body,
+//   after any library it uses)
 // passed to GL as separate strings. A compute shader's header is that of OpenGL 4.3,
 // with COMPUTE and COMPUTE_GROUP (its work group size) defined. Programs are linked and checked here; a failure is
 // logged with the program's name and info log and otherwise ignored.
@@ -17,7 +18,7 @@
 #define COMPUTE_GROUP 64
 
 // A shader's own sources: at most SHADER_SOURCES_MAX, null ones skipped.
-enum { SHADER_SOURCES_MAX = 4, SHADER_PIECES_MAX = 5 + SHADER_SOURCES_MAX };
+enum { SHADER_SOURCES_MAX = 4, SHADER_PIECES_MAX = 6 + SHADER_SOURCES_MAX };
 
 // The pieces of a shader of this type with these sources, in order; returns their number.
 int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],

@@ -432,17 +432,20 @@ TEST(shader, pieces_follow_the_context_and_de) {
       const char *pieces[SHADER_PIECES_MAX] = {};
       const char *const sources[SHADER_SOURCES_MAX] = {body, nullptr, nullptr, nullptr};
       int n = shader_pieces(GL_VERTEX_SHADER, sources, pieces);
-      ASSERT_EQ(n, fp64 ? 6 : 5);
+      ASSERT_EQ(n, fp64 ? 7 : 6);
       EXPECT_STREQ(pieces[0], fp64 ? header_410 : header_330);
       EXPECT_STREQ(pieces[1], defines);
       EXPECT_STREQ(pieces[2], de ? "#define DE 1\n" : "");
-      std::string single = pieces[3];
+      std::string cycle = pieces[3];
+      EXPECT_NE(cycle.find("const float CYCLE_RETURN"), std::string::npos);
+      EXPECT_NE(cycle.find("const int CYCLE_NEWTON_STEPS"), std::string::npos);
+      std::string single = pieces[4];
       EXPECT_NE(single.find("float cmag2(vec2 z)"), std::string::npos);
       EXPECT_NE(single.find("vec2 csqr(vec2 z)"), std::string::npos);
       EXPECT_NE(single.find("vec2 cmul(vec2 z, vec2 w)"), std::string::npos);
       EXPECT_EQ(single.find("double"), std::string::npos);
       if (fp64) {
-        std::string dbl = pieces[4];
+        std::string dbl = pieces[5];
         EXPECT_NE(dbl.find("double cmag2(dvec2 z)"), std::string::npos);
         EXPECT_NE(dbl.find("dvec2 csqr(dvec2 z)"), std::string::npos);
         EXPECT_NE(dbl.find("dvec2 cmul(dvec2 z, dvec2 w)"), std::string::npos);

@@ -3,15 +3,6 @@ vec2 csqr(vec2 z) { return vec2(z.x * z.x - z.y * z.y, 2.0 * z.x * z.y); }
 vec2 cmul(vec2 z, vec2 w) { return vec2(z.x * w.x - z.y * w.y, z.x * w.y + z.y * w.x); }
 vec2 cdiv(vec2 z, vec2 w) { return vec2(z.x * w.x + z.y * w.y, z.y * w.x - z.x * w.y) / cmag2(w); }
 
-// Catching orbits in attracting cycles. A step saves an iterate (at its iterations 1, 2,
-// 4, 8, ... and whenever an iterate comes nearer 0, where its precision is best); an
-// iterate whose squared distance from the saved one is at most CYCLE_RETURN times the
-// saved one's squared modulus starts a proof over the p iterations between them. A
-// failed proof makes the next one wait p, 2p, 4p, ... iterations (until the next save
-// at a power of two), so that slow orbits near the boundary cost little.
-const float CYCLE_RETURN = 1.0 / 1048576.0;
-const int CYCLE_NEWTON_STEPS = 4;
-
 // The proof, from the orbit of a point w over p iterations with moduli m = (|g(w)|,
 // |(f^p)'(w)|, |g'(w)|, |g''(w)|) for g(w) = f^p(w) - w. Newton-Kantorovich with
 // K = 4 |g''| (room for g'' to vary over the small ball): K |g| <= h |g'|^2, h <= 1/2,
