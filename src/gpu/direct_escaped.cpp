@@ -6,9 +6,9 @@
 #include "gpu/stage.h"
 
 static const stage_program programs[2] = {
-    {"fp32_escaped", glsl_fp32_pass_vert, glsl_fp32_escaped_geom, glsl_fp32_escaped_frag, 0,
+    {"fp32_escaped", glsl_fp32_pass_vert, glsl_fp32_escaped_geom, glsl_direct_escaped_frag, 0,
      nullptr, glsl_fp32_ida},
-    {"fp64_escaped", glsl_fp64_pass_vert, glsl_fp64_escaped_geom, glsl_fp64_escaped_frag, 0,
+    {"fp64_escaped", glsl_fp64_pass_vert, glsl_fp64_escaped_geom, glsl_direct_escaped_frag, 0,
      nullptr, glsl_fp64_ida}};
 
 void direct_escaped_create(direct_escaped *s, point_kind kind) {

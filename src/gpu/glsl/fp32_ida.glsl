@@ -1,6 +1,5 @@
 // What an escaped fp32 point leaves in its pixel, and where that pixel is; shared by
-// the escaped stage (placement in the geometry shader, results in the fragment
-// shader) and the compute form of the step.
+// the escaped stage and the compute form of the step.
 uniform vec2 center;
 uniform float radius;
 uniform float aspect;
