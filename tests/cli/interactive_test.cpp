@@ -506,6 +506,36 @@ TEST_F(interactive_run, zooming_past_the_depth_limit_shows_the_limit) {
   EXPECT_EQ(count_of(app_err(program), "too deep"), 2u) << app_err(program);
 }
 
+// Zooming past the double range (Ctrl+Shift+Page Up from 1e-283: 2.98e-291) renders in
+// extended range, and S saves the view with its radius, 1e-283 / 2^25 (to the rounding of
+// the 50 steps of sqrt(1/2) it is made of).
+TEST_F(interactive_run, zooming_past_the_double_range_renders_in_extended_range) {
+  launch("extended", {"--view", "-0.743643887037151", "0.131825904205330", "1e-283"});
+  key_until("ctrl+shift+Page_Up", "INFO\tdone in ", 2);
+  key_until("s", saved, 1);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  std::string err = app_err(program);
+  EXPECT_EQ(count_of(err, "INFO\tperturbation deltas: double\n"), 1u) << err;
+  EXPECT_EQ(count_of(err, "INFO\tperturbation deltas: extended range\n"), 1u) << err;
+  EXPECT_EQ(err.find("too deep"), std::string::npos) << err;
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 1u) << err;
+  // The comment line ends "@ RADIUS" (the centre's digits run past read_saved_view's).
+  std::string text = read_file(path(files[0]));
+  size_t line = text.find('\n') + 1, end = text.find('\n', line);
+  size_t at = text.rfind(" @ ", end);
+  ASSERT_NE(at, std::string::npos) << text.substr(0, end);
+  mpfr_t want, got;
+  mpfr_inits2(53, want, got, (mpfr_ptr) nullptr);
+  mpfr_set_str(want, "1e-283", 10, MPFR_RNDN);
+  mpfr_div_2ui(want, want, 25, MPFR_RNDN);
+  ASSERT_EQ(mpfr_set_str(got, text.substr(at + 3, end - at - 3).c_str(), 10, MPFR_RNDN), 0);
+  mpfr_div(got, got, want, MPFR_RNDN);
+  EXPECT_NEAR(mpfr_get_d(got, MPFR_RNDN), 1.0, 1e-13) << text.substr(at, end - at);
+  mpfr_clears(want, got, (mpfr_ptr) nullptr);
+}
+
 // A new window size renders again at that size with the same view (radius half the
 // new height); F11 fills the screen (the private server's 256x256).
 TEST_F(interactive_run, resize_and_full_screen_render_at_the_new_size) {
