@@ -29,8 +29,8 @@ static void attach(GLuint texture, int w, int h) {
 }
 
 void fp32_fillc_do(fp32_fillc *s, GLuint dst, GLuint framebuffer, GLuint ida_texture,
-                   GLuint fillc_texture, int w, int h, int texture_width,
-                   int texture_height, int pass) {
+                   GLuint fillc_texture, const picture_size *size, int pass) {
+  int w = size->width, h = size->height;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   if (pass == 0) {
     attach(ida_texture, w, h);
@@ -39,8 +39,8 @@ void fp32_fillc_do(fp32_fillc *s, GLuint dst, GLuint framebuffer, GLuint ida_tex
   }
   attach(fillc_texture, w, h);
   float r = (float)w / (float)h;
-  float W = (float)w / (float)texture_width;
-  float H = (float)h / (float)texture_height;
+  float W = (float)w / (float)size->texture_width;
+  float H = (float)h / (float)size->texture_height;
   const float quad[16] = {-r, -1, 0, 0, -r, 1, 0, H, r, -1, W, 0, r, 1, W, H};
   glUseProgram(s->program);
   glUniform1f(s->aspect, 1.0f / r);

@@ -18,5 +18,4 @@ void fp32_fillc_create(fp32_fillc *s);
 void fp32_fillc_destroy(fp32_fillc *s);
 // Leaves framebuffer bound with the ida texture attached and the viewport (0, 0, w, h).
 void fp32_fillc_do(fp32_fillc *s, GLuint dst, GLuint framebuffer, GLuint ida_texture,
-                   GLuint fillc_texture, int w, int h, int texture_width,
-                   int texture_height, int pass);
+                   GLuint fillc_texture, const picture_size *size, int pass);

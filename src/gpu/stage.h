@@ -52,6 +52,12 @@ bool stage_ready(stage *s);
 // transform-feedback program was built now, as for stage_ready.
 bool stage_choose_run(stage *s, const compute_program *p);
 
+// A width x height picture, held in textures of texture_width x texture_height.
+struct picture_size {
+  int width, height;
+  int texture_width, texture_height;
+};
+
 struct point_layout {
   bool doubles;
   int stride;      // bytes per record

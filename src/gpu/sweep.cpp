@@ -17,24 +17,30 @@ void sweep_destroy(sweep *s) {
   s->counts = 0;
 }
 
-void sweep_begin(sweep *s) {
+void sweep_begin(sweep *s, GLuint program, GLuint src, GLuint dst, GLuint ida_texture, int w,
+                 int h) {
+  s->program = program;
+  s->src = src;
+  s->dst = dst;
+  s->ida_texture = ida_texture;
+  s->width = w;
+  s->height = h;
   const GLuint zero[2] = {0, 0};
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
   glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof zero, zero);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
 }
 
-void sweep_do(sweep *s, GLuint program, GLuint src, GLuint dst, GLuint ida_texture, int w, int h,
-              int first, int end) {
+void sweep_do(sweep *s, int first, int end) {
   if (end <= first) return;
-  glUseProgram(program);
+  glUseProgram(s->program);
   glUniform1ui(POINT_FIRST, (GLuint)first);
   glUniform1ui(POINT_END, (GLuint)end);
-  glUniform2i(PICTURE, w, h);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, src);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dst);
+  glUniform2i(PICTURE, s->width, s->height);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, s->src);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, s->dst);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, s->counts);
-  glBindImageTexture(0, ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+  glBindImageTexture(0, s->ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
   GLuint groups = (GLuint)((end - first + COMPUTE_GROUP - 1) / COMPUTE_GROUP);
   glDispatchCompute(groups, 1, 1);
   // Whatever reads the points, the counts or the picture next sees this dispatch's writes.

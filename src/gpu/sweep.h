@@ -12,14 +12,18 @@
 
 struct sweep {
   GLuint counts;  // kept, drawn
+  // The step's: its program, the points it reads and keeps, the picture it draws.
+  GLuint program, src, dst, ida_texture;
+  int width, height;
 };
 
 void sweep_create(sweep *s);
 void sweep_destroy(sweep *s);
-void sweep_begin(sweep *s);
-// Points first .. end - 1 of src through program into dst and the ida texture of a
-// w x h picture. Returns without waiting for the GPU.
-void sweep_do(sweep *s, GLuint program, GLuint src, GLuint dst, GLuint ida_texture, int w, int h,
-              int first, int end);
+// A step of the points of src through program into dst and the ida texture of a w x h
+// picture.
+void sweep_begin(sweep *s, GLuint program, GLuint src, GLuint dst, GLuint ida_texture, int w,
+                 int h);
+// Points first .. end - 1 of the step. Returns without waiting for the GPU.
+void sweep_do(sweep *s, int first, int end);
 // Waits for the step's dispatches: the points kept and the points drawn as escaped.
 void sweep_end(sweep *s, int *kept, int *drawn);

@@ -292,9 +292,9 @@ void render_cont(render *r) {
 void render_pass_begin(render *r) {
   const render_params *p = &r->params;
   bool fpxx = p->method == METHOD_FPXX;
+  const picture_size size = {p->width, p->height, r->texture_width, r->texture_height};
   fp32_fillc_do(&r->fillc, r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
-                r->fillc_texture, p->width, p->height, r->texture_width, r->texture_height,
-                r->pass);
+                r->fillc_texture, &size, r->pass);
   render_methods[p->method].begin(r);
   r->callback = render_method_step;
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
@@ -349,14 +349,14 @@ static const int dispatch_points_max = 65535 * COMPUTE_GROUP;
 static bool compute_step(render *r, const render_step_ops *ops, int *running, int *drawn) {
   if (r->sweep_next == 0) {
     ops->prepare(r);
-    sweep_begin(&r->sweep);
+    sweep_begin(&r->sweep, ops->compute(r), r->buffers[0], r->buffers[1], r->ida_texture,
+                r->params.width, r->params.height);
   }
   int first = r->sweep_next;
   int n = std::min(std::min(r->sweep_points, r->count - first), dispatch_points_max);
   timer_reset(r->dispatch_timer);
   timer_start(r->dispatch_timer);
-  sweep_do(&r->sweep, ops->compute(r), r->buffers[0], r->buffers[1], r->ida_texture,
-           r->params.width, r->params.height, first, first + n);
+  sweep_do(&r->sweep, first, first + n);
   glFinish();
   timer_stop(r->dispatch_timer);
   double took = timer_total(r->dispatch_timer);
@@ -421,9 +421,10 @@ void render_method_step(render *r) {
   r->count = running;
 }
 
-image_stats render_image_stats(int texture_width, int texture_height, int w, int h) {
+image_stats render_image_stats(const picture_size *size) {
+  int w = size->width, h = size->height, texture_width = size->texture_width;
   image_stats s = {{0, 0, 0, 0, 0}, STATUS_ERROR};
-  size_t texels = (size_t)texture_width * texture_height;
+  size_t texels = (size_t)texture_width * size->texture_height;
   float *data = (float *)malloc(texels * 16);
   if (!data) {
     log_message(LOG_ERROR, "image statistics: out of memory reading back the image\n");
@@ -453,8 +454,9 @@ image_stats render_image_stats(int texture_width, int texture_height, int w, int
 }
 
 void render_finish(render *r, const render_params *request, int status, int passes) {
-  image_stats s =
-      render_image_stats(r->texture_width, r->texture_height, request->width, request->height);
+  const picture_size size = {request->width, request->height, r->texture_width,
+                             r->texture_height};
+  image_stats s = render_image_stats(&size);
   // Figures that could not be taken are never reported under another status.
   if (s.status == STATUS_ERROR || status < 0) status = s.status;
   s.figures.passes = passes;

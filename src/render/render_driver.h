@@ -66,7 +66,7 @@ void render_log_view(render *r, const char *name);
 // The statistics, report line and closing steps of a judged render; status -1 takes
 // the status from the statistics.
 void render_finish(render *r, const render_params *request, int status, int passes);
-image_stats render_image_stats(int texture_width, int texture_height, int w, int h);
+image_stats render_image_stats(const picture_size *size);
 
 // The perturbation method (render_fpxx.cpp).
 void render_fpxx_begin(render *r);

@@ -481,7 +481,8 @@ struct init_fixture {
     glBindTexture(GL_TEXTURE_2D, ida);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGBA, GL_FLOAT, t.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, w, h, size, size, 1);
+    const picture_size picture = {w, h, size, size};
+    fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, &picture, 1);
     int count = -1;
     mp_view v(center_re, center_im, radius);
     mp_complex ref(ref_re, ref_im);

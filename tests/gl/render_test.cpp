@@ -486,7 +486,8 @@ TEST(render, image_statistics_count_the_used_part_of_the_texture) {
   set(3, 1, std::nanf(""), 0);      // neither escaped nor unescaped
   set(0, 2, -5.0f, std::nanf(""));  // a NaN error counts as glitched
   GLuint texture = bound_texture(size, t);
-  image_stats s = render_image_stats(size, size, w, h);
+  const picture_size picture = {w, h, size, size};
+  image_stats s = render_image_stats(&picture);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &texture);
   EXPECT_EQ(s.figures.largest_iters, 200.0);
@@ -516,7 +517,8 @@ TEST(render, status_and_glitch_search_agree_at_the_limit) {
       for (int x = 0; x < w; ++x) t[4 * (y * size + x)] = 10.0f;
     for (int i = 0; i < c.glitched; ++i) t[4 * (i * size + 7) + 3] = 3.0f;
     GLuint texture = bound_texture(size, t);
-    image_stats s = render_image_stats(size, size, w, h);
+    const picture_size picture = {w, h, size, size};
+    image_stats s = render_image_stats(&picture);
     ref_set *refs = ref_set_new();
     int found = 0;
     capture_log(

@@ -282,8 +282,8 @@ void check_escaped_texels(bench &b, method m) {
   const unsigned saved_level = log_level;
   log_level = LOG_DEBUG;
   std::string log = capture_log([&] {
-    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, w, h, b.size,
-                  b.size, 0);
+    const picture_size picture = {w, h, b.size, b.size};
+    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture, 0);
     b.init(m, &count, w, h, re, im, radius);
     b.step_start(m, b.buffers[0]);
     b.escaped_start(m, b.buffers[1], w, h, re, im, radius);
@@ -343,8 +343,8 @@ TEST(stages, fill_reports_previous_texels_and_pass_0_clears_them) {
   for (int pass : {1, 0}) {
     SCOPED_TRACE(pass);
     fill_buffer(b.buffers[1], sentinel);
-    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, w, h, b.size,
-                  b.size, pass);
+    const picture_size picture = {w, h, b.size, b.size};
+    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture, pass);
     // The escaped stages rely on finding this state.
     GLint bound = 0, attached = 0, viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -393,8 +393,8 @@ TEST(stages, fp64_tells_neighbouring_pixels_apart_at_radius_1e_9) {
   const int w = 8, h = 2;
   const double radius = 1e-9;
   mp re(-0.75), im(0), r(radius);
-  fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, w, h, b.size,
-                  b.size, 0);
+  const picture_size picture = {w, h, b.size, b.size};
+  fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   int count = 0;
   b.init(FP64, &count, w, h, re, im, r);
