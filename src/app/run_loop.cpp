@@ -67,9 +67,11 @@ static bool save(run_state *s, int frame, int column, int row) {
     log_message(LOG_ERROR, "couldn't make an output file name\n");
     return false;
   }
-  if (s->renderer->too_deep) {
+  if (s->renderer->too_deep || s->renderer->broken) {
     // Nothing was rendered: no file, so that no picture passes for this view.
-    log_message(LOG_ERROR, "not saved, the view is too deep: %s\n", name);
+    log_message(LOG_ERROR, "not saved, %s: %s\n",
+                s->renderer->too_deep ? "the view is too deep" : "the view could not be rendered",
+                name);
     free(name);
     return false;
   }
@@ -263,6 +265,8 @@ static void show_title(run_state *s) {
   if (s->renderer->too_deep) {
     strcpy(title, "fathomlens: ");
     render_depth_message(title + strlen(title), sizeof title - strlen(title), q);
+  } else if (s->renderer->broken) {
+    strcpy(title, "fathomlens: a shader program failed to build");
   } else {
     progress_title(title, sizeof title, &q->view, q->method, &p);
   }

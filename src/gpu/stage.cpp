@@ -8,9 +8,17 @@
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 
+// Whether a program was built and linked.
+static bool linked(GLuint program) {
+  GLint status = GL_FALSE;
+  if (program) glGetProgramiv(program, GL_LINK_STATUS, &status);
+  return status == GL_TRUE;
+}
+
 void stage_create(stage *s, const stage_program *p) {
   s->description = p;
   s->program = s->compute = s->run = 0;
+  s->failed = false;
   glGenVertexArrays(1, &s->vao);
 }
 
@@ -19,6 +27,7 @@ bool stage_ready(stage *s) {
   const stage_program *p = s->description;
   s->program = shader_create_tf(p->name, p->library, p->vertex, p->geometry, p->fragment,
                                 p->varying_count, p->varyings);
+  if (!linked(s->program)) s->failed = true;
   return true;
 }
 
@@ -43,6 +52,7 @@ bool stage_choose_run(stage *s, const compute_program *p) {
     const char *const sources[SHADER_SOURCES_MAX] = {head.c_str(), p->body, p->ida,
                                                      glsl_compute_tail};
     s->compute = shader_create_compute(p->name, sources);
+    if (!linked(s->compute)) s->failed = true;
   }
   s->run = s->compute;
   return false;

@@ -38,6 +38,7 @@ struct stage {
   GLuint vao;
   GLuint compute;
   GLuint run;
+  bool failed;  // one of its programs failed to build: it computes nothing
 };
 
 // Makes the vertex array and keeps the description: a run compiles only the programs it

@@ -254,6 +254,32 @@ static void refuse_depth(render *r, const render_params *request) {
   r->judged = true;
 }
 
+// Whether a stage of the renderer failed to build a program: a pass without it would
+// leave a flat picture that looks like a render.
+static bool stages_failed(const render *r) {
+  const stage *all[] = {&r->fillc,          &r->colour,          &r->fpxx_init,
+                        &r->fpxx_approx,    &r->fpxx_step,       &r->fpxx_bla,
+                        &r->fpxx_deep,      &r->fpxx_unescaped,  &r->fpxx_escaped};
+  for (const stage *s : all)
+    if (s->failed) return true;
+  for (const direct_stages &d : r->direct) {
+    const stage *direct[] = {&d.init, &d.step, &d.unescaped, &d.escaped};
+    for (const stage *s : direct)
+      if (s->failed) return true;
+  }
+  return false;
+}
+
+// A pass whose programs failed to build renders nothing; the report line says error.
+static void refuse_broken(render *r) {
+  log_message(LOG_ERROR, "a shader program failed to build: the view cannot be rendered\n");
+  benchmark_line(r->params.filename, STATUS_ERROR, r->params.method, {});
+  fp32_colour_keep(&r->colour, nullptr);
+  r->broken = true;
+  r->callback = nullptr;
+  r->judged = true;
+}
+
 void render_start(render *r, const render_params *request) {
   clear_ida(r);
   render_params_copy(&r->params, request);
@@ -268,6 +294,7 @@ void render_start(render *r, const render_params *request) {
   r->timing = 0;
   r->progress_last = -1;
   log_message(LOG_DEBUG, "render_start()\n");
+  r->broken = false;
   r->too_deep = render_too_deep(request);
   if (r->too_deep) {
     refuse_depth(r, request);
@@ -298,6 +325,7 @@ void render_pass_begin(render *r) {
   render_methods[p->method].begin(r);
   r->callback = render_method_step;
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
+  if (stages_failed(r)) refuse_broken(r);
 }
 
 void render_log_view(render *r, const char *name) {

@@ -92,6 +92,7 @@ struct render {
   bool judged;     // the finished pass has been judged; cleared by a new pass
   bool done;
   bool too_deep;  // the view is past render_too_deep: nothing renders, nothing saves
+  bool broken;    // a program of the pass failed to build: nothing renders, nothing saves
   bool progress_lines;   // log progress lines while rendering (set by the caller)
   double progress_last;  // time of the last progress line in this render, -1 before it
 };

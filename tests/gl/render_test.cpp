@@ -325,6 +325,41 @@ TEST(render, sizes_beyond_the_limits_are_refused) {
   EXPECT_EQ(text_count(out, ",ok,fp32,"), 1) << out;
 }
 
+// A stage whose program fails to build computes nothing: the render refuses the view
+// with an error instead of leaving a flat picture reported as ok, whichever stage of the
+// pass it is.
+TEST(render, a_program_that_fails_to_build_is_an_error_not_a_picture) {
+  const int w = 16, h = 9;
+  static const char *const varyings[] = {"cne", "zdz"};
+  static const stage_program broken = {"broken_stage", "void main() { this is not glsl; }\n",
+                                       nullptr, nullptr, 2, varyings, nullptr};
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    driver d;
+    ASSERT_TRUE(d.open(w, h));
+    direct_stages &fp32 = d.r.direct[METHOD_FP32];
+    stage *victim[] = {&fp32.init, &fp32.step, &fp32.escaped};
+    victim[which]->description = &broken;
+    request q(w, h, -0.75, 0, 2);
+    ASSERT_EQ(q.p.method, METHOD_FP32);
+    const unsigned saved = log_level;
+    log_level = LOG_INFO;
+    std::string log;
+    std::string out =
+        capture_stdout([&] { log = capture_log([&] { render_to_completion(&d.r, &q.p); }); });
+    log_level = saved;
+    EXPECT_EQ(out, ",error,,,,,,\n");
+    EXPECT_NE(log.find("ERROR\tbroken_stage: OpenGL shader program link failed\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ERROR\ta shader program failed to build: the view cannot be rendered\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(d.r.broken);
+    EXPECT_FALSE(d.r.done);
+  }
+}
+
 TEST(render, a_tiny_render_reports_once) {
   const int w = 16, h = 9;
   driver d;
