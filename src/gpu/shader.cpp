@@ -28,8 +28,8 @@ int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],
   pieces[n++] = step_defines;
   pieces[n++] = de_enabled ? de_define : "";
   pieces[n++] = glsl_cycle;
-  pieces[n++] = glsl_complex32;
-  if (fp64_supported) pieces[n++] = glsl_complex64;
+  pieces[n++] = glsl_fp32_complex;
+  if (fp64_supported) pieces[n++] = glsl_fp64_complex;
   for (int i = 0; i < SHADER_SOURCES_MAX; ++i)
     if (sources[i]) pieces[n++] = sources[i];
   return n;

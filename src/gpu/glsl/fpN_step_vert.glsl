@@ -3,7 +3,7 @@
 // Advances a point by up to @STEP_ITERS@ iterations in @real@ precision; n = -1
 // marks a point proved interior: by the cardioid and period-2 tests at its first step,
 // or, while detection is on, by catching its orbit in an attracting cycle (cycle_caught,
-// complex32.glsl and complex64.glsl).
+// fpN_complex.glsl).
 uniform @real@ er2;
 uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
 #ifndef COMPUTE

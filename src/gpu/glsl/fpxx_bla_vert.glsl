@@ -8,7 +8,7 @@
 //
 // While detection is on (detect > 0: one block of STEP_DETECT_BLOCK points in detect),
 // a pixel whose orbit is caught in an attracting cycle leaves with n = -1 (proved
-// interior; the cycle proof of complex32.glsl, over single perturbation steps).
+// interior; the cycle proof of fpN_complex.glsl, over single perturbation steps).
 //
 // The orbit buffer texture holds Z_i at texel i and the table entry k of the tree at
 // texels 2k (A) and 2k + 1 (B), every complex a pair of doubles split into 32-bit halves.

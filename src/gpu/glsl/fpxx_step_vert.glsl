@@ -2,7 +2,7 @@
 // the reference orbit (texels of zdz0s, doubles split into 32-bit halves), counting
 // the iterations at which |Z + epsilon| < 0.001 |Z| (a glitch). While detection is on, a
 // pixel without glitches whose orbit is caught in an attracting cycle gets n = -1
-// (proved interior; the cycle proof of complex32.glsl).
+// (proved interior; the cycle proof of fpN_complex.glsl).
 uniform double er2;
 uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
 uniform usampler2D zdz0s;
@@ -27,8 +27,8 @@ dvec2 texel(int i, int row) {
 }
 
 // The pixel's orbit over p iterations from epsilon es at texel is, for the cycle proof
-// (complex64.glsl): g = f^p(w) - w for the full point w = Z + es, (f^p)'(w) and the
-// moduli. The reference's and the epsilons' differences are taken apart, so that g
+// (fpN_complex.glsl, in double precision): g = f^p(w) - w for the full point
+// w = Z + es, (f^p)'(w) and the moduli. The reference's and the epsilons' differences are taken apart, so that g
 // keeps the epsilons' precision.
 void cycle_orbit_from(dvec2 c, dvec2 es, int is, int p, out dvec2 g, out dvec2 d1,
                       out dvec4 m) {
@@ -45,7 +45,7 @@ void cycle_orbit_from(dvec2 c, dvec2 es, int is, int p, out dvec2 g, out dvec2 d
   m = dvec4(length(g), length(d1), length(d1 - dvec2(1.0, 0.0)), length(d2));
 }
 
-// cycle_caught of complex64.glsl for the pixel's orbit from texel is to texel i.
+// cycle_caught of fpN_complex.glsl for the pixel's orbit from texel is to texel i.
 bool caught(dvec2 c, dvec2 es, int is, int i) {
   dvec2 g, d1;
   dvec4 m;
