@@ -4,9 +4,9 @@
 # BENCH_SMALL (default 320x180) both ways in one run, with the speed-up, then the same view
 # and the 1.4e-39 view of the mdz fixtures with the default path at BENCH_SIZE (default
 # 1280x720). Prints per render the wall time, the passes, the iterations per pixel
-# represented and computed, and the report line. The machine's load is printed too:
-# software OpenGL runs the point stages on one core, so other work on the machine slows
-# them only when the cores are all busy.
+# represented and computed, and the report line. Runs headless, as a user without a
+# display does. The machine's load is printed too: software OpenGL spreads the compute
+# pipeline's steps over every core, so other work on the machine slows them.
 # Environment: BENCH_OUT (folder for images and logs, default a new temporary folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,8 +20,8 @@ mkdir -p "$out"
 "$root/tools/build"
 export MESA_SHADER_CACHE_DISABLE=true
 
-runner=()
-[[ -z "${DISPLAY:-}" ]] && runner=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
+# As a user without a display runs it: headless through EGL, no X server.
+runner=(env -u DISPLAY)
 
 # render NAME SIZE ARGS...: prints the line and leaves the seconds in $seconds.
 render() {
