@@ -28,20 +28,6 @@ uniform bool orbit_final;
 uniform int bla_levels;
 uniform int bla_start[25];
 uniform int detect;
-#ifndef COMPUTE
-in dvec4 cne0;
-#ifdef DE
-in dvec4 zdz0;
-flat out dvec4 zdz;
-#else
-in dvec2 zdz0;
-flat out dvec2 zdz;
-#endif
-in double err0;
-flat out dvec4 cne;
-flat out double err;
-int point_index() { return gl_VertexID; }
-#endif
 
 dvec2 fetch(usamplerBuffer t, int i) {
   uvec4 v = texelFetch(t, i);

@@ -6,20 +6,6 @@
 uniform double er2;
 uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
 uniform usampler2D zdz0s;
-#ifndef COMPUTE
-in dvec4 cne0;
-#ifdef DE
-in dvec4 zdz0;
-flat out dvec4 zdz;
-#else
-in dvec2 zdz0;
-flat out dvec2 zdz;
-#endif
-in double err0;
-flat out dvec4 cne;
-flat out double err;
-int point_index() { return gl_VertexID; }
-#endif
 
 dvec2 texel(int i, int row) {
   uvec4 t = texelFetch(zdz0s, ivec2(i, row), 0);
