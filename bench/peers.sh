@@ -4,7 +4,9 @@
 # ratios fathomlens/peer, for fathomlens's compute pipeline (the default) and its
 # transform-feedback pipeline; "same" is the share of pixels of the two pipelines'
 # pictures within 16 of each other. fathomlens runs as a user without a display runs it:
-# headless, no X server. The peers get the largest iteration count of fathomlens's report line for
+# headless, no X server, with Mesa's shader cache as users have it (in a fresh folder per
+# view, so that "cold" times the first run, which compiles the shaders, and the medians
+# the runs after it). The peers get the largest iteration count of fathomlens's report line for
 # the view as their iteration limit, so that all of them go as deep; FractalNow computes
 # every pixel (no interpolation), in multiple precision for the deep view. XaoS has no
 # deep zoom, so it sits out the deep view.
@@ -133,8 +135,8 @@ print("%.4f" % (same / n if n and len(a) == len(b) else 0))
 PY
 }
 
-printf '%-9s %9s %9s %10s %11s %8s %10s %10s %7s %9s\n' view compute feedback xaos fractalnow \
-  fl/xaos fl/fractal fb/fractal same iters
+printf '%-9s %8s %8s %8s %8s %10s %8s %10s %10s %10s %7s %7s\n' view compute cold feedback \
+  xaos fractalnow fl/xaos fl/fractal cold/fract fb/fractal same iters
 for name in "${order[@]}"; do
   re=${view_re[$name]}
   im=${view_im[$name]}
@@ -144,9 +146,13 @@ for name in "${order[@]}"; do
   dir="$out/$name"
   mkdir -p "$dir"
 
-  fl=$(median_time "$dir/fathomlens" 0 env -u DISPLAY MESA_SHADER_CACHE_DISABLE=true \
+  cache="$dir/shader-cache"
+  rm -rf "$cache"
+  cold=$(timed "$dir/cold" 0 env -u DISPLAY MESA_SHADER_CACHE_DIR="$cache" \
     "$root/build/fathomlens" --one-shot --size "$size" --name fl --view "$re" "$im" "$radius")
-  fb=$(median_time "$dir/feedback" 0 env -u DISPLAY MESA_SHADER_CACHE_DISABLE=true \
+  fl=$(median_time "$dir/fathomlens" 0 env -u DISPLAY MESA_SHADER_CACHE_DIR="$cache" \
+    "$root/build/fathomlens" --one-shot --size "$size" --name fl --view "$re" "$im" "$radius")
+  fb=$(median_time "$dir/feedback" 0 env -u DISPLAY MESA_SHADER_CACHE_DIR="$cache" \
     "$root/build/fathomlens" --pipeline feedback --one-shot --size "$size" --name fl \
     --view "$re" "$im" "$radius")
   same=$(agreement "$dir/fathomlens/run0/fl_0000_00_00.ppm" "$dir/feedback/run0/fl_0000_00_00.ppm")
@@ -179,8 +185,8 @@ for name in "${order[@]}"; do
     -f "$dir/fractalnow/view.fractal" -r "$dir/fractalnow/view.render" -x "$width" -y "$height" \
     -o fractalnow.ppm)
 
-  printf '%-9s %9s %9s %10s %11s %8s %10s %10s %7s %9s\n' "$name" "$fl" "$fb" "$xaos_time" \
-    "$fn_time" "$(ratio "$fl" "$xaos_time")" "$(ratio "$fl" "$fn_time")" "$(ratio "$fb" "$fn_time")" \
-    "$same" "$iters"
+  printf '%-9s %8s %8s %8s %8s %10s %8s %10s %10s %10s %7s %7s\n' "$name" "$fl" "$cold" "$fb" \
+    "$xaos_time" "$fn_time" "$(ratio "$fl" "$xaos_time")" "$(ratio "$fl" "$fn_time")" \
+    "$(ratio "$cold" "$fn_time")" "$(ratio "$fb" "$fn_time")" "$same" "$iters"
 done
 echo "seconds: whole-process wall time, median of $runs; images and logs: $out"
