@@ -37,8 +37,15 @@ void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const 
   mpfr_clears(re, im, radius, (mpfr_ptr)nullptr);
 }
 
+// The transform-feedback form's library: the extended-range arithmetic, then the points'
+// inputs and outputs that every fpxx step stage declares alike.
+static const std::string &library() {
+  static const std::string s = std::string(glsl_floatexp) + glsl_fpxx_step_io;
+  return s;
+}
+
 static const stage_program program = {"fpxx_deep", glsl_fpxx_deep_vert, nullptr, nullptr,
-                                      3, varyings, glsl_floatexp};
+                                      3, varyings, library().c_str()};
 
 // The compute form takes the library as part of its body.
 static const std::string &compute_body() {

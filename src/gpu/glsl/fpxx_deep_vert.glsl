@@ -32,23 +32,7 @@ uniform bool orbit_final;
 uniform int bla_levels;
 uniform int bla_start[25];
 uniform int detect;
-#ifndef COMPUTE
-in dvec4 cne0;
-#ifdef DE
-in dvec4 zdz0;
-flat out dvec4 zdz;
-#else
-in dvec2 zdz0;
-flat out dvec2 zdz;
-#endif
-in double err0;
-flat out dvec4 cne;
-flat out double err;
-#endif
-
-#ifndef COMPUTE
-int point_index() { return gl_VertexID; }
-#endif
+// The points' inputs and outputs come from fpxx_step_io.glsl, part of the stage's library.
 
 const double LOW_FIELD = 2097152.0;  // 2^21
 const double E_BIAS = 2147483648.0;   // 2^31
