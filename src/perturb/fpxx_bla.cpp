@@ -39,12 +39,7 @@ static void locate(fpxx_bla *s) {
   s->orbit = glGetUniformLocation(p, "orbit");
   s->table = glGetUniformLocation(p, "bla_table");
   s->radii = glGetUniformLocation(p, "bla_radii");
-  s->radii_starts = glGetUniformLocation(p, "radii_start");
-  s->orbit_length = glGetUniformLocation(p, "orbit_length");
-  s->orbit_final = glGetUniformLocation(p, "orbit_final");
-  s->levels = glGetUniformLocation(p, "bla_levels");
-  s->start = glGetUniformLocation(p, "bla_start");
-  s->detect = glGetUniformLocation(p, "detect");
+  bla_uniforms_locate(p, &s->shape);
 }
 
 // The attribute locations in the transform-feedback program, once it is built.
@@ -168,12 +163,8 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_f
   glUniform1i(s->orbit, 3);
   glUniform1i(s->table, 4);
   glUniform1i(s->radii, 5);
-  glUniform1iv(s->radii_starts, FPXX_BLA_RADII_GROUPS, s->radii_start);
-  glUniform1i(s->orbit_length, s->ref.length);
-  glUniform1i(s->orbit_final, s->ref.final ? 1 : 0);
-  glUniform1i(s->levels, s->bla.levels);
-  glUniform1iv(s->start, BLA_MAX_LEVELS + 1, s->bla.start);
-  glUniform1i(s->detect, 0);
+  bla_uniforms_set(&s->shape, s->radii_start, s->ref.length, s->ref.final, s->bla.levels,
+                   s->bla.start);
   glUseProgram(0);
   s->detecting = 0;
   if (s->run == s->program)  // compute steps read the points buffer themselves
@@ -184,7 +175,7 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_f
 }
 
 void fpxx_bla_detect(fpxx_bla *s, int every) {
-  stage_set_int(s->run, s->detect, every, &s->detecting);
+  stage_set_int(s->run, s->shape.detect, every, &s->detecting);
 }
 
 void fpxx_bla_count(fpxx_bla *s, int count) { s->rounds += (double)count * REFERENCE_ITERS; }

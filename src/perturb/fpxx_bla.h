@@ -17,20 +17,18 @@
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 #include "perturb/bla.h"
+#include "perturb/bla_uniforms.h"
 #include "perturb/fpxx_frame.h"
 #include "perturb/ref_orbit.h"
 #include "view/view.h"
 
-// Groups of four levels in the radii texture: enough for BLA_MAX_LEVELS.
-enum { FPXX_BLA_RADII_GROUPS = (BLA_MAX_LEVELS + 3) / 4 };
-
 struct fpxx_bla : stage {
-  GLint er2, dc_scale, epsilon, orbit, table, radii, radii_starts, orbit_length, orbit_final, levels, start;
-  GLint detect;
+  GLint er2, dc_scale, epsilon, orbit, table, radii;
+  bla_uniforms shape;
   GLint cne0, zdz0, err0;
   GLuint orbit_texture, table_texture, radii_texture;  // buffer textures over these
   GLuint orbit_buffer, table_buffer, radii_buffer;
-  int radii_start[FPXX_BLA_RADII_GROUPS];
+  int radii_start[BLA_RADII_GROUPS];
   int max_iters;  // the longest orbit whose table fits the GL's buffer textures
   ref_orbit ref;
   bla_table bla;

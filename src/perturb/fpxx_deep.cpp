@@ -66,12 +66,7 @@ static void locate(fpxx_deep *s) {
   s->table = glGetUniformLocation(p, "bla_table");
   s->table_exp = glGetUniformLocation(p, "bla_exp");
   s->radii = glGetUniformLocation(p, "bla_radii");
-  s->radii_starts = glGetUniformLocation(p, "radii_start");
-  s->orbit_length = glGetUniformLocation(p, "orbit_length");
-  s->orbit_final = glGetUniformLocation(p, "orbit_final");
-  s->levels = glGetUniformLocation(p, "bla_levels");
-  s->start = glGetUniformLocation(p, "bla_start");
-  s->detect = glGetUniformLocation(p, "detect");
+  bla_uniforms_locate(p, &s->shape);
 }
 
 // The attribute locations in the transform-feedback program, once it is built.
@@ -225,12 +220,8 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx
   glUniform1f(s->log2_epsilon, (float)std::log2(BLA_EPSILON));
   GLint units[TEXTURES] = {s->orbit, s->orbit_exp, s->table, s->table_exp, s->radii};
   for (int i = 0; i < TEXTURES; ++i) glUniform1i(units[i], first_unit + i);
-  glUniform1iv(s->radii_starts, BLA_RADII_GROUPS, s->radii_start);
-  glUniform1i(s->orbit_length, s->ref.length);
-  glUniform1i(s->orbit_final, s->ref.final ? 1 : 0);
-  glUniform1i(s->levels, s->bla.levels);
-  glUniform1iv(s->start, BLA_MAX_LEVELS + 1, s->bla.start);
-  glUniform1i(s->detect, 0);
+  bla_uniforms_set(&s->shape, s->radii_start, s->ref.length, s->ref.final, s->bla.levels,
+                   s->bla.start);
   glUseProgram(0);
   s->detecting = 0;
   if (s->run == s->program)  // compute steps read the points buffer themselves
@@ -241,7 +232,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx
 }
 
 void fpxx_deep_detect(fpxx_deep *s, int every) {
-  stage_set_int(s->run, s->detect, every, &s->detecting);
+  stage_set_int(s->run, s->shape.detect, every, &s->detecting);
 }
 
 void fpxx_deep_count(fpxx_deep *s, int count) { s->rounds += (double)count * FPXX_STEP_ITERS; }

@@ -18,6 +18,7 @@
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 #include "perturb/bla_deep.h"
+#include "perturb/bla_uniforms.h"
 #include "perturb/fpxx_frame.h"
 #include "perturb/ref_orbit_deep.h"
 #include "view/view.h"
@@ -32,9 +33,8 @@ enum { FPXX_DEEP_LIMIT_EXP10 = -301000 };
 
 struct fpxx_deep : stage {
   GLint er2, dc_mantissa, dc_exponent, c_exponent, log2_epsilon;
-  GLint orbit, orbit_exp, table, table_exp, radii, radii_starts, orbit_length, orbit_final,
-      levels, start;
-  GLint detect;
+  GLint orbit, orbit_exp, table, table_exp, radii;
+  bla_uniforms shape;
   GLint cne0, zdz0, err0;
   GLuint textures[5], buffers[5];  // orbit, its exponents, table, its exponents, radii
   int radii_start[BLA_RADII_GROUPS];

@@ -15,6 +15,7 @@ set(CORE_SOURCES
   series.cpp
 )
 set(GL_SOURCES
+  bla_uniforms.cpp
   find_ref.cpp
   fpxx_approx.cpp
   fpxx_bla.cpp
