@@ -5,6 +5,7 @@
 // saved a tile cut short by the time cap.
 #include <cstdio>
 
+#include "app/huge_pages.h"
 #include "app/log.h"
 #include "app/process.h"
 #include "app/run_loop.h"
@@ -56,6 +57,7 @@ static void choose_pipeline(pipeline_choice choice) {
 }
 
 int main(int argc, char **argv) {
+  bool huge_pages = huge_pages_start(argv);
   log_target = stderr;
   options o;
   options_init(&o);
@@ -92,6 +94,7 @@ int main(int argc, char **argv) {
   } else {
     log_level = (unsigned)o.verbose;
     print_banner();
+    if (huge_pages) log_message(LOG_INFO, "memory: large allocations on transparent huge pages\n");
     status = 1;
     platform host;
     if ((!o.filename || load_view_file(o.filename, o.entry, &params)) &&

@@ -181,3 +181,33 @@ TEST(headless, an_interactive_run_without_a_display_stops_with_a_message) {
     EXPECT_TRUE(list_files(dir, "").empty());
   }
 }
+
+// Where the kernel gives huge pages on request, the program starts itself again with
+// glibc's tunable for them (keeping the user's own tunables), unless the user's tunable
+// says no; the picture is the same either way.
+TEST(headless, large_allocations_go_on_huge_pages_unless_the_user_says_no) {
+  std::string mode = read_file("/sys/kernel/mm/transparent_hugepage/enabled");
+  if (mode.find("[madvise]") == std::string::npos)
+    GTEST_SKIP() << "the kernel gives huge pages on request only in mode madvise: " << mode;
+  const std::string line = "INFO\tmemory: large allocations on transparent huge pages\n";
+  struct {
+    const char *tunables;
+    bool huge;
+  } cases[] = {
+      {"GLIBC_TUNABLES", true},
+      {"GLIBC_TUNABLES=glibc.malloc.arena_max=2", true},
+      {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0", false},
+  };
+  std::string picture;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tunables);
+    std::string dir = scratch_dir(std::string("huge_pages_") + (c.huge ? "on" : "off"));
+    run_result r = run_program(dir, {"--one-shot", "--size", "32x18"}, {"DISPLAY", c.tunables});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(line) != std::string::npos, c.huge) << r.err;
+    std::map<std::string, std::string> files = saved_files(dir);
+    ASSERT_EQ(files.size(), 1u) << r.err;
+    if (picture.empty()) picture = files.begin()->second;
+    EXPECT_EQ(files.begin()->second, picture);
+  }
+}
