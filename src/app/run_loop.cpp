@@ -214,7 +214,8 @@ static void mode_end(run_state *s) {
 }
 
 // The tile time cap: a tile whose time reaches 1.1 times the longest tile before it (at
-// least 10 s) is saved as it stands, said in the log and counted as unfinished.
+// least 10 s) is saved as it stands, said in the log and counted as unfinished; its
+// report line says error.
 static bool tile_cap(run_state *s, bool more) {
   timer_stop(s->tile_timer);
   double t = timer_total(s->tile_timer);
@@ -223,6 +224,7 @@ static bool tile_cap(run_state *s, bool more) {
   log_message(LOG_WARN, "tile row %d column %d unfinished after %.1f s: saved as it stands\n",
               s->tiles.row, s->tiles.column, t);
   s->unfinished_tiles += 1;
+  render_cut_short(s->renderer);
   return false;
 }
 

@@ -493,6 +493,12 @@ void render_finish(render *r, const render_params *request, int status, int pass
   r->done = true;
 }
 
+void render_cut_short(render *r) {
+  benchmark_line(r->params.filename, STATUS_ERROR, r->params.method, {});
+  r->callback = nullptr;
+  r->judged = true;
+}
+
 void render_draw(render *r, const render_params *request, bool settled) {
   fp32_colour_do(&r->colour, r->ida_texture, request->show_glitches,
                  (float)std::pow(0.5, request->weight), settled);

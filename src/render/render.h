@@ -105,6 +105,10 @@ bool render_resize(render *r, int w, int h);
 void render_destroy(render *r);
 bool render_update(render *r, const render_params *request, double budget);
 bool render_display(render *r, const render_params *request);
+// Ends the current render before it finished (a tile time cap): its report line says
+// error, since its figures would describe a picture that is not the view's, and nothing
+// of it is judged or reported afterwards.
+void render_cut_short(render *r);
 // Draws the picture as it stands; settled draws undecided pixels as interior, as the
 // finished image shows them (what a save writes).
 void render_draw(render *r, const render_params *request, bool settled);

@@ -135,7 +135,7 @@ TEST(save_cli, existing_names_are_not_followed_or_replaced) {
 
 // A tile still rendering when the time cap ends it (11 s for the first tile; this deep
 // view takes several times that at this size) is saved as it stands, said in the log,
-// and makes the run exit 2; no report line claims it finished.
+// and makes the run exit 2; its report line says error, never ok, and has no figures.
 TEST(save_cli, tile_cut_by_the_time_cap_is_told_and_exits_2) {
   std::string dir = scratch_dir("save_time_cap");
   ASSERT_FALSE(dir.empty());
@@ -148,5 +148,5 @@ TEST(save_cli, tile_cut_by_the_time_cap_is_told_and_exits_2) {
       << r.err;
   EXPECT_NE(r.err.find("ERROR\t1 tile saved unfinished\n"), std::string::npos) << r.err;
   EXPECT_EQ(list_files(dir, "fathomlens_").size(), 1u);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "LegalizeAdulthood_benchmarks_1e50.kfr,error,,,,,,\n");
 }
