@@ -95,6 +95,9 @@ int main(int argc, char **argv) {
     log_level = (unsigned)o.verbose;
     print_banner();
     if (huge_pages) log_message(LOG_INFO, "memory: large allocations on transparent huge pages\n");
+    if (o.entry && !o.filename)
+      log_message(LOG_WARN, "--entry %s: no parameter file is named: the option has no effect\n",
+                  o.entry);
     status = 1;
     platform host;
     if ((!o.filename || load_view_file(o.filename, o.entry, &params)) &&

@@ -18,6 +18,7 @@
 #include "parse/parse_png.h"
 #include "parse/parse_ppar_center.h"
 #include "parse/parse_ppar_corners.h"
+#include "parse/parse_ppar_entry.h"
 #include "parse/parse_ppm.h"
 #include "parse/parse_sft.h"
 #include "parse/parse_view_listing.h"
@@ -86,13 +87,18 @@ bool parse_center_is_finite(const mpfr_t cx, const mpfr_t cy) {
   return mpfr_number_p(cx) && mpfr_number_p(cy);
 }
 
-bool parse_parameters(const char *buffer, size_t length, const char *entry, view *v) {
+// The parser that set the view, or null when none did.
+static const parser *parse_by(const char *buffer, size_t length, const char *entry, view *v) {
   // A centre that is not a finite number fails its parser as an invalid radius does.
   for (const parser &p : parsers) {
     bool ok = p.parse ? p.parse(buffer, length, v) : p.parse_entry(buffer, length, entry, v);
-    if (ok && parse_center_is_finite(v->re, v->im)) return true;
+    if (ok && parse_center_is_finite(v->re, v->im)) return &p;
   }
-  return false;
+  return nullptr;
+}
+
+bool parse_parameters(const char *buffer, size_t length, const char *entry, view *v) {
+  return parse_by(buffer, length, entry, v) != nullptr;
 }
 
 bool load_parameter_file(const char *filename, const char *entry, view *v) {
@@ -104,13 +110,20 @@ bool load_parameter_file(const char *filename, const char *entry, view *v) {
     log_message(LOG_ERROR, "failed to load file: %s: %s\n", filename, reason);
     return false;
   }
-  bool ok = parse_parameters(buffer, length, entry, v);
-  if (ok)
+  const parser *by = parse_by(buffer, length, entry, v);
+  char why[300];
+  if (by) {
     log_message(LOG_NOTICE, "loaded parameter file: %s\n", filename);
-  else
+    if (entry && !by->parse_entry)
+      log_message(LOG_WARN, "--entry %s: %s is not a Fractint PAR file: the option has no effect\n",
+                  entry, filename);
+  } else if (ppar_entry_problem(buffer, length, entry, why, sizeof why)) {
+    log_message(LOG_ERROR, "failed to parse file: %s: %s\n", filename, why);
+  } else {
     log_message(LOG_ERROR, "failed to parse file: %s\n", filename);
+  }
   free(buffer);
-  return ok;
+  return by != nullptr;
 }
 
 char *next_line(char **cursor) {

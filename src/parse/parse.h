@@ -20,9 +20,10 @@
 #include "view/view.h"
 
 // Reads filename and parses it; logs ERROR "failed to load file: NAME: REASON" / "failed
-// to parse file" or NOTICE "loaded parameter file". filename must not be null (asserted).
-// entry names the entry of a Fractint parameter file to load; null takes the first
-// Mandelbrot entry with coordinates. Other formats ignore it.
+// to parse file: NAME" (with ": REASON" for a Fractint file whose entries give no view)
+// or NOTICE "loaded parameter file". filename must not be null (asserted). entry names
+// the entry of a Fractint parameter file to load; null takes the first Mandelbrot entry
+// with coordinates. Other formats ignore it, with a WARN that says so.
 bool load_parameter_file(const char *filename, const char *entry, view *v);
 
 // Largest parameter file read: far above any real one (they are a few kilobytes, images

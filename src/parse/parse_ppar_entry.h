@@ -36,3 +36,11 @@ struct ppar_reader {
 // the reader's prefix.
 bool ppar_entry_parse(const char *buffer, size_t length, const char *name,
                       const ppar_reader *reader, view *v);
+
+// Why no view loads from the Fractint entries of a file whose parsers all failed, for the
+// loader's error: no Mandelbrot entry with coordinates, no entry of that name, the entry
+// is not Mandelbrot, it has no coordinates, or they give no valid view. Writes the reason
+// into why (size bytes) and returns true; false when the text holds no Fractint entry
+// (no type=, reset=, corners= or center-mag= setting, and no entry of that name).
+bool ppar_entry_problem(const char *buffer, size_t length, const char *name, char *why,
+                        size_t size);

@@ -6,6 +6,7 @@
 
 #include "support/fixtures.h"
 #include "support/run.h"
+#include "support/text_match.h"
 
 
 // The comment line of a saved picture: "# fathomlens RE + IM i @ R".
@@ -104,28 +105,87 @@ TEST(parameter_file, par_entry_option_selects_the_entry) {
   }
 }
 
-// A Fractint file or entry that holds no Mandelbrot view fails like any unreadable file.
-TEST(parameter_file, par_without_mandelbrot_view_is_refused) {
+// A Fractint file or entry that holds no usable Mandelbrot view fails like any unreadable
+// file (the same status and report line), and the error says why.
+TEST(parameter_file, par_without_mandelbrot_view_is_refused_and_says_why) {
   std::string dir = scratch_dir("parameter_file_par_refused");
   std::string alltypes = fixture_path("par/LegalizeAdulthood_alltypes.par");
   std::string fractint = fixture_path("par/LegalizeAdulthood_fractint.par");
-  const std::vector<std::string> cases[] = {
-      {alltypes},
-      {"--entry", "Hypnoteyes", fractint},  // a Julia entry
-      {"--entry", "Nowhere", fractint},
+  std::string music = fixture_path("par/LegalizeAdulthood_music.par");
+  // Entries whose coordinates give no view: zero height, zero magnification.
+  std::string flat = dir + "/flat.par";
+  write_file(flat, "Julia { type=julia corners=-2/1/-1/1 }\n"
+                   "Flat { reset=2004 type=mandel corners=-2/1/1/1 }\n"
+                   "Far { center-mag=0/0/0 }\n");
+  std::string bare = dir + "/bare.par";
+  write_file(bare, "reset=2004 type=mandel\ncorners=-2/1/1/1\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{alltypes}, "no Mandelbrot entry with coordinates"},
+      {{"--entry", "Hypnoteyes", fractint}, "entry Hypnoteyes is not a Mandelbrot entry (type=julia)"},
+      {{"--entry", "Nowhere", fractint}, "no entry named Nowhere"},
+      {{"--entry", "silence!", music}, "entry Silence! has no coordinates (no corners= or center-mag=)"},
+      {{flat}, "the coordinates of entry Flat give no valid view"},
+      {{"--entry", "far", flat}, "the coordinates of entry Far give no valid view"},
+      {{"--entry", "Flat", bare}, "no entry named Flat"},
+      {{bare}, "its coordinates give no valid view"},
   };
-  for (const std::vector<std::string> &c : cases) {
+  for (const auto &c : cases) {
     std::vector<std::string> args = {FL_BINARY, "--one-shot", "--size", "16x9"};
-    args.insert(args.end(), c.begin(), c.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
     run_result r = run_command(args, dir, {"DISPLAY"});
-    const std::string &file = c.back();
-    SCOPED_TRACE(file);
+    const std::string &file = c.args.back();
+    SCOPED_TRACE(c.args.front() + " " + file);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR\tfailed to parse file: " + file + "\nFATAL\tfailed to load parameters: " +
-                         file + "\n");
+    EXPECT_EQ(r.err, "ERROR\tfailed to parse file: " + file + ": " + c.reason +
+                         "\nFATAL\tfailed to load parameters: " + file + "\n");
     EXPECT_EQ(r.out, file.substr(file.rfind('/') + 1) + ",parse,,,,,,\n");
   }
   EXPECT_TRUE(list_files(dir, "fathomlens_").empty());
+}
+
+// --entry where it cannot choose anything (no file, or a file of another format) warns
+// and the run goes on with the view it would have had without it; with a Fractint file
+// it says nothing.
+TEST(parameter_file, entry_without_a_fractint_file_warns_and_goes_on) {
+  std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e14.kfr");
+  std::string gif = fixture_path("gif/LegalizeAdulthood_gold-mandel.gif");
+  std::string par = fixture_path("par/LegalizeAdulthood_demo.par");
+  const struct {
+    std::vector<std::string> args;
+    std::string warning;
+    std::string report_name;
+  } cases[] = {
+      {{}, "WARN\t--entry Filament: no parameter file is named: the option has no effect\n", ""},
+      {{kfr}, "WARN\t--entry Filament: " + kfr + " is not a Fractint PAR file: the option has no effect\n",
+       "LegalizeAdulthood_benchmarks_1e14.kfr"},
+      {{gif}, "WARN\t--entry Filament: " + gif + " is not a Fractint PAR file: the option has no effect\n",
+       "LegalizeAdulthood_gold-mandel.gif"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.report_name);
+    std::string plain_dir = scratch_dir("parameter_file_entry_plain");
+    std::string entry_dir = scratch_dir("parameter_file_entry_warned");
+    std::vector<std::string> args = {FL_BINARY, "--one-shot", "--size", "16x9"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run_result plain = run_command(args, plain_dir);
+    args.insert(args.begin() + 1, {"--entry", "Filament"});
+    run_result r = run_command(args, entry_dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    EXPECT_EQ(text_count(r.err, "WARN\t"), 1) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find(',')), c.report_name);
+    EXPECT_EQ(r.out, plain.out);
+    std::string saved = only_file(entry_dir), saved_plain = only_file(plain_dir);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(comment_line(read_file(saved)), comment_line(read_file(saved_plain)));
+  }
+  std::string dir = scratch_dir("parameter_file_entry_par");
+  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "16x9", "--entry", "Mandel_Demo", par}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("WARN"), std::string::npos) << r.err;
 }
 
 // The Title text of a saved PNG: the view in the comment line's form.

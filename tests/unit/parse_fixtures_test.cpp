@@ -161,25 +161,28 @@ TEST_F(parse_fixtures_test, gif_files_load) {
 // programs (their Software text is not fathomlens), and a PAR file without a Mandelbrot
 // entry.
 TEST_F(parse_fixtures_test, files_without_readable_view_fail) {
-  const char *files[] = {
-      "gif/LegalizeAdulthood_extension2.gif",
-      "png/LegalizeAdulthood_fraktaler-3.png",
-      "png/habib256_fractal_1770133924.png",
-      "png/habib256_julia_default.png",
-      "png/habib256_liiiines__fractall.png",
-      "png/habib256_mandelbrot_default.png",
-      "png/habib256_mandelbrot_e1000.png",
-      "png/habib256_mandelbrot_e1200_interior.png",
-      "png/habib256_test5__fractall.png",
-      "png/habib256_x__fractall.png",
-      "par/LegalizeAdulthood_alltypes.par",
+  // Only a Fractint file says why: the others hold no view in any form.
+  const struct {
+    const char *file, *reason;
+  } cases[] = {
+      {"gif/LegalizeAdulthood_extension2.gif", ""},
+      {"png/LegalizeAdulthood_fraktaler-3.png", ""},
+      {"png/habib256_fractal_1770133924.png", ""},
+      {"png/habib256_julia_default.png", ""},
+      {"png/habib256_liiiines__fractall.png", ""},
+      {"png/habib256_mandelbrot_default.png", ""},
+      {"png/habib256_mandelbrot_e1000.png", ""},
+      {"png/habib256_mandelbrot_e1200_interior.png", ""},
+      {"png/habib256_test5__fractall.png", ""},
+      {"png/habib256_x__fractall.png", ""},
+      {"par/LegalizeAdulthood_alltypes.par", ": no Mandelbrot entry with coordinates"},
   };
   log_level = LOG_ERROR;
-  for (const char *f : files) {
-    SCOPED_TRACE(f);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
     clear_log();
-    EXPECT_FALSE(load(f));
-    EXPECT_EQ(log_text(), "ERROR\tfailed to parse file: " + fixture(f) + "\n");
+    EXPECT_FALSE(load(c.file));
+    EXPECT_EQ(log_text(), "ERROR\tfailed to parse file: " + fixture(c.file) + c.reason + "\n");
   }
 }
 
