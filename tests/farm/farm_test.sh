@@ -190,12 +190,21 @@ check "a complete run submits nothing" farm "$tmp/tile" --parts 3 --binary "$bin
 check "and says so" grep -qx "farm: all 6 files of print are here" "$tmp/tile.out"
 check "without rendering" fails grep -q "farm: rendering" "$tmp/tile.out"
 
+# Stand-ins for a program whose tasks go wrong: each passes the farm's check of the run's
+# arguments (a start-up with --overhead, handed to the real program) and then renders as
+# the given shell lines say.
+stand_in() {  # file, shell lines
+  printf '#!/bin/sh\ncase " $* " in *" --overhead "*) exec %q "$@" ;; esac\n%s\n' "$binary" "$2" >"$1" &&
+    chmod +x "$1"
+}
+stand_in "$tmp/lost" "exit 1"
+stand_in "$tmp/cut-short" "$(printf '%q "$@"' "$binary")"$'\nexit 2'
+
 # Tasks that fail: the farm lists what is missing and fails.
-check "failed tasks fail the farm" fails farm "$tmp/failed" --parts 2 --binary /bin/false -- "${tile_run[@]}" --name lost
+check "failed tasks fail the farm" fails farm "$tmp/failed" --parts 2 --binary "$tmp/lost" -- "${tile_run[@]}" --name lost
 check "and name the missing files" grep -qx "farm: 6 of 6 files missing; run the same command again to render only those" "$tmp/failed.out"
 
 # Tasks that save every file but end with an error, as when the time cap cut a tile short.
-printf '#!/bin/sh\n%q "$@"\nexit 2\n' "$binary" >"$tmp/cut-short" && chmod +x "$tmp/cut-short"
 exits_3() { farm "$@"; [[ $? -eq 3 ]]; }
 check "tasks that end with an error fail the farm" exits_3 "$tmp/cut" --parts 2 --binary "$tmp/cut-short" -- "${tile_run[@]}" --name cut
 check "which says so" grep -q "^farm: some tasks ended with an error although their files are here" "$tmp/cut.out"
@@ -218,6 +227,29 @@ check "an unsafe stem is refused" refused "unsafe --name stem: ../x" --tile 2 --
 check "a one-shot run is refused" refused "the run needs --tile or --zoom" --one-shot --name x
 check "a range of one's own is refused" refused "--tiles is for the parts: leave it to the farm" --tile 2 --name x --tiles 0
 check "an option without its value is refused" farm_refuses "--parts needs a value" "${farm_options[@]}" --parts
+check "a run that renders nothing is refused" refused "--help: the parts would render nothing" --tile 2 --name x --help
+
+# Runs the program itself refuses stop before anything is submitted: the farm shows the
+# program's messages, and no task script was written, no part ran, nothing was saved.
+program_refuses() {  # a line of the program's, then its arguments
+  local line=$1 dir out
+  shift
+  dir=$(mktemp -d "$tmp/refused.XXXXXX")
+  out=$(cd "$dir" && timeout 60 "$root/tools/farm" "${farm_options[@]}" --binary "$binary" -- "$@" 2>&1)
+  local status=$?
+  [[ $status -eq 2 && $out == "farm: the program refuses the run's arguments, so nothing was submitted:"$'\n'* &&
+     $'\n'$out$'\n' == *$'\n'$line$'\n'* && -z $(ls -A "$dir") ]] || { echo "status $status: $out"; return 1; }
+}
+check "a size the program refuses is not submitted" program_refuses \
+  $'FATAL\t--size: dimensions must be positive: 0x18' --tile 2 --size 0x18 --name x
+check "nor a tile grid it cannot read" program_refuses \
+  $'FATAL\t--tile: invalid dimensions: 2x1x' --tile 2x1x --size 32x18 --name x
+check "nor an unknown option" program_refuses \
+  $'FATAL\tunknown option --bogus (see --help)' --tile 2 --size 32x18 --name x --bogus
+check "nor a parameter file that does not load" program_refuses \
+  $'FATAL\tfailed to load parameters: missing.kfr' --zoom 3 --size 32x18 --name x missing.kfr
+check "nor modes that do not combine" program_refuses \
+  $'FATAL\tincompatible argument combination' --zoom 2 --one-shot --size 32x18 --name x
 
 if [[ $failures -gt 0 ]]; then
   for out in "$tmp"/*.out; do echo "== $out"; cat "$out"; done
