@@ -1,6 +1,10 @@
 #include "perturb/nucleus.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "perturb/complex_mp.h"
+#include "perturb/floatexp.h"
 
 // Exponent above which a corner iterate counts as escaped: magnitude 1024 or more.
 static const mpfr_exp_t box_escape_exponent = 10;
@@ -103,7 +107,6 @@ unsigned box_period(const mpfr_t cx, const mpfr_t cy, const mpfr_t r, unsigned p
 // precision levels.
 struct refine_work {
   complex_mp c, c_next, z, d, num, t;
-  complex_mp b, z0, b_next, z0_next, w, A, B, C, G, det;
   complex_mp_scratch s;
   mpfr_t q;
   mpfr_t cmp_new, cmp_old, cmp_d;  // the convergence test, 32 bits fewer
@@ -119,8 +122,7 @@ static bool refine_afford(refine_work *k, unsigned period, int mults) {
 }
 
 static complex_mp *refine_numbers(refine_work *k, int i) {
-  complex_mp *all[] = {&k->c,  &k->c_next,  &k->z, &k->d, &k->num, &k->t, &k->b, &k->z0,
-                       &k->b_next, &k->z0_next, &k->w, &k->A, &k->B, &k->C, &k->G, &k->det};
+  complex_mp *all[] = {&k->c, &k->c_next, &k->z, &k->d, &k->num, &k->t};
   return i < (int)(sizeof all / sizeof all[0]) ? all[i] : nullptr;
 }
 
@@ -147,7 +149,7 @@ static void refine_work_clear(refine_work *k) {
 // Next precision level: c keeps its value, everything else is only resized.
 static void refine_work_set_prec(refine_work *k, mpfr_prec_t prec) {
   for (int i = 0; complex_mp *z = refine_numbers(k, i); ++i) {
-    if (z == &k->c || z == &k->b || z == &k->z0)
+    if (z == &k->c)
       complex_mp_prec_round(z, prec);
     else
       complex_mp_set_prec(z, prec);
@@ -177,19 +179,67 @@ static bool refine_settled(refine_work *k, const complex_mp *next, const complex
   return re && im;
 }
 
-// Newton's method on f^p(0) = 0 in c: c <- c - z/d with d = dz/dc.
-static bool refine_nucleus(refine_work *k, unsigned period) {
+// The size estimate of nucleus.h, summed over the orbit in extended range: l grows like
+// the inverse square root of the size, far past the doubles for deep components.
+struct size_sum {
+  floatexp_complex l, b;
+};
+
+static void size_sum_start(size_sum *s) {
+  s->l = floatexp_complex_make(1, 0, 0);
+  s->b = floatexp_complex_make(1, 0, 0);
+}
+
+static floatexp_complex reciprocal(floatexp_complex x) {
+  double n = x.re * x.re + x.im * x.im;
+  return floatexp_complex_make(x.re / n, -x.im / n, -(long)x.e);
+}
+
+static void size_sum_add(size_sum *s, const complex_mp *z) {
+  floatexp_complex twice = floatexp_complex_from_mpfr(z->re, z->im);
+  twice.e += 1;
+  s->l = floatexp_complex_mul(s->l, twice);
+  s->b = floatexp_complex_add(s->b, reciprocal(s->l));
+}
+
+static void size_sum_result(const size_sum *s, mpfr_t size) {
+  floatexp_complex bl2 = floatexp_complex_mul(s->b, floatexp_complex_mul(s->l, s->l));
+  floatexp r = floatexp_div(floatexp_make(1, 0), floatexp_complex_abs(bl2));
+  if (!(r.m == r.m) || r.m == 0 || std::isinf(r.m)) {
+    mpfr_set_nan(size);
+    return;
+  }
+  mpfr_set_d(size, r.m, MPFR_RNDN);
+  mpfr_mul_2si(size, size, r.e, MPFR_RNDN);
+}
+
+// The binary exponent of a Newton step's larger part; very small for a zero step.
+static long change_exponent(const complex_mp *step) {
+  long e = -(1L << 40);
+  if (mpfr_regular_p(step->re)) e = std::max(e, (long)mpfr_get_exp(step->re));
+  if (mpfr_regular_p(step->im)) e = std::max(e, (long)mpfr_get_exp(step->im));
+  return e;
+}
+
+// Newton's method on f^p(0) = 0 in c: c <- c - z/d with d = dz/dc. The last step's orbit
+// gives the component's size.
+static bool refine_nucleus(refine_work *k, unsigned period, mpfr_t size) {
+  long last_change = 0;  // binary exponent of the previous step, 0 before the first
   for (int step = 0; step < refine_max_steps; ++step) {
     if (!refine_afford(k, period, 4)) return false;
     complex_mp_set_si(&k->z, 0);
     complex_mp_set_si(&k->d, 0);
+    size_sum sum;
+    size_sum_start(&sum);
     for (unsigned i = 0; i < period; ++i) {
       complex_mp_mul(&k->d, &k->z, &k->d, &k->s);
       complex_mp_mul_2(&k->d, &k->d);
       complex_mp_add_si(&k->d, &k->d, 1);
       complex_mp_sqr(&k->z, &k->z, &k->s);
       complex_mp_add(&k->z, &k->z, &k->c);
+      if (i + 1 < period) size_sum_add(&sum, &k->z);
     }
+    size_sum_result(&sum, size);
     complex_mp_norm(k->q, &k->d, &k->s);
     // num = z * conj(d), so that z/d = num/q
     mpfr_mul(k->t.re, k->z.re, k->d.re, MPFR_RNDN);
@@ -202,67 +252,15 @@ static bool refine_nucleus(refine_work *k, unsigned period) {
     mpfr_div(k->num.im, k->num.im, k->q, MPFR_RNDN);
     complex_mp_sub(&k->c_next, &k->c, &k->num);
     bool settled = refine_settled(k, &k->c_next, &k->c);
+    // Converging quadratically, a step of 2^e after one of 2^e0 leaves an error of about
+    // 2^(3 e - 2 e0): once that is below what the test asks, the next step would only
+    // confirm it.
+    long change = change_exponent(&k->num);
+    if (step > 0 && change < last_change - 8 &&
+        3 * change - 2 * last_change < -(long)refine_compare_prec(mpfr_get_prec(k->q)))
+      settled = true;
+    last_change = change;
     complex_mp_set(&k->c, &k->c_next);
-    if (settled) return true;
-  }
-  return false;
-}
-
-// Newton's method in (b, z0) on f^p(z0) = z0 and (f^p)'(z0) = -1 with f(z) = z^2 + b:
-// the bond point b of the component whose nucleus is c.
-static bool refine_bond(refine_work *k, unsigned period) {
-  complex_mp_set(&k->b, &k->c);
-  complex_mp_set(&k->z0, &k->c);
-  for (int step = 0; step < refine_max_steps; ++step) {
-    if (!refine_afford(k, period, 14)) return false;
-    complex_mp_set(&k->z, &k->z0);
-    complex_mp_set_si(&k->w, 1);
-    complex_mp_set_si(&k->B, 0);
-    complex_mp_set_si(&k->C, 0);
-    complex_mp_set_si(&k->A, 0);
-    // In this order every update reads only values from before the repetition.
-    for (unsigned i = 0; i < period; ++i) {
-      complex_mp_mul(&k->t, &k->z, &k->A, &k->s);  // A <- 2 (z A + w B)
-      complex_mp_mul(&k->num, &k->w, &k->B, &k->s);
-      complex_mp_add(&k->A, &k->t, &k->num);
-      complex_mp_mul_2(&k->A, &k->A);
-      complex_mp_mul(&k->B, &k->z, &k->B, &k->s);  // B <- 2 z B + 1
-      complex_mp_mul_2(&k->B, &k->B);
-      complex_mp_add_si(&k->B, &k->B, 1);
-      complex_mp_sqr(&k->t, &k->w, &k->s);  // C <- 2 (w^2 + z C)
-      complex_mp_mul(&k->C, &k->z, &k->C, &k->s);
-      complex_mp_add(&k->C, &k->C, &k->t);
-      complex_mp_mul_2(&k->C, &k->C);
-      complex_mp_mul(&k->w, &k->z, &k->w, &k->s);  // w <- 2 z w
-      complex_mp_mul_2(&k->w, &k->w);
-      complex_mp_sqr(&k->z, &k->z, &k->s);  // z <- z^2 + b
-      complex_mp_add(&k->z, &k->z, &k->b);
-    }
-    complex_mp_sub(&k->G, &k->z, &k->z0);
-    complex_mp_add_si(&k->t, &k->w, -1);  // det = (w - 1) A - C B
-    complex_mp_mul(&k->det, &k->t, &k->A, &k->s);
-    complex_mp_mul(&k->num, &k->C, &k->B, &k->s);
-    complex_mp_sub(&k->det, &k->det, &k->num);
-    complex_mp_norm(k->q, &k->det, &k->s);  // det <- 1 / det
-    mpfr_div(k->det.re, k->det.re, k->q, MPFR_RNDN);
-    mpfr_div(k->det.im, k->det.im, k->q, MPFR_RNDN);
-    mpfr_neg(k->det.im, k->det.im, MPFR_RNDN);
-    complex_mp_sqr(&k->t, &k->w, &k->s);  // b' = b - (w^2 - 1 - C G) / det
-    complex_mp_add_si(&k->t, &k->t, -1);
-    complex_mp_mul(&k->num, &k->C, &k->G, &k->s);
-    complex_mp_sub(&k->t, &k->t, &k->num);
-    complex_mp_mul(&k->t, &k->t, &k->det, &k->s);
-    complex_mp_sub(&k->b_next, &k->b, &k->t);
-    complex_mp_mul(&k->t, &k->A, &k->G, &k->s);  // z0' = z0 - (A G - B (w + 1)) / det
-    complex_mp_add_si(&k->num, &k->w, 1);
-    complex_mp_mul(&k->num, &k->B, &k->num, &k->s);
-    complex_mp_sub(&k->t, &k->t, &k->num);
-    complex_mp_mul(&k->t, &k->t, &k->det, &k->s);
-    complex_mp_sub(&k->z0_next, &k->z0, &k->t);
-    bool settled = refine_settled(k, &k->b_next, &k->b);
-    settled = refine_settled(k, &k->z0_next, &k->z0) && settled;
-    complex_mp_set(&k->b, &k->b_next);
-    complex_mp_set(&k->z0, &k->z0_next);
     if (settled) return true;
   }
   return false;
@@ -272,30 +270,32 @@ static bool refine_bond(refine_work *k, unsigned period) {
 static const mpfr_prec_t refine_max_prec = (mpfr_prec_t)1 << 20;
 
 bool nucleus_refine(unsigned period, mpfr_t cx, mpfr_t cy, mpfr_t size) {
-  mpfr_prec_t prec = mpfr_get_prec(cx);
+  const mpfr_prec_t start = mpfr_get_prec(cx);
+  mpfr_prec_t prec = start;
   refine_work k;
   refine_work_init(&k, prec);
   complex_mp_set_parts(&k.c, cx, cy);
   mpfr_set_nan(size);
   bool ok = false;
   for (;;) {
-    if (!refine_nucleus(&k, period) || !refine_bond(&k, period)) break;
-    complex_mp_sub(&k.G, &k.c, &k.b);
-    complex_mp_norm(k.q, &k.G, &k.s);
-    mpfr_sqrt(k.q, k.q, MPFR_RNDN);
-    mpfr_set(size, k.q, MPFR_RNDN);
-    bool resolved = mpfr_regular_p(k.q);
-    mpfr_exp_t size_exp = resolved ? mpfr_get_exp(k.q) : 0;
-    // A size of exactly zero (the bond point landing on the nucleus) never resolves:
-    // give up rather than doubling the precision for ever, and before the point grows
-    // beyond the cap.
-    if (prec > refine_max_prec / 2) break;
-    prec *= 2;
-    refine_work_set_prec(&k, prec);
-    if (resolved && size_exp + prec >= mpfr_get_prec(size) + refine_guard_bits) {
+    if (!refine_nucleus(&k, period, size)) {
+      mpfr_set_nan(size);
+      break;
+    }
+    // The size resolves only against the precision this level worked at: a component
+    // below it is lost in the rounding, and so is its nucleus, which may then lie
+    // outside the component (its orbit escapes).
+    bool resolved = mpfr_regular_p(size) &&
+                    mpfr_get_exp(size) + prec >= mpfr_get_prec(size) + refine_guard_bits;
+    if (resolved && prec >= 2 * start) {
       ok = true;
       break;
     }
+    // A size that never resolves gives up rather than doubling the precision for ever,
+    // and before the point grows beyond the cap.
+    if (prec > refine_max_prec / 2) break;
+    prec *= 2;
+    refine_work_set_prec(&k, prec);
   }
   mpfr_set_prec(cx, prec);
   mpfr_set_prec(cy, prec);

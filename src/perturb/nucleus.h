@@ -5,10 +5,14 @@
 // point: it iterates the four corners of the box and returns the first iteration at which
 // the quadrilateral of their iterates winds around the origin. nucleus_refine then moves
 // the point onto the nucleus of period p by Newton's method, doubling the working
-// precision until it resolves the size of the component (the distance from the nucleus
-// to the bond point where the period-doubling component attaches).
+// precision until a level resolves the size of the component: only there is the nucleus
+// known well enough to lie inside its component, with an orbit that returns to 0.
+// The size is estimated from the orbit of the nucleus over one period: with
+// l_j = 2^j z_1 ... z_j, it is 1 / |b l_(p-1)^2| for b = 1 + 1/l_1 + ... + 1/l_(p-1)
+// (1 for the main cardioid, 1/2 for the period-2 bulb; for a cardioid about 4/3 of the
+// distance from its nucleus to the bond point of its period-doubling bulb).
 //
-// Pure MPFR: no logging, no state between calls. Call box_period, then, when it found a
+// MPFR and extended-range numbers only: no logging, no state between calls. Call box_period, then, when it found a
 // period, nucleus_refine with it; the caller decides what to do with a non-finite result.
 #pragma once
 #include <gmp.h>
@@ -26,8 +30,8 @@ bool box_edge_crosses(const mpfr_t ax, const mpfr_t ay, const mpfr_t bx, const m
 
 // Newton's method from (cx, cy) onto the nucleus of the given period. On return cx, cy
 // hold the last nucleus iterate at the final working precision (at least twice their
-// starting precision on success), and size holds the component's size rounded to its own
-// precision (NaN if no level completed). True when every Newton stage converged; on
+// starting precision on success, and enough to resolve the size), and size holds the
+// component's size estimate rounded to its own precision (NaN if no level completed). True when every Newton stage converged; on
 // failure cx, cy may be far from any nucleus or not finite. A refinement gives up (false)
 // once it has done about 2^27 limb multiplications, a few seconds of work.
 bool nucleus_refine(unsigned period, mpfr_t cx, mpfr_t cy, mpfr_t size);

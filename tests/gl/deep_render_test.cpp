@@ -318,9 +318,10 @@ TEST_P(deep_render, sample_pixels_match_mpfr_iteration) {
   check_pixels(&q.p, image, sample_pixels(image, glitched));
 }
 
-// Radii near 1e-20, 1e-60 and 1e-250 with counts in the thousands to tens of thousands,
-// with rebasing (one pass: nothing glitches) and with the series approximation, whose
-// nucleus reference leaves glitches at two of them for later passes.
+// Radii near 1e-20, 1e-30, 1e-60 and 1e-250 with counts in the hundreds to tens of
+// thousands, with rebasing (one pass: nothing glitches) and with the series
+// approximation, whose nucleus reference leaves glitches at two of them for later passes
+// (at 1e-60 it leaves none).
 INSTANTIATE_TEST_SUITE_P(
     views, deep_render,
     ::testing::Values(
@@ -329,9 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-250", false},
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", false, false},
         deep_view{"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true, true, true},
-        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, true, true},
+        deep_view{"LegalizeAdulthood_benchmarks_4e533.kfr", "1e-30", true, true, true},
+        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", false, true, true},
         deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-250", false, true, true},
-        deep_view{"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, false, true},
+        deep_view{"LegalizeAdulthood_benchmarks_4e533.kfr", "1e-30", true, false, true},
         // Past the double range the rebasing path runs in extended range: at 1e-300 the
         // pixel spacing is subnormal, at 1e-400 and 1e-2000 (near the Misiurewicz point
         // i, whose counts grow slowly with depth) every delta is far below it.
@@ -370,7 +372,7 @@ int ref_count(const ref_set *s) {
 
 TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   request a, b;
-  ASSERT_TRUE(a.set({"LegalizeAdulthood_benchmarks_1e1086.kfr", "1e-60", true, true, true}));
+  ASSERT_TRUE(a.set({"LegalizeAdulthood_benchmarks_4e533.kfr", "1e-30", true, true, true}));
   ASSERT_TRUE(b.set({"LegalizeAdulthood_benchmarks_1e50.kfr", "1e-20", true, true, true}));
   // Render a until its second pass is stepping, against a reference found by the glitch
   // search, one short slice per turn.

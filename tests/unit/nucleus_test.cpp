@@ -80,9 +80,10 @@ struct refine_case {
 
 TEST(nucleus, refine_reaches_nucleus_and_size) {
   const refine_case cases[] = {
-      {2, -1, 0, -1, 0, 0, 0.25, 1e-15},
-      {3, -0.12, 0.74, -0.12256116687665, 0.74486176661974, 1e-13, 0.0934, 5e-4},
-      {1, -0.1, 0.1, 0, 0, 1e-30, 0.75, 1e-15},
+      // Sizes 1 / |b l^2| of the orbit of the nucleus (see nucleus.h).
+      {2, -1, 0, -1, 0, 0, 0.5, 1e-15},
+      {3, -0.12, 0.74, -0.12256116687665, 0.74486176661974, 1e-13, 0.188913837033, 1e-9},
+      {1, -0.1, 0.1, 0, 0, 1e-30, 1, 1e-15},
       {3, -1.75, 0, -1.7548776662466927, 0, 1e-15, 0, 0},
   };
   for (const refine_case &c : cases) {
@@ -117,8 +118,8 @@ TEST(nucleus, refine_period_two_is_exact) {
   mpfr_clears(cx, cy, size, (mpfr_ptr)0);
 }
 
-// The bond point of the upper period-3 bulb is near -0.115735 + 0.837999i; the size is the
-// distance to it, which the refinement resolves to far more bits than the start had.
+// The upper period-3 bulb, refined from 200 bits: the nucleus to far more bits than the
+// start had, and its size.
 TEST(nucleus, refine_deep_nucleus_to_full_precision) {
   mpfr_t cx, cy, size, expected;
   mpfr_inits2(200, cx, cy, expected, (mpfr_ptr)0);
@@ -127,8 +128,7 @@ TEST(nucleus, refine_deep_nucleus_to_full_precision) {
   mpfr_set_d(cy, 0.74, MPFR_RNDN);
   ASSERT_TRUE(nucleus_refine(3, cx, cy, size));
   EXPECT_GE(mpfr_get_prec(cx), 400);
-  EXPECT_NEAR(std::hypot(-0.12256116687665 + 0.115735, 0.74486176661974 - 0.837999),
-              mpfr_get_d(size, MPFR_RNDN), 1e-6);
+  EXPECT_NEAR(mpfr_get_d(size, MPFR_RNDN), 0.188913837033, 1e-9);
   // c is a root of f^3(0) = c^4 + 2c^3 + c^2 + c = c (c^3 + 2c^2 + c + 1): check the
   // cubic: it must vanish far below double precision (the last level ran at 200 bits).
   mpfr_t a, b, re, im, t;
@@ -203,6 +203,40 @@ TEST(nucleus, refine_small_component_needs_more_levels) {
   mp_orbit_init(&o, cx, cy, mpfr_get_prec(cx));
   while (o.k < 12) mp_orbit_step(&o);
   EXPECT_LT(std::hypot(mpfr_get_d(o.z_re, MPFR_RNDN), mpfr_get_d(o.z_im, MPFR_RNDN)), 1e-25);
+  mp_orbit_clear(&o);
+  mpfr_clears(cx, cy, r, size, (mpfr_ptr)0);
+}
+
+// The minibrot at the centre of the 1e-50 kfr benchmark view has period 86614 and is
+// about 1.8e-60 across (a render there at 5e-58 shows no interior). Its size is below what
+// the start's 200 bits resolve, so the refinement must go on to a level that resolves it
+// and refine the nucleus there. Judging the size at 200 bits by the doubled precision
+// left the point 6.6e-59 off, outside the minibrot: its orbit came back only to 6.5e-28
+// after a period and later escaped, so the render's reference was no nucleus at all.
+TEST(nucleus, a_minibrot_below_the_starting_precision_is_refined_where_it_resolves) {
+  mpfr_t cx, cy, r, size;
+  mpfr_inits2(200, cx, cy, r, (mpfr_ptr)0);
+  mpfr_init2(size, 53);
+  mpfr_set_str(cx, "-4.9470029063104093751692226727353630118745712488224879316e-02", 10,
+               MPFR_RNDN);
+  mpfr_set_str(cy, "6.7478757584467536401139205313059765633477070682240348072e-01", 10,
+               MPFR_RNDN);
+  mpfr_set_str(r, "2e-50", 10, MPFR_RNDN);
+  const unsigned period = box_period(cx, cy, r, 100000);
+  ASSERT_EQ(period, 86614u);
+  ASSERT_TRUE(nucleus_refine(period, cx, cy, size));
+  EXPECT_GT(mpfr_get_d(size, MPFR_RNDN), 1e-60);
+  EXPECT_LT(mpfr_get_d(size, MPFR_RNDN), 3e-60);
+  EXPECT_GE(mpfr_get_prec(cx), 400);
+  // On the nucleus the orbit of 0 comes back to 0 after each period, far closer than the
+  // pixels of any view of the minibrot are apart.
+  mp_orbit o;
+  mp_orbit_init(&o, cx, cy, mpfr_get_prec(cx));
+  for (unsigned k = 1; k <= 3; ++k) {
+    while (o.k < k * period) mp_orbit_step(&o);
+    EXPECT_LT(std::hypot(mpfr_get_d(o.z_re, MPFR_RNDN), mpfr_get_d(o.z_im, MPFR_RNDN)), 1e-80)
+        << "after " << k << " periods";
+  }
   mp_orbit_clear(&o);
   mpfr_clears(cx, cy, r, size, (mpfr_ptr)0);
 }
