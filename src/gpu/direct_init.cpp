@@ -10,12 +10,31 @@ static const char *const varyings[] = {"cne", "zdz"};
 static const stage_program programs[2] = {
     {"fp32_init", glsl_fp32_init_vert, nullptr, nullptr, 2, varyings, nullptr},
     {"fp64_init", glsl_fp64_init_vert, nullptr, nullptr, 2, varyings, nullptr}};
+// On the compute pipeline the init runs on every core, not as one transform-feedback draw
+// (which llvmpipe runs on one thread: a tenth of a second at 1280x720).
+static const compute_program computes[2] = {
+    {"fp32_init compute", POINTS_FP32, glsl_fp32_init_vert, nullptr, glsl_compute_init_head,
+     glsl_compute_init_tail},
+    {"fp64_init compute", POINTS_FP64, glsl_fp64_init_vert, nullptr, glsl_compute_init_head,
+     glsl_compute_init_tail}};
+// The location compute_init_head.glsl gives its point count.
+enum { POINT_COUNT = 0 };
 
-// The locations in the program, once it is built.
+// The locations in the program that runs, once it is built.
 static void locate(direct_init *s) {
-  s->radius = glGetUniformLocation(s->program, "radius");
-  s->center = glGetUniformLocation(s->program, "center");
-  s->c = glGetAttribLocation(s->program, "c");
+  s->radius = glGetUniformLocation(s->run, "radius");
+  s->center = glGetUniformLocation(s->run, "center");
+  s->c = s->run == s->program ? glGetAttribLocation(s->program, "c") : -1;
+}
+
+// The compute form: one dispatch over every coordinate record.
+static void run_compute(direct_init *s, int count, const GLuint buffers[2]) {
+  glUniform1ui(POINT_COUNT, (GLuint)count);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffers[1]);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, buffers[0]);
+  glDispatchCompute((GLuint)((count + COMPUTE_GROUP - 1) / COMPUTE_GROUP), 1, 1);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  for (int i = 0; i < 2; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
 }
 
 void direct_init_create(direct_init *s, point_kind kind) {
@@ -25,10 +44,12 @@ void direct_init_create(direct_init *s, point_kind kind) {
 
 void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
                     const view *v) {
-  if (stage_ready(s)) locate(s);
+  GLuint before = s->run;
+  stage_choose_run(s, &computes[s->kind]);
+  if (s->run != before) locate(s);
   *count = w * h;
-  stage_bind_coordinates(s->vao, buffers[1], s->c);
-  glUseProgram(s->program);
+  if (s->run == s->program) stage_bind_coordinates(s->vao, buffers[1], s->c);
+  glUseProgram(s->run);
   double radius = mpfr_get_d(v->radius, MPFR_RNDN);
   double re = mpfr_get_d(v->re, MPFR_RNDN), im = mpfr_get_d(v->im, MPFR_RNDN);
   if (s->kind == POINTS_FP32) {
@@ -38,6 +59,10 @@ void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint 
     glUniform1d(s->radius, radius);
     glUniform2d(s->center, re, im);
   }
-  *count = stage_capture(s->program, s->vao, *count, buffers[0], query, true);
+  if (s->run == s->program)
+    *count = stage_capture(s->program, s->vao, *count, buffers[0], query, true);
+  else
+    run_compute(s, *count, buffers);
+  glUseProgram(0);
   log_message(LOG_DEBUG, "VBO init: %d -> %d\n", (int)buffers[1], (int)buffers[0]);
 }

@@ -11,8 +11,8 @@ static const stage_program programs[2] = {
     {"fp32_step", glsl_fp32_step_vert, nullptr, nullptr, 2, varyings, nullptr},
     {"fp64_step", glsl_fp64_step_vert, nullptr, nullptr, 2, varyings, nullptr}};
 static const compute_program computes[2] = {
-    {"fp32_step compute", POINTS_FP32, glsl_fp32_step_vert, glsl_fp32_ida},
-    {"fp64_step compute", POINTS_FP64, glsl_fp64_step_vert, glsl_fp64_ida}};
+    {"fp32_step compute", POINTS_FP32, glsl_fp32_step_vert, glsl_fp32_ida, nullptr, nullptr},
+    {"fp64_step compute", POINTS_FP64, glsl_fp64_step_vert, glsl_fp64_ida, nullptr, nullptr}};
 
 // The locations in the program, once it is built.
 static void locate(direct_step *s) {

@@ -48,9 +48,10 @@ bool stage_choose_run(stage *s, const compute_program *p) {
     return built;
   }
   if (!s->compute) {
-    std::string head = std::string(kind_defines[p->kind]) + glsl_compute_head;
+    std::string head = std::string(kind_defines[p->kind]) + glsl_compute_points +
+                       (p->head ? p->head : glsl_compute_head);
     const char *const sources[SHADER_SOURCES_MAX] = {head.c_str(), p->body, p->ida,
-                                                     glsl_compute_tail};
+                                                     p->tail ? p->tail : glsl_compute_tail};
     s->compute = shader_create_compute(p->name, sources);
     if (!linked(s->compute)) s->failed = true;
   }

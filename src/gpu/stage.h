@@ -20,13 +20,17 @@ struct stage_program {
   const char *library;
 };
 
-// The compute form of a step stage (see gpu/sweep.h): the stage's vertex shader, run
-// once per point of the given kind, and the escaped results of its method (*_ida.glsl).
+// The compute form of a stage: the stage's vertex shader, run once per point of the
+// given kind between compute_points.glsl with a head and a tail. A step stage (see
+// gpu/sweep.h) has the escaped results of its method (*_ida.glsl) and the step's head
+// and tail (compute_head.glsl, compute_tail.glsl: head and tail left null); another
+// stage names its own.
 struct compute_program {
   const char *name;
   point_kind kind;
   const char *body;
   const char *ida;
+  const char *head, *tail;
 };
 
 // What every stage record holds first: its program (0 until first needed) and its vertex
@@ -48,8 +52,8 @@ void stage_release(stage *s);
 // Builds the program unless it exists (a failed link is logged; see gpu/shader.h); true
 // when it was built now, for the stage to locate its uniforms and attributes.
 bool stage_ready(stage *s);
-// Before a step stage's pass: its steps run the compute program on the compute pipeline,
-// the transform-feedback program otherwise (each built when first needed); true when the
+// Before a stage runs: it runs the compute program on the compute pipeline, the
+// transform-feedback program otherwise (each built when first needed); true when the
 // transform-feedback program was built now, as for stage_ready.
 bool stage_choose_run(stage *s, const compute_program *p);
 

@@ -28,7 +28,7 @@ static void create_texture(GLenum unit, GLenum format, GLuint *texture, GLuint *
 static const stage_program program = {"fpxx_bla", glsl_fpxx_bla_vert, nullptr, nullptr, 3,
                                       varyings, glsl_fpxx_step_io};
 static const compute_program compute = {"fpxx_bla compute", POINTS_FPXX, glsl_fpxx_bla_vert,
-                                        glsl_fp64_ida};
+                                        glsl_fp64_ida, nullptr, nullptr};
 
 // The uniforms of the program the steps run.
 static void locate(fpxx_bla *s) {

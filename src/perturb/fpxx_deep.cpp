@@ -209,7 +209,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx
   upload_radii(s);
   floatexp dc = of_mpfr_times(v->radius, 1.4142135623730951 / h);
   const compute_program compute = {"fpxx_deep compute", POINTS_FPXX, compute_body().c_str(),
-                                   glsl_fp64_ida};
+                                   glsl_fp64_ida, nullptr, nullptr};
   if (stage_choose_run(s, &compute)) locate_points(s);
   locate(s);
   glUseProgram(s->run);

@@ -52,10 +52,12 @@ const pipeline_case cases[] = {
      true, false, false},
 };
 
-// Which programs a render built: the transform-feedback and compute programs of each
-// method's step stages, and whether any other method's stages were built.
+// Which programs a render built: the transform-feedback and compute programs of the
+// method's step stage and of its init stage, and whether any other method's stages were
+// built.
 struct built_programs {
   bool feedback_step, compute_step, other_methods;
+  bool feedback_init, compute_init;
 };
 
 const stage *step_of(const render &r, int method, bool series) {
@@ -66,7 +68,10 @@ const stage *step_of(const render &r, int method, bool series) {
 
 built_programs built_by(const render &r, const pipeline_case &c) {
   const stage *step = step_of(r, c.method, c.series || !c.approx);
-  built_programs b = {step->program != 0, step->compute != 0, false};
+  const stage *init = c.method == METHOD_FPXX ? (const stage *)&r.fpxx_init
+                                              : (const stage *)&r.direct[c.method].init;
+  built_programs b = {step->program != 0, step->compute != 0, false, init->program != 0,
+                      init->compute != 0};
   const stage *others[] = {&r.direct[METHOD_FP32].init, &r.direct[METHOD_FP32].step,
                            &r.direct[METHOD_FP64].init, &r.direct[METHOD_FP64].step,
                            &r.fpxx_init, &r.fpxx_step, &r.fpxx_bla,       &r.fpxx_approx};
@@ -161,10 +166,17 @@ TEST(pipeline_choice, a_render_builds_only_the_programs_it_runs) {
     ASSERT_TRUE(render_case(c, false, &image, &b));
     EXPECT_TRUE(b.feedback_step);
     EXPECT_FALSE(b.compute_step);
+    EXPECT_TRUE(b.feedback_init);
+    EXPECT_FALSE(b.compute_init);
     EXPECT_FALSE(b.other_methods);
     ASSERT_TRUE(render_case(c, true, &image, &b));
     EXPECT_FALSE(b.feedback_step);
     EXPECT_TRUE(b.compute_step);
+    // The fp32 and fp64 init runs as a compute dispatch too; the perturbation init, which
+    // also picks the glitched pixels of later passes, stays a transform-feedback draw.
+    bool direct = c.method != METHOD_FPXX;
+    EXPECT_EQ(b.feedback_init, !direct);
+    EXPECT_EQ(b.compute_init, direct);
     EXPECT_FALSE(b.other_methods);
   }
 }

@@ -2,12 +2,14 @@
 // (cmake/embed_glsl.cmake fills in each precision's types, qualifiers and step length).
 uniform @real@ radius;
 uniform @vec2@ center;
+#ifndef COMPUTE
 in vec4 c;
 @flat@out @vec4@ cne;
 #ifdef DE
 @flat@out @vec4@ zdz;
 #else
 @flat@out @vec2@ zdz;
+#endif
 #endif
 void main() {
   cne = @vec4@(radius * @vec2@(c.xy) + center, 0.0, 0.0);

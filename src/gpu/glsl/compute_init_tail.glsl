@@ -1,0 +1,10 @@
+// The compute form of the init stage, after its vertex shader.
+#undef main
+
+void main() {
+  uint i = gl_GlobalInvocationID.x;
+  if (i >= point_count) return;
+  c = coordinate[i];
+  point_init();
+  point_store(i);
+}
