@@ -6,8 +6,6 @@
 #include "perturb/complex_mp.h"
 #include "perturb/floatexp.h"
 
-// Exponent above which a corner iterate counts as escaped: magnitude 1024 or more.
-static const mpfr_exp_t box_escape_exponent = 10;
 // Newton steps per stage and precision level.
 static const int refine_max_steps = 100;
 // Bits dropped by the convergence test.
@@ -17,91 +15,6 @@ static const mpfr_prec_t refine_guard_bits = 32;
 // with long periods (a period of 50,000 at 1,800 bits) would otherwise spend a minute
 // here before the render starts.
 static const double refine_work_limit = 0x1p27;
-
-static bool box_part_escaped(const mpfr_t x) {
-  if (mpfr_nan_p(x) || mpfr_inf_p(x)) return true;
-  return mpfr_regular_p(x) && mpfr_get_exp(x) > box_escape_exponent;
-}
-
-bool box_edge_crosses(const mpfr_t ax, const mpfr_t ay, const mpfr_t bx, const mpfr_t by) {
-  mpfr_t u, v;
-  mpfr_init2(u, mpfr_get_prec(ax));
-  mpfr_init2(v, mpfr_get_prec(ax));
-  mpfr_sub(u, by, ay, MPFR_RNDN);
-  int s1 = mpfr_sgn(u);
-  mpfr_mul(u, u, ax, MPFR_RNDN);
-  mpfr_sub(v, bx, ax, MPFR_RNDN);
-  mpfr_mul(v, v, ay, MPFR_RNDN);
-  mpfr_sub(u, u, v, MPFR_RNDN);
-  bool crosses = s1 == mpfr_sgn(u);
-  mpfr_clear(u);
-  mpfr_clear(v);
-  return crosses;
-}
-
-// The corner iterates' quadrilateral z0 -> z1 -> z2 -> z3 -> z0 crosses the positive
-// real axis an odd number of times exactly when it winds around the origin.
-static bool box_winds(const complex_mp z[4]) {
-  int count = 0;
-  for (int k = 0; k < 4; ++k) {
-    const complex_mp *a = &z[k];
-    const complex_mp *b = &z[(k + 1) % 4];
-    if (mpfr_sgn(a->im) != mpfr_sgn(b->im))
-      count += box_edge_crosses(a->re, a->im, b->re, b->im) ? 1 : 0;
-  }
-  return count % 2 == 1;
-}
-
-unsigned box_period(const mpfr_t cx, const mpfr_t cy, const mpfr_t r, unsigned period_limit) {
-  mpfr_prec_t prec = mpfr_get_prec(cx);
-  complex_mp c[4], z[4];
-  mpfr_t x2, y2;
-  mpfr_init2(x2, prec);
-  mpfr_init2(y2, prec);
-  // Counter-clockwise from the lower left.
-  static const int sign_re[4] = {-1, 1, 1, -1};
-  static const int sign_im[4] = {-1, -1, 1, 1};
-  for (int k = 0; k < 4; ++k) {
-    complex_mp_init(&c[k], prec);
-    complex_mp_init(&z[k], prec);
-    if (sign_re[k] < 0)
-      mpfr_sub(c[k].re, cx, r, MPFR_RNDN);
-    else
-      mpfr_add(c[k].re, cx, r, MPFR_RNDN);
-    if (sign_im[k] < 0)
-      mpfr_sub(c[k].im, cy, r, MPFR_RNDN);
-    else
-      mpfr_add(c[k].im, cy, r, MPFR_RNDN);
-    complex_mp_set_si(&z[k], 0);
-  }
-  unsigned period = 0;
-  for (unsigned i = 1; period_limit != 0; ++i) {
-    bool escaped = false;
-    for (int k = 0; k < 4 && !escaped; ++k) {
-      mpfr_sqr(x2, z[k].re, MPFR_RNDN);
-      mpfr_sqr(y2, z[k].im, MPFR_RNDN);
-      mpfr_mul(z[k].im, z[k].re, z[k].im, MPFR_RNDN);
-      mpfr_mul_2ui(z[k].im, z[k].im, 1, MPFR_RNDN);
-      mpfr_add(z[k].im, z[k].im, c[k].im, MPFR_RNDN);
-      mpfr_sub(z[k].re, x2, y2, MPFR_RNDN);
-      mpfr_add(z[k].re, z[k].re, c[k].re, MPFR_RNDN);
-      escaped = box_part_escaped(z[k].re) || box_part_escaped(z[k].im);
-    }
-    if (escaped) break;
-    if (box_winds(z)) {
-      period = i;
-      break;
-    }
-    if (i >= period_limit) break;
-  }
-  for (int k = 0; k < 4; ++k) {
-    complex_mp_clear(&c[k]);
-    complex_mp_clear(&z[k]);
-  }
-  mpfr_clear(x2);
-  mpfr_clear(y2);
-  return period;
-}
 
 // The working numbers of one nucleus_refine call, allocated once and resized between
 // precision levels.

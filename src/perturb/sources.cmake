@@ -8,6 +8,7 @@ set(CORE_SOURCES
   fpxx_frame.cpp
   glitch.cpp
   nucleus.cpp
+  nucleus_box.cpp
   ref_orbit.cpp
   ref_orbit_deep.cpp
   ref_set.cpp

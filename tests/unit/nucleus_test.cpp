@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "app/log.h"
+#include "parse/parse.h"
+#include "support/fixtures.h"
 #include "support/mp_iterate.h"
+#include "view/view.h"
 
 struct period_case {
   const char *cx, *cy, *r;
@@ -39,6 +44,65 @@ TEST(nucleus, box_period_finds_lowest_period) {
     EXPECT_EQ(mpfr_cmp_d(r, std::atof(c.r)), 0) << "arguments unchanged";
   }
   mpfr_clears(cx, cy, r, (mpfr_ptr)0);
+}
+
+// Periods known from iterating the corners one after another: boxes whose period lies
+// many chunks of iterates in, boxes whose corner escapes there (a few iterations before
+// the iterates would wind around 0, which must not count), the same period with limits
+// just below and at it, and a box that neither escapes nor winds up to the limit.
+TEST(nucleus, box_period_known_answers) {
+  const period_case cases[] = {
+      {"0.22967262134406363", "0.51735703615348649", "0.00138", 100000, 0},  // escapes at 1612
+      {"-0.69413747158559858", "0.27458313660443906", "0.00169", 100000, 0},  // escapes at 2984
+      {"-0.69413747158559858", "0.27458313660443906", "0.00169", 2983, 0},
+      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 100000, 2721},
+      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 2721, 2721},
+      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 2720, 0},
+      {"0.2500001", "0", "1e-8", 5000, 0},  // outside, but slow to leave
+  };
+  mpfr_t cx, cy, r;
+  mpfr_inits2(53, cx, cy, r, (mpfr_ptr)0);
+  for (const period_case &c : cases) {
+    set_str(cx, c.cx, 120);
+    set_str(cy, c.cy, 120);
+    set_str(r, c.r, 53);
+    EXPECT_EQ(box_period(cx, cy, r, c.limit), c.period)
+        << c.cx << " " << c.cy << " " << c.r << " limit " << c.limit;
+  }
+  mpfr_clears(cx, cy, r, (mpfr_ptr)0);
+}
+
+struct fixture_period_case {
+  const char *file;
+  unsigned limit;
+  unsigned period;
+};
+
+// The box of the first reference of real deep views: the view's radius around the centre
+// pixel of a 320x180 image, at that pixel's precision.
+TEST(nucleus, box_period_of_deep_fixture_views) {
+  const fixture_period_case cases[] = {
+      {"kfr/LegalizeAdulthood_benchmarks_1e50.kfr", 100000, 86614},
+      {"kfr/LegalizeAdulthood_benchmarks_1e50.kfr", 86614, 86614},
+      {"kfr/LegalizeAdulthood_benchmarks_1e50.kfr", 86613, 0},
+      {"kfr/LegalizeAdulthood_benchmarks_5e113.kfr", 100000, 11380},
+      {"kfr/LegalizeAdulthood_benchmarks_1e14.kfr", 100000, 252},
+      {"mdz/jwm-art-net_honeytrace.mdz", 100000, 2733},
+      {"mdz/jwm-art-net_polyp.mdz", 100000, 1553},
+      {"mdz/jwm-art-net_floral.mdz", 100000, 0},
+  };
+  log_target = stderr;
+  for (const fixture_period_case &c : cases) {
+    view v;
+    view_init(&v);
+    ASSERT_TRUE(load_parameter_file(fixture_path(c.file).c_str(), nullptr, &v)) << c.file;
+    mpfr_t cx, cy;
+    mpfr_inits2(53, cx, cy, (mpfr_ptr)0);
+    pixel_to_complex(cx, cy, 320, 180, &v, 160.5, 90.5);
+    EXPECT_EQ(box_period(cx, cy, v.radius, c.limit), c.period) << c.file << " limit " << c.limit;
+    mpfr_clears(cx, cy, (mpfr_ptr)0);
+    view_clear(&v);
+  }
 }
 
 struct edge_case {
