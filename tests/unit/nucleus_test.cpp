@@ -15,6 +15,7 @@ struct period_case {
   const char *cx, *cy, *r;
   unsigned limit;
   unsigned period;
+  mpfr_prec_t prec = 100;  // of the centre
 };
 
 // Sets x to a decimal string at prec bits.
@@ -23,6 +24,10 @@ static void set_str(mpfr_t x, const char *s, mpfr_prec_t prec) {
   mpfr_set_str(x, s, 10, MPFR_RNDN);
 }
 
+// The periods of the longer cases are known from iterating the corners one after
+// another: a period many chunks of iterates in, with limits at it and just below; corners
+// that escape there a few iterations before the iterates would wind around 0, which must
+// not count; a box that neither escapes nor winds up to the limit.
 TEST(nucleus, box_period_finds_lowest_period) {
   const period_case cases[] = {
       {"0", "0", "0.1", 100000, 1},                 // the box holds the origin
@@ -33,41 +38,23 @@ TEST(nucleus, box_period_finds_lowest_period) {
       {"-0.12256", "0.74486", "0.001", 2, 0},       // period above the limit
       {"-0.12256", "0.74486", "0.001", 3, 3},       // period at the limit
       {"-1.7548776662466927", "0", "1e-9", 100000, 3},  // the real period-3 nucleus
-  };
-  mpfr_t cx, cy, r;
-  mpfr_inits2(53, cx, cy, r, (mpfr_ptr)0);
-  for (const period_case &c : cases) {
-    set_str(cx, c.cx, 100);
-    set_str(cy, c.cy, 100);
-    set_str(r, c.r, 53);
-    EXPECT_EQ(box_period(cx, cy, r, c.limit), c.period) << c.cx << " " << c.cy << " " << c.r;
-    EXPECT_EQ(mpfr_cmp_d(r, std::atof(c.r)), 0) << "arguments unchanged";
-  }
-  mpfr_clears(cx, cy, r, (mpfr_ptr)0);
-}
-
-// Periods known from iterating the corners one after another: boxes whose period lies
-// many chunks of iterates in, boxes whose corner escapes there (a few iterations before
-// the iterates would wind around 0, which must not count), the same period with limits
-// just below and at it, and a box that neither escapes nor winds up to the limit.
-TEST(nucleus, box_period_known_answers) {
-  const period_case cases[] = {
-      {"0.22967262134406363", "0.51735703615348649", "0.00138", 100000, 0},  // escapes at 1612
-      {"-0.69413747158559858", "0.27458313660443906", "0.00169", 100000, 0},  // escapes at 2984
-      {"-0.69413747158559858", "0.27458313660443906", "0.00169", 2983, 0},
-      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 100000, 2721},
-      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 2721, 2721},
-      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 2720, 0},
+      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 100000, 2721, 120},
+      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 2721, 2721, 120},
+      {"-1.1559576786383789", "0.19205017713459682", "0.0019", 2720, 0, 120},
+      {"0.22967262134406363", "0.51735703615348649", "0.00138", 100000, 0, 120},  // out at 1612
+      {"-0.69413747158559858", "0.27458313660443906", "0.00169", 100000, 0, 120},  // at 2984
+      {"-0.69413747158559858", "0.27458313660443906", "0.00169", 2983, 0, 120},
       {"0.2500001", "0", "1e-8", 5000, 0},  // outside, but slow to leave
   };
   mpfr_t cx, cy, r;
   mpfr_inits2(53, cx, cy, r, (mpfr_ptr)0);
   for (const period_case &c : cases) {
-    set_str(cx, c.cx, 120);
-    set_str(cy, c.cy, 120);
+    set_str(cx, c.cx, c.prec);
+    set_str(cy, c.cy, c.prec);
     set_str(r, c.r, 53);
     EXPECT_EQ(box_period(cx, cy, r, c.limit), c.period)
         << c.cx << " " << c.cy << " " << c.r << " limit " << c.limit;
+    EXPECT_EQ(mpfr_cmp_d(r, std::atof(c.r)), 0) << "arguments unchanged";
   }
   mpfr_clears(cx, cy, r, (mpfr_ptr)0);
 }
