@@ -5,6 +5,7 @@
 
 #include "perturb/complex_mp.h"
 #include "perturb/floatexp.h"
+#include "perturb/newton_orbit.h"
 
 // Newton steps per stage and precision level.
 static const int refine_max_steps = 100;
@@ -108,7 +109,8 @@ static floatexp_complex reciprocal(floatexp_complex x) {
   return floatexp_complex_make(x.re / n, -x.im / n, -(long)x.e);
 }
 
-static void size_sum_add(size_sum *s, const complex_mp *z) {
+static void size_sum_add(void *ctx, const complex_mp *z) {
+  size_sum *s = (size_sum *)ctx;
   floatexp_complex twice = floatexp_complex_from_mpfr(z->re, z->im);
   twice.e += 1;
   s->l = floatexp_complex_mul(s->l, twice);
@@ -140,18 +142,9 @@ static bool refine_nucleus(refine_work *k, unsigned period, mpfr_t size) {
   long last_change = 0;  // binary exponent of the previous step, 0 before the first
   for (int step = 0; step < refine_max_steps; ++step) {
     if (!refine_afford(k, period, 4)) return false;
-    complex_mp_set_si(&k->z, 0);
-    complex_mp_set_si(&k->d, 0);
     size_sum sum;
     size_sum_start(&sum);
-    for (unsigned i = 0; i < period; ++i) {
-      complex_mp_mul(&k->d, &k->z, &k->d, &k->s);
-      complex_mp_mul_2(&k->d, &k->d);
-      complex_mp_add_si(&k->d, &k->d, 1);
-      complex_mp_sqr(&k->z, &k->z, &k->s);
-      complex_mp_add(&k->z, &k->z, &k->c);
-      if (i + 1 < period) size_sum_add(&sum, &k->z);
-    }
+    newton_nucleus_orbit(period, &k->c, &k->z, &k->d, size_sum_add, &sum);
     size_sum_result(&sum, size);
     complex_mp_norm(k->q, &k->d, &k->s);
     // num = z * conj(d), so that z/d = num/q

@@ -1,24 +1,23 @@
-// box_period: the four corners of the box iterate on their own threads, a few chunks
-// of iterates ahead at most, while the calling thread runs the winding tests over the
-// chunks they finished, in order. Every corner does the same MPFR operations as one
-// serial loop over the corners would, so the period is the same.
-#include <algorithm>
-#include <condition_variable>
-#include <mutex>
+// box_period: the four corners of the box iterate on their own threads, a few chunks of
+// iterates ahead at most, while the calling thread runs the winding tests over their
+// iterates in order. Every corner does the same MPFR operations as one serial loop over
+// the corners would, so the period is the same.
+#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "perturb/complex_mp.h"
+#include "perturb/mp_stream.h"
 #include "perturb/nucleus.h"
 
 // Exponent above which a corner iterate counts as escaped: magnitude 1024 or more.
 static const mpfr_exp_t box_escape_exponent = 10;
-// Iterates per chunk: enough to make the hand-over between threads rare, fewer where
-// the numbers are long (all chunk buffers stay within box_buffer_bytes). A corner may
-// run box_chunks_ahead chunks ahead of the tests, which smooths out the threads' waits.
-static const size_t box_chunk_max = 1024;
-static const size_t box_buffer_bytes = (size_t)16 << 20;
-enum { box_chunks_ahead = 4 };
+// Iterates per chunk: the hand-over between threads is rare, and the ring is large
+// enough that what a corner writes has mostly left the tests' cache by then (writing
+// over numbers another core still holds costs more than computing them); fewer where
+// the numbers are long (each corner's stream stays within box_stream_bytes).
+static const size_t box_chunk_max = 4096;
+static const size_t box_stream_bytes = (size_t)8 << 20;
 
 static bool box_part_escaped(const mpfr_t x) {
   if (mpfr_nan_p(x) || mpfr_inf_p(x)) return true;
@@ -55,26 +54,15 @@ static bool box_winds(const complex_mp *const z[4]) {
 }
 
 namespace {
-// One corner: its point, z_0 = 0, and chunk buffers used in turn (chunk n in buffer
-// n % box_chunks_ahead). The buffers' numbers keep their digits side by side in one
-// block (limbs), so that the tests read them as a stream from the corner's cache.
-struct box_corner {
+// One corner: its point and its iterates z_1, z_2, ... as a stream to the tests. Each
+// corner on cache lines of its own: x2 and y2 change with every iteration, and a line
+// that two threads write in turn costs more than the arithmetic.
+struct alignas(64) box_corner {
   complex_mp c, zero;
-  std::vector<complex_mp> z[box_chunks_ahead];
-  std::vector<mp_limb_t> limbs;
   mpfr_t x2, y2;
-  unsigned escaped_at;  // the iteration whose iterate escaped, 0 while none did
-};
-
-struct box_run {
-  box_corner corner[4];
-  unsigned limit;
-  size_t chunk;
-  std::mutex lock;
-  std::condition_variable produced_more, consumed_more;
-  unsigned produced[4];  // chunks each corner has finished
-  unsigned consumed;     // chunks tested: their buffers may be written again
-  bool stop;
+  // What the tests read, apart from the above.
+  alignas(64) std::atomic<unsigned> escaped_at;  // the escaping iteration, 0 while none did
+  mp_stream z;
 };
 }  // namespace
 
@@ -89,95 +77,47 @@ static void box_iterate(box_corner *q, complex_mp *out, const complex_mp *in) {
   mpfr_add(out->re, out->re, q->c.re, MPFR_RNDN);
 }
 
-// Iterations first .. first + count - 1 of chunk n.
-static unsigned box_chunk_count(const box_run *b, unsigned n, unsigned *first) {
-  *first = (unsigned)(n * b->chunk + 1);
-  if ((size_t)n * b->chunk >= b->limit) return 0;
-  return (unsigned)std::min(b->chunk, (size_t)(b->limit - n * b->chunk));
-}
-
-static void box_corner_run(box_run *b, int k) {
-  box_corner *q = &b->corner[k];
+// Iterates up to the limit, or up to the first that escapes.
+static void box_corner_run(box_corner *q, unsigned limit) {
   const complex_mp *prev = &q->zero;
-  for (unsigned n = 0;; ++n) {
-    unsigned first;
-    unsigned count = box_chunk_count(b, n, &first);
-    if (count == 0) return;
-    {
-      std::unique_lock<std::mutex> hold(b->lock);
-      b->consumed_more.wait(hold, [&] { return b->stop || n < b->consumed + box_chunks_ahead; });
-      if (b->stop) return;
+  for (unsigned i = 1; i <= limit; ++i) {
+    complex_mp *z = mp_stream_slot(&q->z, i - 1);
+    if (!z) return;
+    box_iterate(q, z, prev);
+    prev = z;
+    if (box_part_escaped(z->re) || box_part_escaped(z->im)) {
+      q->escaped_at = i;
+      mp_stream_close(&q->z, i);
+      return;
     }
-    std::vector<complex_mp> &buf = q->z[n % box_chunks_ahead];
-    unsigned escaped_at = 0;
-    for (unsigned j = 0; j < count && escaped_at == 0; ++j) {
-      box_iterate(q, &buf[j], prev);
-      prev = &buf[j];
-      if (box_part_escaped(buf[j].re) || box_part_escaped(buf[j].im)) escaped_at = first + j;
-    }
-    {
-      std::lock_guard<std::mutex> hold(b->lock);
-      q->escaped_at = escaped_at;
-      b->produced[k] = n + 1;
-    }
-    b->produced_more.notify_one();
-    if (escaped_at) return;
+    mp_stream_wrote(&q->z, i - 1);
   }
+  mp_stream_close(&q->z, limit);
 }
 
-// The first period in the chunks as the corners finish them; 0 at an escape or at the
-// limit.
-static unsigned box_test_chunks(box_run *b) {
-  for (unsigned n = 0;; ++n) {
-    unsigned first;
-    unsigned count = box_chunk_count(b, n, &first);
-    if (count == 0) return 0;
-    unsigned escaped_at[4];
-    {
-      std::unique_lock<std::mutex> hold(b->lock);
-      b->produced_more.wait(hold, [&] {
-        for (unsigned p : b->produced)
-          if (p <= n) return false;
-        return true;
-      });
-      for (int k = 0; k < 4; ++k) escaped_at[k] = b->corner[k].escaped_at;
+// The first iteration at which the corners' iterates wind around 0; 0 at an escape or
+// at the limit.
+static unsigned box_test(box_corner corner[4], unsigned limit) {
+  for (unsigned i = 1; i <= limit; ++i) {
+    const complex_mp *z[4];
+    for (int k = 0; k < 4; ++k) {
+      z[k] = mp_stream_value(&corner[k].z, 0, i - 1);
+      if (!z[k] || corner[k].escaped_at == i) return 0;
     }
-    for (unsigned j = 0; j < count; ++j) {
-      const complex_mp *z[4];
-      for (int k = 0; k < 4; ++k) {
-        if (escaped_at[k] == first + j) return 0;
-        z[k] = &b->corner[k].z[n % box_chunks_ahead][j];
-      }
-      if (box_winds(z)) return first + j;
-    }
-    {
-      std::lock_guard<std::mutex> hold(b->lock);
-      b->consumed = n + 1;
-    }
-    b->consumed_more.notify_all();
+    if (box_winds(z)) return i;
   }
-}
-
-static size_t box_chunk_size(mpfr_prec_t prec) {
-  size_t limbs = (size_t)(prec + 63) / 64;
-  size_t iterate = 2 * (sizeof(__mpfr_struct) + limbs * sizeof(mp_limb_t));
-  size_t fit = box_buffer_bytes / (4 * box_chunks_ahead * iterate);
-  return std::max((size_t)2, std::min(box_chunk_max, fit));
+  return 0;
 }
 
 unsigned box_period(const mpfr_t cx, const mpfr_t cy, const mpfr_t r, unsigned period_limit) {
   if (period_limit == 0) return 0;
   mpfr_prec_t prec = mpfr_get_prec(cx);
-  box_run b;
-  b.limit = period_limit;
-  b.chunk = box_chunk_size(prec);
-  b.consumed = 0;
-  b.stop = false;
+  box_corner corner[4];
   // Counter-clockwise from the lower left.
   static const int sign_re[4] = {-1, 1, 1, -1};
   static const int sign_im[4] = {-1, -1, 1, 1};
   for (int k = 0; k < 4; ++k) {
-    box_corner *q = &b.corner[k];
+    box_corner *q = &corner[k];
     complex_mp_init(&q->c, prec);
     complex_mp_init(&q->zero, prec);
     complex_mp_set_si(&q->zero, 0);
@@ -189,33 +129,19 @@ unsigned box_period(const mpfr_t cx, const mpfr_t cy, const mpfr_t r, unsigned p
       mpfr_sub(q->c.im, cy, r, MPFR_RNDN);
     else
       mpfr_add(q->c.im, cy, r, MPFR_RNDN);
-    size_t size = mpfr_custom_get_size(prec) / sizeof(mp_limb_t);
-    q->limbs.assign(box_chunks_ahead * b.chunk * 2 * size, 0);
-    mp_limb_t *next = q->limbs.data();
-    for (std::vector<complex_mp> &buf : q->z) {
-      buf.resize(b.chunk);
-      for (complex_mp &z : buf) {
-        mpfr_custom_init_set(z.re, MPFR_ZERO_KIND, 0, prec, next);
-        mpfr_custom_init_set(z.im, MPFR_ZERO_KIND, 0, prec, next + size);
-        next += 2 * size;
-      }
-    }
+    mp_stream_init(&q->z, prec, 1, box_chunk_max, box_stream_bytes);
     mpfr_inits2(prec, q->x2, q->y2, (mpfr_ptr)0);
     q->escaped_at = 0;
-    b.produced[k] = 0;
   }
-  std::vector<std::thread> corners;
-  for (int k = 0; k < 4; ++k) corners.emplace_back(box_corner_run, &b, k);
-  unsigned period = box_test_chunks(&b);
-  {
-    std::lock_guard<std::mutex> hold(b.lock);
-    b.stop = true;
-  }
-  b.consumed_more.notify_all();
-  for (std::thread &t : corners) t.join();
-  for (box_corner &q : b.corner) {
+  std::vector<std::thread> threads;
+  for (box_corner &q : corner) threads.emplace_back(box_corner_run, &q, period_limit);
+  unsigned period = box_test(corner, period_limit);
+  for (box_corner &q : corner) mp_stream_stop(&q.z);
+  for (std::thread &t : threads) t.join();
+  for (box_corner &q : corner) {
     complex_mp_clear(&q.c);
     complex_mp_clear(&q.zero);
+    mp_stream_clear(&q.z);
     mpfr_clears(q.x2, q.y2, (mpfr_ptr)0);
   }
   return period;

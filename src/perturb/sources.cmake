@@ -7,6 +7,8 @@ set(CORE_SOURCES
   floatexp.cpp
   fpxx_frame.cpp
   glitch.cpp
+  mp_stream.cpp
+  newton_orbit.cpp
   nucleus.cpp
   nucleus_box.cpp
   ref_orbit.cpp

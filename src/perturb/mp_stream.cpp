@@ -1,0 +1,111 @@
+#include "perturb/mp_stream.h"
+
+#include <algorithm>
+
+// Chunks in the ring: enough that a thread a little slower for a while does not stall
+// the others.
+static const size_t stream_chunks = 4;
+// Values ahead whose memory each access asks for: the lines come from other cores'
+// caches, which takes longer than the arithmetic on one value.
+static const size_t stream_prefetch = 16;
+
+static void prefetch(const mp_stream *s, size_t i, bool write) {
+  const complex_mp *z = &s->values[(i + stream_prefetch) % s->capacity];
+  const mp_limb_t *limbs = (const mp_limb_t *)mpfr_custom_get_significand(z->re);
+  if (write) {
+    __builtin_prefetch(z, 1);
+    __builtin_prefetch(limbs, 1);
+    __builtin_prefetch(limbs + s->limbs_per_value - 1, 1);
+  } else {
+    __builtin_prefetch(z, 0);
+    __builtin_prefetch(limbs, 0);
+    __builtin_prefetch(limbs + s->limbs_per_value - 1, 0);
+  }
+}
+
+void mp_stream_init(mp_stream *s, mpfr_prec_t prec, int consumers, size_t max_chunk,
+                    size_t bytes) {
+  size_t size = mpfr_custom_get_size(prec) / sizeof(mp_limb_t);
+  size_t value = 2 * (sizeof(__mpfr_struct) + size * sizeof(mp_limb_t));
+  s->chunk = std::max((size_t)2, std::min(max_chunk, bytes / (stream_chunks * value)));
+  s->capacity = stream_chunks * s->chunk;
+  s->published = 0;
+  s->closed = false;
+  s->stopped = false;
+  s->released.assign(consumers, 0);
+  s->seen.assign(consumers, 0);
+  s->free_below = s->capacity;
+  s->limbs_per_value = 2 * size;
+  s->values.resize(s->capacity);
+  s->limbs.assign(s->capacity * 2 * size, 0);
+  mp_limb_t *next = s->limbs.data();
+  for (complex_mp &z : s->values) {
+    mpfr_custom_init_set(z.re, MPFR_ZERO_KIND, 0, prec, next);
+    mpfr_custom_init_set(z.im, MPFR_ZERO_KIND, 0, prec, next + size);
+    next += 2 * size;
+  }
+}
+
+void mp_stream_clear(mp_stream *s) {
+  s->values.clear();
+  s->limbs.clear();
+}
+
+complex_mp *mp_stream_slot(mp_stream *s, size_t i) {
+  if (i >= s->free_below) {
+    std::unique_lock<std::mutex> hold(s->lock);
+    s->changed.wait(hold, [&] {
+      if (s->stopped) return true;
+      size_t done = *std::min_element(s->released.begin(), s->released.end());
+      s->free_below = done + s->capacity;
+      return i < s->free_below;
+    });
+    if (s->stopped) return nullptr;
+  }
+  prefetch(s, i, true);
+  return &s->values[i % s->capacity];
+}
+
+void mp_stream_wrote(mp_stream *s, size_t i) {
+  if ((i + 1) % s->chunk != 0) return;
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->published = i + 1;
+  }
+  s->changed.notify_all();
+}
+
+void mp_stream_close(mp_stream *s, size_t count) {
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->published = count;
+    s->closed = true;
+  }
+  s->changed.notify_all();
+}
+
+const complex_mp *mp_stream_value(mp_stream *s, int c, size_t i) {
+  bool new_chunk = i % s->chunk == 0 && i > 0;
+  if (i >= s->seen[c] || new_chunk) {
+    bool ready;
+    {
+      std::unique_lock<std::mutex> hold(s->lock);
+      if (new_chunk) s->released[c] = i;
+      s->changed.wait(hold, [&] { return s->stopped || s->closed || i < s->published; });
+      s->seen[c] = s->published;
+      ready = !s->stopped && i < s->published;
+    }
+    if (new_chunk) s->changed.notify_all();
+    if (!ready) return nullptr;
+  }
+  prefetch(s, i, false);
+  return &s->values[i % s->capacity];
+}
+
+void mp_stream_stop(mp_stream *s) {
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->stopped = true;
+  }
+  s->changed.notify_all();
+}
