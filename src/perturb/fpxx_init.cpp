@@ -9,33 +9,73 @@ static const char *const varyings[] = {"cne", "zdz", "err"};
 
 static const stage_program program = {"fpxx_init", glsl_fpxx_init_vert,
                                       glsl_fpxx_init_geom, glsl_fpxx_init_frag, 3, varyings, nullptr};
+static const compute_program compute = {"fpxx_init compute", POINTS_FPXX, glsl_fpxx_init_vert,
+                                        nullptr, glsl_compute_fpxx_init_head,
+                                        glsl_compute_fpxx_init_tail};
+// The locations compute_fpxx_init_head.glsl gives its point count and picture size.
+enum { POINT_COUNT = 0, PICTURE = 2 };
 
-// The locations in the program, once it is built.
+// The locations in the program that runs, once it is built.
 static void locate(fpxx_init *s) {
-  s->radius = glGetUniformLocation(s->program, "radius");
-  s->center = glGetUniformLocation(s->program, "center");
-  s->aspect = glGetUniformLocation(s->program, "aspect");
-  s->pass = glGetUniformLocation(s->program, "pass");
-  s->c = glGetAttribLocation(s->program, "c");
+  s->radius = glGetUniformLocation(s->run, "radius");
+  s->center = glGetUniformLocation(s->run, "center");
+  s->aspect = glGetUniformLocation(s->run, "aspect");
+  s->pass = glGetUniformLocation(s->run, "pass");
+  s->c = s->run == s->program ? glGetAttribLocation(s->program, "c") : -1;
 }
 
 void fpxx_init_create(fpxx_init *s) {
   stage_create(s, &program);
+  s->counts = 0;
+}
+
+void fpxx_init_destroy(fpxx_init *s) {
+  stage_release(s);
+  if (s->counts) glDeleteBuffers(1, &s->counts);
+  s->counts = 0;
+}
+
+// The compute form: one dispatch over every coordinate record; returns the points kept.
+static int run_compute(fpxx_init *s, int all, const GLuint buffers[2], const fpxx_frame *f,
+                       GLuint ida_texture) {
+  if (!s->counts) glGenBuffers(1, &s->counts);
+  GLuint kept = 0;
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
+  glBufferData(GL_SHADER_STORAGE_BUFFER, 2 * sizeof kept, nullptr, GL_DYNAMIC_READ);
+  glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof kept, &kept);
+  glUniform1ui(POINT_COUNT, (GLuint)all);
+  glUniform2i(PICTURE, f->width, f->height);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffers[0]);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, buffers[1]);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, s->counts);
+  glBindImageTexture(0, ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+  glDispatchCompute((GLuint)((all + COMPUTE_GROUP - 1) / COMPUTE_GROUP), 1, 1);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof kept, &kept);
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+  for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
+  return (int)kept;
 }
 
 void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
-                  const fpxx_frame *f) {
-  if (stage_ready(s)) locate(s);
+                  const fpxx_frame *f, GLuint ida_texture) {
+  GLuint before = s->run;
+  stage_choose_run(s, &compute);
+  if (s->run != before) locate(s);
   double offset[2];
   fpxx_offset("init", f->v, f->ref, offset);
   int all = f->width * f->height;
-  stage_bind_coordinates(s->vao, buffers[0], s->c);
-  glUseProgram(s->program);
+  if (s->run == s->program) stage_bind_coordinates(s->vao, buffers[0], s->c);
+  glUseProgram(s->run);
   glUniform1i(s->pass, pass);
   glUniform1d(s->radius, mpfr_get_d(f->v->radius, MPFR_RNDN));
   glUniform2d(s->center, offset[0], offset[1]);
   glUniform1d(s->aspect, (double)f->height / (double)f->width);
-  *count = stage_capture(s->program, s->vao, all, buffers[1], query, false);
+  if (s->run == s->program)
+    *count = stage_capture(s->program, s->vao, all, buffers[1], query, false);
+  else
+    *count = run_compute(s, all, buffers, f, ida_texture);
+  glUseProgram(0);
   log_message(LOG_DEBUG, "init active_count: %d -> %d\n", all, *count);
   log_message(LOG_DEBUG, "VBO init: %d -> %d\n", (int)buffers[0], (int)buffers[1]);
 }

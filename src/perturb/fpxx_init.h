@@ -2,8 +2,11 @@
 // coordinate records (B0) into fpxx points (B1) holding each pixel's offset from the
 // reference. Pass 0 keeps every pixel; later passes only the pixels that escaped with a
 // glitch count, whose texels are reset to unescaped until they escape again.
+// On the compute pipeline it runs as one compute dispatch over every core (a
+// transform-feedback draw with a geometry shader runs on one thread in llvmpipe: 0.4 s at
+// 1280x720), keeping its points in groups as the steps do.
 // Call order: fpxx_init_create; fpxx_init_do per pass, with the render's framebuffer
-// bound (ida texture attached); stage_release.
+// bound (ida texture attached); fpxx_init_destroy.
 #pragma once
 #include <mpfr.h>
 
@@ -14,8 +17,10 @@
 struct fpxx_init : stage {
   GLint radius, center, aspect, pass;
   GLint c;
+  GLuint counts;  // the compute form's count of points kept
 };
 
 void fpxx_init_create(fpxx_init *s);
+void fpxx_init_destroy(fpxx_init *s);
 void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
-                  const fpxx_frame *f);
+                  const fpxx_frame *f, GLuint ida_texture);

@@ -100,7 +100,7 @@ void render_destroy(render *r) {
   direct_release(&r->direct[METHOD_FP32]);
   if (fp64_supported) {
     direct_release(&r->direct[METHOD_FP64]);
-    stage_release(&r->fpxx_init);
+    fpxx_init_destroy(&r->fpxx_init);
     fpxx_approx_destroy(&r->fpxx_approx);
     fpxx_step_destroy(&r->fpxx_step);
     fpxx_bla_destroy(&r->fpxx_bla);

@@ -70,7 +70,8 @@ void render_fpxx_begin(render *r) {
     log_message(LOG_INFO, "perturbation deltas: %s\n", deep ? "extended range" : "double");
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   const fpxx_frame placed_frame = {placed, ref, p->width, p->height};
-  fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, &placed_frame);
+  fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, &placed_frame,
+               r->ida_texture);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (r->pass == 0) {
     completion_start(&r->step_progress, r->count);

@@ -5,6 +5,7 @@
 // switched off, and the results fpxx_escaped draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "app/process.h"
 #include "gpu/fp32_fillc.h"
+#include "gpu/gl_limits.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 #include "perturb/fpxx_approx.h"
@@ -124,8 +126,7 @@ struct gl_fixture {
 // Starts the step stage on buffers[0] against reference c with Z = z and DZ = dz at the
 // first texel, and runs one step of the given points into buffers[1].
 std::vector<point> run_step(gl_fixture *f, fpxx_step *s, const double c[2], const double z[2],
-                            const double dz[2], const std::vector<point> &points,
-                            int steps = 1) {
+                            const double dz[2], const std::vector<point> &points, int steps = 1) {
   mp_complex ref(c[0], c[1]), z0(z[0], z[1]), dz0(dz[0], dz[1]);
   write_points(f->buffers[0], points);
   fpxx_step_start(s, f->buffers[0], er2, &ref, &z0, &dz0);
@@ -167,7 +168,8 @@ const char texel_reader[] =
 
 std::vector<texel_read> read_orbit_texture(gl_fixture *f, int rows) {
   static const char *const varyings[] = {"value", "raw"};
-  GLuint program = shader_create_tf("texel_reader", nullptr, texel_reader, nullptr, nullptr, 2, varyings);
+  GLuint program =
+      shader_create_tf("texel_reader", nullptr, texel_reader, nullptr, nullptr, 2, varyings);
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "orbit"), 2);
   GLuint vao;
@@ -176,8 +178,7 @@ std::vector<texel_read> read_orbit_texture(gl_fixture *f, int rows) {
   GLuint out;
   glGenBuffers(1, &out);
   glBindBuffer(GL_ARRAY_BUFFER, out);
-  glBufferData(GL_ARRAY_BUFFER, texels * (GLsizeiptr)sizeof(texel_read), nullptr,
-               GL_DYNAMIC_COPY);
+  glBufferData(GL_ARRAY_BUFFER, texels * (GLsizeiptr)sizeof(texel_read), nullptr, GL_DYNAMIC_COPY);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   int written = stage_capture(program, vao, texels, out, f->query, true);
   EXPECT_EQ(written, texels);
@@ -272,8 +273,8 @@ TEST_F(fpxx_stages, orbit_texture_carries_doubles_bit_exactly) {
 //  - at_zero: c = 0 (delta = 2) from iterate n0 with z = Z + epsilon = 0 at every iterate,
 //    far below 0.001 |Z| = 0.002 each time: 256 glitching iterations in the step.
 // Checks what both layouts share and returns the two records.
-std::vector<point> step_against_minus_2(gl_fixture *f, fpxx_step *s, double err_escaping,
-                                        double n0, double err_zero) {
+std::vector<point> step_against_minus_2(gl_fixture *f, fpxx_step *s, double err_escaping, double n0,
+                                        double err_zero) {
   const double c[2] = {-2, 0}, z1[2] = {-2, 0}, dz1[2] = {1, 0};
   point escaping = {{-0.5, 0}, 1, 0, {-0.5, 0}, {0, 0}, err_escaping};
   point at_zero = {{2, 0}, n0, 0, {2, 0}, {0, 0}, err_zero};
@@ -454,7 +455,7 @@ struct init_fixture {
 
   void destroy() {
     fp32_fillc_destroy(&fillc);
-    stage_release(&init);
+    fpxx_init_destroy(&init);
     glDeleteFramebuffers(1, &framebuffer);
     GLuint t[2] = {ida, fillc_texture};
     glDeleteTextures(2, t);
@@ -487,72 +488,86 @@ struct init_fixture {
     mp_view v(center_re, center_im, radius);
     mp_complex ref(ref_re, ref_im);
     const fpxx_frame frame = {v.get(), &ref, w, h};
-    fpxx_init_do(&init, &count, f->buffers, f->query, pass, &frame);
+    fpxx_init_do(&init, &count, f->buffers, f->query, pass, &frame, ida);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return count;
   }
 };
 
+// Through both pipelines: the compute form keeps the pixels of pass 0 in their order and
+// those of later passes in some order.
 TEST_F(fpxx_stages, init_keeps_all_pixels_on_pass_0_and_the_glitched_escaped_later) {
   open(true);
-  init_fixture g;
-  g.create();
   const int w = init_fixture::w, h = init_fixture::h, size = init_fixture::size;
   // delta = radius (x, y) + (centre - reference) = 0.5 (x, y) + (0.125, -0.0625): exact.
   mp center_re(0.3), center_im(-0.2), radius(0.5), ref_re, ref_im;
   mpfr_sub_d(ref_re.v, center_re.v, 0.125, MPFR_RNDN);
   mpfr_add_d(ref_im.v, center_im.v, 0.0625, MPFR_RNDN);
 
-  for (int pass : {0, 1, 4}) {
-    SCOPED_TRACE(pass);
-    int count = g.run(&f, pass, center_re.v, center_im.v, radius.v, ref_re.v, ref_im.v);
-    // The fill's records (glReadPixels order: texture row 0 first) give each pixel's view
-    // coordinates, from which the kept points' offsets follow.
-    std::vector<float> coords = read_buffer<float>(f.buffers[0], w * h * 4);
-    std::vector<int> expected;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const float *c = &coords[4 * (y * w + x)];
-        const float *was = g.kind(x, y).texel;
-        EXPECT_TRUE(same_float(c[2], was[0]) && same_float(c[3], was[3]))
-            << "the fill carries the previous iters and error";
-        if (pass == 0 || g.kind(x, y).kept_later) expected.push_back(y * w + x);
+  for (bool compute : {false, true}) {
+    if (compute && !gl_has_compute()) continue;
+    compute_pipeline = compute;
+    init_fixture g;
+    g.create();
+    for (int pass : {0, 1, 4}) {
+      SCOPED_TRACE(testing::Message() << (compute ? "compute" : "feedback") << " pass " << pass);
+      int count = g.run(&f, pass, center_re.v, center_im.v, radius.v, ref_re.v, ref_im.v);
+      // The fill's records (glReadPixels order: texture row 0 first) give each pixel's view
+      // coordinates, from which the kept points' offsets follow.
+      std::vector<float> coords = read_buffer<float>(f.buffers[0], w * h * 4);
+      std::vector<int> expected;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const float *c = &coords[4 * (y * w + x)];
+          const float *was = g.kind(x, y).texel;
+          EXPECT_TRUE(same_float(c[2], was[0]) && same_float(c[3], was[3]))
+              << "the fill carries the previous iters and error";
+          if (pass == 0 || g.kind(x, y).kept_later) expected.push_back(y * w + x);
+        }
+      }
+      ASSERT_EQ(count, (int)expected.size());
+      if (pass == 0) {
+        EXPECT_EQ(count, w * h);
+      }
+      std::vector<point> out = read_points(f.buffers[1], count);
+      if (pass > 0 && compute) {
+        // Back into pixel order: the points of each pixel are told apart by their offsets.
+        auto before = [](const point &a, const point &b) {
+          return a.c[1] != b.c[1] ? a.c[1] < b.c[1] : a.c[0] < b.c[0];
+        };
+        std::sort(out.begin(), out.end(), before);
+      }
+      for (int i = 0; i < count; ++i) {
+        const float *c = &coords[4 * expected[i]];
+        double dx = 0.5 * (double)c[0] + 0.125, dy = 0.5 * (double)c[1] - 0.0625;
+        EXPECT_EQ(out[i].c[0], dx) << "point " << i;
+        EXPECT_EQ(out[i].c[1], dy) << "point " << i;
+        EXPECT_EQ(out[i].n, 0);
+        EXPECT_EQ(out[i].e, 0);
+        EXPECT_EQ(out[i].z[0], dx);
+        EXPECT_EQ(out[i].z[1], dy);
+        EXPECT_EQ(out[i].dz[0], 0);
+        EXPECT_EQ(out[i].dz[1], 0);
+        EXPECT_EQ(out[i].err, 0);
+      }
+      // Kept pixels read (-|previous iters|, 0, 0, 0); the others keep their texel.
+      std::vector<float> t = g.texels();
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const init_case &k = g.kind(x, y);
+          const float *got = &t[4 * (y * size + x)];
+          bool kept = pass == 0 || k.kept_later;
+          float want[4] = {-std::fabs(k.texel[0]), 0, 0, 0};
+          const float *expect = kept ? want : k.texel;
+          for (int ch = 0; ch < 4; ++ch)
+            EXPECT_TRUE(same_float(got[ch], expect[ch]))
+                << k.what << " at (" << x << ", " << y << ") channel " << ch << ": " << got[ch];
+        }
       }
     }
-    ASSERT_EQ(count, (int)expected.size());
-    if (pass == 0) {
-      EXPECT_EQ(count, w * h);
-    }
-    std::vector<point> out = read_points(f.buffers[1], count);
-    for (int i = 0; i < count; ++i) {
-      const float *c = &coords[4 * expected[i]];
-      double dx = 0.5 * (double)c[0] + 0.125, dy = 0.5 * (double)c[1] - 0.0625;
-      EXPECT_EQ(out[i].c[0], dx) << "point " << i;
-      EXPECT_EQ(out[i].c[1], dy) << "point " << i;
-      EXPECT_EQ(out[i].n, 0);
-      EXPECT_EQ(out[i].e, 0);
-      EXPECT_EQ(out[i].z[0], dx);
-      EXPECT_EQ(out[i].z[1], dy);
-      EXPECT_EQ(out[i].dz[0], 0);
-      EXPECT_EQ(out[i].dz[1], 0);
-      EXPECT_EQ(out[i].err, 0);
-    }
-    // Kept pixels read (-|previous iters|, 0, 0, 0); the others keep their texel.
-    std::vector<float> t = g.texels();
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const init_case &k = g.kind(x, y);
-        const float *got = &t[4 * (y * size + x)];
-        bool kept = pass == 0 || k.kept_later;
-        float want[4] = {-std::fabs(k.texel[0]), 0, 0, 0};
-        const float *expect = kept ? want : k.texel;
-        for (int ch = 0; ch < 4; ++ch)
-          EXPECT_TRUE(same_float(got[ch], expect[ch]))
-              << k.what << " at (" << x << ", " << y << ") channel " << ch << ": " << got[ch];
-      }
-    }
+    g.destroy();
   }
-  g.destroy();
+  compute_pipeline = false;
 }
 
 TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
@@ -640,8 +655,8 @@ TEST_F(fpxx_stages, escaped_draws_each_result_on_its_own_pixel) {
   std::vector<point> points;
   for (const escaped_case &c : cases) {
     double x = (2.0 * c.column + 1 - w) / h, y = (2.0 * c.row + 1 - h) / h;
-    points.push_back(point{{3 * r + r * x, -r + r * y}, c.n, c.e, {c.z[0], c.z[1]},
-                           {c.dz[0], c.dz[1]}, c.err});
+    points.push_back(
+        point{{3 * r + r * x, -r + r * y}, c.n, c.e, {c.z[0], c.z[1]}, {c.dz[0], c.dz[1]}, c.err});
   }
   write_points(f.buffers[1], points);
 
@@ -726,8 +741,8 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   fpxx_approx a;
   fpxx_approx_create(&a);
   mpfr_t center_re, center_im, radius, ref_re, ref_im;
-  mpfr_inits2(700, center_re, center_im, (mpfr_ptr)nullptr);
-  mpfr_inits2(53, radius, ref_re, ref_im, (mpfr_ptr)nullptr);
+  mpfr_inits2(700, center_re, center_im, (mpfr_ptr) nullptr);
+  mpfr_inits2(53, radius, ref_re, ref_im, (mpfr_ptr) nullptr);
   mpfr_set_str(center_re, "-1.99999999", 10, MPFR_RNDN);
   mpfr_set_ui(center_im, 0, MPFR_RNDN);
   mpfr_set_str(radius, "1e-200", 10, MPFR_RNDN);
@@ -736,9 +751,8 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   mp_view v(center_re, center_im, radius);
   mp_complex ref(ref_re, ref_im);
   const fpxx_frame frame = {v.get(), &ref, w, h};
-  std::string log = capture_log([&] {
-    fpxx_approx_do(&a, &count, f.buffers, f.query, 0, &frame, true);
-  });
+  std::string log =
+      capture_log([&] { fpxx_approx_do(&a, &count, f.buffers, f.query, 0, &frame, true); });
   EXPECT_NE(log.find("DEBUG\tapprox CPU (overflow risk)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("WARN\tapprox delta(z)_0 == 0, rendering will probably fail\n"),
             std::string::npos);
@@ -776,13 +790,10 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   mark(3, 1, 9.0f, 0.0f);
   mark(0, 1, -4.0f, 2.0f);
   glBindBuffer(GL_ARRAY_BUFFER, f.buffers[0]);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(records.size() * sizeof(float)),
-                  records.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(records.size() * sizeof(float)), records.data());
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   count = 2;
-  log = capture_log([&] {
-    fpxx_approx_do(&a, &count, f.buffers, f.query, 1, &frame, true);
-  });
+  log = capture_log([&] { fpxx_approx_do(&a, &count, f.buffers, f.query, 1, &frame, true); });
   EXPECT_EQ(log.find("approx delta(z)_0 == 0"), std::string::npos);
   EXPECT_FALSE(a.delta_zero);
   ASSERT_EQ(count, 2);
@@ -791,6 +802,6 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   EXPECT_NEAR(out[0].c[1], 0, tol);
   EXPECT_NEAR(out[1].c[0], 1 * r, tol);
   EXPECT_NEAR(out[1].c[1], -1 * r, tol);
-  mpfr_clears(center_re, center_im, radius, ref_re, ref_im, (mpfr_ptr)nullptr);
+  mpfr_clears(center_re, center_im, radius, ref_re, ref_im, (mpfr_ptr) nullptr);
   fpxx_approx_destroy(&a);
 }

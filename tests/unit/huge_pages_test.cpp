@@ -49,7 +49,9 @@ TEST(huge_pages, plan_follows_the_kernel_mode_and_the_users_tunables) {
                                     << (c.preload ? c.preload : "(unset)"));
     char merged[256] = "untouched";
     EXPECT_EQ(huge_pages_plan(c.mode, c.tunables, c.preload, merged, sizeof merged), c.want);
-    if (c.want == HUGE_PAGES_RESTART) EXPECT_STREQ(merged, c.merged);
+    if (c.want == HUGE_PAGES_RESTART) {
+      EXPECT_STREQ(merged, c.merged);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // Pass 0 takes every pixel; later passes only those that escaped with a glitch count.
 // A kept pixel's texel is reset to unescaped (-|previous iters|) until it escapes again.
+// (compute_fpxx_init_tail.glsl chooses the same way on the compute pipeline.)
 uniform int pass;
 uniform double aspect;
 layout(points) in;
