@@ -5,8 +5,11 @@
 # and the 1.4e-39 view of the mdz fixtures with the default path at BENCH_SIZE (default
 # 1280x720). Prints per render the wall time, the passes, the iterations per pixel
 # represented and computed, and the report line. Runs headless, as a user without a
-# display does. The machine's load is printed too: software OpenGL spreads the compute
-# pipeline's steps over every core, so other work on the machine slows them.
+# display does, with Mesa's shader cache as users have it: a fresh cache folder, whose
+# first ("cold") run of each path compiles the shaders and is shown apart; the small
+# renders' times are the median of BENCH_RUNS (default 3) runs after it. The machine's
+# load is printed too: software OpenGL spreads the compute pipeline's steps over every
+# core, so other work on the machine slows them.
 # Environment: BENCH_OUT (folder for images and logs, default a new temporary folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +21,10 @@ size=${BENCH_SIZE:-1280x720}
 out=${BENCH_OUT:-$(mktemp -d /tmp/fathomlens-bla-bench.XXXXXX)}
 mkdir -p "$out"
 "$root/tools/build"
-export MESA_SHADER_CACHE_DISABLE=true
+runs=${BENCH_RUNS:-3}
+unset MESA_SHADER_CACHE_DISABLE MESA_GLSL_CACHE_DISABLE
+export MESA_SHADER_CACHE_DIR="$out/shader-cache"
+rm -rf "$MESA_SHADER_CACHE_DIR"
 
 # As a user without a display runs it: headless through EGL, no X server.
 runner=(env -u DISPLAY)
@@ -44,12 +50,25 @@ render() {
     "${iters:--}" "$report"
 }
 
+# median NAME ARGS...: the cold run, then $runs runs; leaves their median in $seconds.
+median() {
+  local name=$1 times=() i
+  shift
+  render "$name-cold" "$small" "$@"
+  for ((i = 0; i < runs; ++i)); do
+    render "$name" "$small" "$@"
+    times+=("$seconds")
+  done
+  seconds=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+}
+
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 printf '%-22s %9s %9s %6s %18s  %s\n' render size seconds passes "iters repr/comp" "report line"
-render kfr-1e50-series "$small" --series "$kfr"
+median kfr-1e50-series --series "$kfr"
 series=$seconds
-render kfr-1e50-bla "$small" "$kfr"
+median kfr-1e50-bla "$kfr"
 bla=$seconds
+echo "median of $runs after the cold run: --series $series s, rebasing $bla s"
 echo "speed-up at $small: $(awk "BEGIN { printf \"%.1f\", $series / $bla }")x"
 render kfr-1e50-bla-large "$size" "$kfr"
 render mdz-1.4e-39-bla-large "$size" "$mdz"
