@@ -172,11 +172,8 @@ TEST(pipeline_choice, a_render_builds_only_the_programs_it_runs) {
     ASSERT_TRUE(render_case(c, true, &image, &b));
     EXPECT_FALSE(b.feedback_step);
     EXPECT_TRUE(b.compute_step);
-    // The fp32 and fp64 init runs as a compute dispatch too; the perturbation init, which
-    // also picks the glitched pixels of later passes, stays a transform-feedback draw.
-    bool direct = c.method != METHOD_FPXX;
-    EXPECT_EQ(b.feedback_init, !direct);
-    EXPECT_EQ(b.compute_init, direct);
+    EXPECT_FALSE(b.feedback_init);
+    EXPECT_TRUE(b.compute_init);
     EXPECT_FALSE(b.other_methods);
   }
 }
