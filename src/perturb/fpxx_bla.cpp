@@ -138,17 +138,28 @@ static void upload_radii(fpxx_bla *s) {
 
 double fpxx_bla_dc_scale(double radius, int h) { return radius * 1.4142135623730951 / h; }
 
-void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_frame *f) {
+void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f) {
   int w = f->width, h = f->height;
   double r = mpfr_get_d(f->v->radius, MPFR_RNDN);
   double offset[2];
   fpxx_offset("bla", f->v, f->ref, offset);
+  s->plan_ref = f->ref;
+  s->plan_er2 = er2;
   // The largest |c| of the view: the centre's offset plus the half diagonal.
-  double c_max = std::hypot(offset[0], offset[1]) + r * std::hypot(1.0, (double)w / h);
+  s->plan_c_max = std::hypot(offset[0], offset[1]) + r * std::hypot(1.0, (double)w / h);
   // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
-  double zero = 2 * r / h * 0x1p-10;
-  ref_orbit_compute(&s->ref, f->ref->re, f->ref->im, er2, zero, s->max_iters);
-  bla_build(&s->bla, &s->ref, c_max);
+  s->plan_zero = 2 * r / h * 0x1p-10;
+}
+
+void fpxx_bla_compute(fpxx_bla *s) {
+  ref_orbit_compute(&s->ref, s->plan_ref->re, s->plan_ref->im, s->plan_er2, s->plan_zero,
+                    s->max_iters);
+  bla_build(&s->bla, &s->ref, s->plan_c_max);
+}
+
+void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_frame *f) {
+  int h = f->height;
+  double r = mpfr_get_d(f->v->radius, MPFR_RNDN);
   log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", s->ref.length,
               s->ref.final ? "complete" : "cut short", s->bla.levels);
   upload_orbit(s);

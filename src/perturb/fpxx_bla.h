@@ -9,7 +9,8 @@
 // Points enter with n = 0, e = 0 (m = 0), z = 0, dz = 0 (fpxx_approx_start_at_zero);
 // escaped points leave with their full z and with dz scaled by radius sqrt(2) / height,
 // which is why fpxx_escaped then takes a pixel scale of 1.
-// Call order: fpxx_bla_create; per pass fpxx_bla_start; per step fpxx_bla_do;
+// Call order: fpxx_bla_create; per pass fpxx_bla_plan, fpxx_bla_compute (on any thread,
+// while the GL thread goes on with other work), fpxx_bla_start; per step fpxx_bla_do;
 // fpxx_bla_destroy.
 #pragma once
 #include <mpfr.h>
@@ -32,6 +33,8 @@ struct fpxx_bla : stage {
   int max_iters;  // the longest orbit whose table fits the GL's buffer textures
   ref_orbit ref;
   bla_table bla;
+  const complex_mp *plan_ref;  // what fpxx_bla_compute computes for
+  double plan_er2, plan_zero, plan_c_max;
   double rounds;  // pixel rounds run in this pass, counting escaping points' whole step
   int pixels;     // points that started the pass
   int detecting;  // the detect uniform's value
@@ -39,8 +42,14 @@ struct fpxx_bla : stage {
 
 void fpxx_bla_create(fpxx_bla *s);
 void fpxx_bla_destroy(fpxx_bla *s);
-// The orbit of the frame's reference and its table for the frame; count is the pass's
-// points.
+// What the pass's orbit and table are computed for: the frame's reference, and its view
+// (logs; on the GL thread). The frame's reference must stay as it is until
+// fpxx_bla_compute returns.
+void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f);
+// The orbit of the planned reference and its table, the CPU half of a pass's start: it
+// touches nothing but the stage's orbit and table, and no GL.
+void fpxx_bla_compute(fpxx_bla *s);
+// Hands the orbit and table to the GPU for the frame; count is the pass's points.
 void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_frame *f);
 // Cycle detection in the following steps: 0 off (as after fpxx_bla_start), 1 for every
 // point, k for the points of one block of STEP_DETECT_BLOCK in k.

@@ -3,6 +3,7 @@
 // a finished pass is judged by the glitch search, which may add a reference and ask
 // for another pass over the glitched pixels.
 #include <cstdlib>
+#include <thread>
 
 #include "app/log.h"
 #include "app/process.h"
@@ -68,6 +69,12 @@ void render_fpxx_begin(render *r) {
   const view *placed = deep ? &scaled : &p->view;
   if (r->pass == 0)
     log_message(LOG_INFO, "perturbation deltas: %s\n", deep ? "extended range" : "double");
+  // The reference orbit and its table come on the CPU while the GPU takes the points in.
+  std::thread orbit;
+  if (render_fpxx_rebasing(p) && !deep) {
+    fpxx_bla_plan(&r->fpxx_bla, r->er2, &frame);
+    orbit = std::thread(fpxx_bla_compute, &r->fpxx_bla);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   const fpxx_frame placed_frame = {placed, ref, p->width, p->height};
   fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, &placed_frame,
@@ -90,8 +97,10 @@ void render_fpxx_begin(render *r) {
     fpxx_approx_start_at_zero(&r->fpxx_approx, &r->count, r->buffers, r->query);
     if (deep)
       fpxx_deep_start(&r->fpxx_deep, r->buffers[0], r->count, r->er2, &frame);
-    else
+    else {
+      orbit.join();
       fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, &frame);
+    }
   } else {
     fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, r->pass, &frame, p->approx);
     fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, ref, &r->fpxx_approx.z,
