@@ -14,12 +14,28 @@ static const char *const varyings[] = {"cne", "zdz", "err"};
 
 static const stage_program program = {"fpxx_approx",
                                       glsl_fpxx_approx_vert, nullptr, nullptr, 3, varyings, nullptr};
+// On the compute pipeline over every core, not as a draw on one thread.
+static const compute_program compute = {"fpxx_approx compute", POINTS_FPXX, glsl_fpxx_approx_vert,
+                                        nullptr, glsl_compute_approx_head,
+                                        glsl_compute_approx_tail};
+// The location compute_approx_head.glsl gives its point count.
+enum { POINT_COUNT = 0 };
 
-// The locations in the program, once it is built.
+// The locations in the program that runs, once it is built.
 static void locate(fpxx_approx *s) {
-  s->iters = glGetUniformLocation(s->program, "iters");
-  s->abcuvw = glGetUniformLocation(s->program, "abcuvw");
-  s->c0 = glGetAttribLocation(s->program, "c0");
+  s->iters = glGetUniformLocation(s->run, "iters");
+  s->abcuvw = glGetUniformLocation(s->run, "abcuvw");
+  s->c0 = s->run == s->program ? glGetAttribLocation(s->program, "c0") : -1;
+}
+
+// The compute form: one dispatch, each point stored in its place.
+static void run_compute(int count, const GLuint buffers[2]) {
+  glUniform1ui(POINT_COUNT, (GLuint)count);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffers[1]);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, buffers[0]);
+  glDispatchCompute((GLuint)((count + COMPUTE_GROUP - 1) / COMPUTE_GROUP), 1, 1);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  for (int i = 0; i < 2; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
 }
 
 void fpxx_approx_create(fpxx_approx *s) {
@@ -38,24 +54,34 @@ void fpxx_approx_destroy(fpxx_approx *s) {
 }
 
 static void gpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int n) {
-  if (stage_ready(s)) locate(s);
+  GLuint before_run = s->run;
+  stage_choose_run(s, &compute);
+  if (s->run != before_run) locate(s);
   log_message(LOG_DEBUG, "approx GPU\n");
-  point_layout l = point_layout_of(POINTS_FPXX);
-  glBindVertexArray(s->vao);
-  glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-  glVertexAttribLPointer(s->c0, 2, GL_DOUBLE, l.stride, nullptr);
-  glEnableVertexAttribArray(s->c0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindVertexArray(0);
-  glUseProgram(s->program);
+  bool feedback = s->run == s->program;
+  if (feedback) {
+    point_layout l = point_layout_of(POINTS_FPXX);
+    glBindVertexArray(s->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    glVertexAttribLPointer(s->c0, 2, GL_DOUBLE, l.stride, nullptr);
+    glEnableVertexAttribArray(s->c0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+  }
+  glUseProgram(s->run);
   glUniform2dv(s->abcuvw, de_enabled ? 6 : 3, s->coefficients);
   glUniform1i(s->iters, n);
   int before = *count;
-  *count = stage_capture(s->program, s->vao, before, buffers[0], query, true);
+  if (feedback) {
+    *count = stage_capture(s->program, s->vao, before, buffers[0], query, true);
+    glBindVertexArray(s->vao);
+    glDisableVertexAttribArray(s->c0);
+    glBindVertexArray(0);
+  } else {
+    run_compute(before, buffers);
+  }
+  glUseProgram(0);
   log_message(LOG_DEBUG, "approx active_count: %d -> %d\n", before, *count);
-  glBindVertexArray(s->vao);
-  glDisableVertexAttribArray(s->c0);
-  glBindVertexArray(0);
   log_message(LOG_DEBUG, "VBO approx: %d -> %d\n", (int)buffers[1], (int)buffers[0]);
 }
 

@@ -5,6 +5,7 @@ uniform dvec2 abcuvw[6];
 #else
 uniform dvec2 abcuvw[3];
 #endif
+#ifndef COMPUTE
 in dvec2 c0;
 flat out dvec4 cne;
 #ifdef DE
@@ -13,6 +14,7 @@ flat out dvec4 zdz;
 flat out dvec2 zdz;
 #endif
 flat out double err;
+#endif
 void main() {
   dvec2 c = c0;
   dvec2 c2 = csqr(c);
