@@ -17,8 +17,6 @@ static const compute_program computes[2] = {
      glsl_compute_init_tail},
     {"fp64_init compute", POINTS_FP64, glsl_fp64_init_vert, nullptr, glsl_compute_init_head,
      glsl_compute_init_tail}};
-// The location compute_init_head.glsl gives its point count.
-enum { POINT_COUNT = 0 };
 
 // The locations in the program that runs, once it is built.
 static void locate(direct_init *s) {
@@ -27,15 +25,6 @@ static void locate(direct_init *s) {
   s->c = s->run == s->program ? glGetAttribLocation(s->program, "c") : -1;
 }
 
-// The compute form: one dispatch over every coordinate record.
-static void run_compute(direct_init *s, int count, const GLuint buffers[2]) {
-  glUniform1ui(POINT_COUNT, (GLuint)count);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffers[1]);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, buffers[0]);
-  glDispatchCompute((GLuint)((count + COMPUTE_GROUP - 1) / COMPUTE_GROUP), 1, 1);
-  glMemoryBarrier(GL_ALL_BARRIER_BITS);
-  for (int i = 0; i < 2; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
-}
 
 void direct_init_create(direct_init *s, point_kind kind) {
   s->kind = kind;
@@ -62,7 +51,7 @@ void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint 
   if (s->run == s->program)
     *count = stage_capture(s->program, s->vao, *count, buffers[0], query, true);
   else
-    run_compute(s, *count, buffers);
+    stage_dispatch(*count, buffers[1], buffers[0]);
   glUseProgram(0);
   log_message(LOG_DEBUG, "VBO init: %d -> %d\n", (int)buffers[1], (int)buffers[0]);
 }

@@ -59,6 +59,15 @@ bool stage_choose_run(stage *s, const compute_program *p) {
   return false;
 }
 
+void stage_dispatch(int count, GLuint src, GLuint dst) {
+  glUniform1ui(0, (GLuint)count);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, src);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dst);
+  glDispatchCompute((GLuint)((count + COMPUTE_GROUP - 1) / COMPUTE_GROUP), 1, 1);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  for (int i = 0; i < 2; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
+}
+
 point_layout point_layout_of(point_kind kind) {
   point_layout l;
   l.doubles = kind != POINTS_FP32;

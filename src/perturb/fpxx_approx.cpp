@@ -18,8 +18,6 @@ static const stage_program program = {"fpxx_approx",
 static const compute_program compute = {"fpxx_approx compute", POINTS_FPXX, glsl_fpxx_approx_vert,
                                         nullptr, glsl_compute_approx_head,
                                         glsl_compute_approx_tail};
-// The location compute_approx_head.glsl gives its point count.
-enum { POINT_COUNT = 0 };
 
 // The locations in the program that runs, once it is built.
 static void locate(fpxx_approx *s) {
@@ -28,15 +26,6 @@ static void locate(fpxx_approx *s) {
   s->c0 = s->run == s->program ? glGetAttribLocation(s->program, "c0") : -1;
 }
 
-// The compute form: one dispatch, each point stored in its place.
-static void run_compute(int count, const GLuint buffers[2]) {
-  glUniform1ui(POINT_COUNT, (GLuint)count);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffers[1]);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, buffers[0]);
-  glDispatchCompute((GLuint)((count + COMPUTE_GROUP - 1) / COMPUTE_GROUP), 1, 1);
-  glMemoryBarrier(GL_ALL_BARRIER_BITS);
-  for (int i = 0; i < 2; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
-}
 
 void fpxx_approx_create(fpxx_approx *s) {
   stage_create(s, &program);
@@ -78,7 +67,7 @@ static void gpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint
     glDisableVertexAttribArray(s->c0);
     glBindVertexArray(0);
   } else {
-    run_compute(before, buffers);
+    stage_dispatch(before, buffers[1], buffers[0]);
   }
   glUseProgram(0);
   log_message(LOG_DEBUG, "approx active_count: %d -> %d\n", before, *count);

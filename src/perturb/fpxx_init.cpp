@@ -12,8 +12,9 @@ static const stage_program program = {"fpxx_init", glsl_fpxx_init_vert,
 static const compute_program compute = {"fpxx_init compute", POINTS_FPXX, glsl_fpxx_init_vert,
                                         nullptr, glsl_compute_fpxx_init_head,
                                         glsl_compute_fpxx_init_tail};
-// The locations compute_fpxx_init_head.glsl gives its point count and picture size.
-enum { POINT_COUNT = 0, PICTURE = 2 };
+// The location compute_fpxx_init_head.glsl gives its picture size (its point count is at
+// stage_dispatch's location 0).
+enum { PICTURE = 2 };
 
 // The locations in the program that runs, once it is built.
 static void locate(fpxx_init *s) {
@@ -38,22 +39,22 @@ void fpxx_init_destroy(fpxx_init *s) {
 // The compute form: one dispatch over every coordinate record; returns the points kept.
 static int run_compute(fpxx_init *s, int all, const GLuint buffers[2], const fpxx_frame *f,
                        GLuint ida_texture) {
-  if (!s->counts) glGenBuffers(1, &s->counts);
   GLuint kept = 0;
+  if (!s->counts) {
+    glGenBuffers(1, &s->counts);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
+    glBufferData(GL_SHADER_STORAGE_BUFFER, 2 * sizeof kept, nullptr, GL_DYNAMIC_READ);
+  }
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
-  glBufferData(GL_SHADER_STORAGE_BUFFER, 2 * sizeof kept, nullptr, GL_DYNAMIC_READ);
   glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof kept, &kept);
-  glUniform1ui(POINT_COUNT, (GLuint)all);
   glUniform2i(PICTURE, f->width, f->height);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffers[0]);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, buffers[1]);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, s->counts);
   glBindImageTexture(0, ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
-  glDispatchCompute((GLuint)((all + COMPUTE_GROUP - 1) / COMPUTE_GROUP), 1, 1);
-  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  stage_dispatch(all, buffers[0], buffers[1]);
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
   glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof kept, &kept);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-  for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, 0);
   return (int)kept;
 }
 
