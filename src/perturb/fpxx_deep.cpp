@@ -194,14 +194,25 @@ static floatexp largest_c(const view *v, const mpfr_t ref_re, const mpfr_t ref_i
   return c;
 }
 
+void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f) {
+  const view *v = f->v;
+  int h = f->height;
+  s->plan_ref = f->ref;
+  s->plan_er2 = er2;
+  // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
+  s->plan_zero = of_mpfr_times(v->radius, 2.0 / h * 0x1p-10);
+  s->plan_c_max = largest_c(v, f->ref->re, f->ref->im, f->width, h);
+}
+
+void fpxx_deep_compute(fpxx_deep *s) {
+  ref_orbit_deep_compute(&s->ref, s->plan_ref->re, s->plan_ref->im, s->plan_er2, s->plan_zero,
+                         s->max_iters);
+  bla_deep_build(&s->bla, &s->ref, s->plan_c_max);
+}
+
 void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx_frame *f) {
   const view *v = f->v;
-  mpfr_srcptr ref_re = f->ref->re, ref_im = f->ref->im;
-  int w = f->width, h = f->height;
-  // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
-  floatexp zero = of_mpfr_times(v->radius, 2.0 / h * 0x1p-10);
-  ref_orbit_deep_compute(&s->ref, ref_re, ref_im, er2, zero, s->max_iters);
-  bla_deep_build(&s->bla, &s->ref, largest_c(v, ref_re, ref_im, w, h));
+  int h = f->height;
   log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", s->ref.length,
               s->ref.final ? "complete" : "cut short", s->bla.levels);
   upload_orbit(s);

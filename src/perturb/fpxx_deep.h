@@ -10,8 +10,9 @@
 // which places every pixel at the same double offsets, scaled by 2^-c_exponent.
 // Points enter as fpxx_bla's do (fpxx_approx_start_at_zero); escaped points leave with
 // their full z and with dz scaled by radius sqrt(2) / height as plain doubles.
-// Call order: fpxx_deep_create; per pass fpxx_deep_scaled_view, fpxx_deep_start; per
-// step fpxx_deep_do (and fpxx_deep_detect); fpxx_deep_destroy.
+// Call order: fpxx_deep_create; per pass fpxx_deep_scaled_view, fpxx_deep_plan,
+// fpxx_deep_compute (on any thread, as fpxx_bla_compute), fpxx_deep_start; per step
+// fpxx_deep_do (and fpxx_deep_detect); fpxx_deep_destroy.
 #pragma once
 #include <mpfr.h>
 
@@ -41,6 +42,9 @@ struct fpxx_deep : stage {
   int max_iters;
   ref_orbit_deep ref;
   bla_deep_table bla;
+  const complex_mp *plan_ref;  // what fpxx_deep_compute computes for
+  double plan_er2;
+  floatexp plan_zero, plan_c_max;
   double rounds;
   int pixels;
   int detecting;  // the detect uniform's value
@@ -57,6 +61,9 @@ void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const 
 
 void fpxx_deep_create(fpxx_deep *s);
 void fpxx_deep_destroy(fpxx_deep *s);
+// As fpxx_bla_plan, fpxx_bla_compute and fpxx_bla_start, in extended range.
+void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f);
+void fpxx_deep_compute(fpxx_deep *s);
 void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx_frame *f);
 void fpxx_deep_do(fpxx_deep *s, int *count, GLuint dst, GLuint query);
 // Cycle detection in the following steps, as fpxx_bla_detect.

@@ -37,8 +37,8 @@ void mp_stream_init(mp_stream *s, mpfr_prec_t prec, int consumers, size_t max_ch
   s->free_below = s->capacity;
   s->limbs_per_value = 2 * size;
   s->values.resize(s->capacity);
-  s->limbs.assign(s->capacity * 2 * size, 0);
-  mp_limb_t *next = s->limbs.data();
+  s->limbs.reset(new mp_limb_t[s->capacity * 2 * size]);
+  mp_limb_t *next = s->limbs.get();
   for (complex_mp &z : s->values) {
     mpfr_custom_init_set(z.re, MPFR_ZERO_KIND, 0, prec, next);
     mpfr_custom_init_set(z.im, MPFR_ZERO_KIND, 0, prec, next + size);
@@ -48,7 +48,7 @@ void mp_stream_init(mp_stream *s, mpfr_prec_t prec, int consumers, size_t max_ch
 
 void mp_stream_clear(mp_stream *s) {
   s->values.clear();
-  s->limbs.clear();
+  s->limbs.reset();
 }
 
 complex_mp *mp_stream_slot(mp_stream *s, size_t i) {
@@ -66,11 +66,22 @@ complex_mp *mp_stream_slot(mp_stream *s, size_t i) {
   return &s->values[i % s->capacity];
 }
 
+// The consumers get the values at every chunk end, and within the first chunk four times
+// as often as the count doubles: a reader that needs only the first few values (a short
+// period, a box whose corner escapes early) has them soon.
+static bool stream_publishes(const mp_stream *s, size_t n) {
+  if (n % s->chunk == 0) return true;
+  if (n > s->chunk) return false;
+  size_t top = (size_t)1 << (63 - __builtin_clzll((unsigned long long)n));
+  return n % std::max((size_t)1, top / 4) == 0;
+}
+
 void mp_stream_wrote(mp_stream *s, size_t i) {
-  if ((i + 1) % s->chunk != 0) return;
+  size_t n = i + 1;
+  if (!stream_publishes(s, n)) return;
   {
     std::lock_guard<std::mutex> hold(s->lock);
-    s->published = i + 1;
+    s->published = n;
   }
   s->changed.notify_all();
 }

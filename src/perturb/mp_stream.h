@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct alignas(64) mp_stream {
   std::vector<size_t> seen;      // per consumer: published, as it last looked
   size_t free_below;             // the producer's: it may write values below this
   std::vector<complex_mp> values;
-  std::vector<mp_limb_t> limbs;
+  std::unique_ptr<mp_limb_t[]> limbs;  // not cleared: only the part written is touched
   size_t limbs_per_value;
 };
 
@@ -47,7 +48,8 @@ void mp_stream_clear(mp_stream *s);
 
 // Producer: the place of value i (values in order), once it is free; null once stopped.
 complex_mp *mp_stream_slot(mp_stream *s, size_t i);
-// Producer: value i is written (at chunk ends the consumers get the chunk).
+// Producer: value i is written (at chunk ends the consumers get the chunk, and more
+// often in the first chunk).
 void mp_stream_wrote(mp_stream *s, size_t i);
 // Producer: values 0 .. count - 1 are all there will be.
 void mp_stream_close(mp_stream *s, size_t count);

@@ -71,7 +71,10 @@ void render_fpxx_begin(render *r) {
     log_message(LOG_INFO, "perturbation deltas: %s\n", deep ? "extended range" : "double");
   // The reference orbit and its table come on the CPU while the GPU takes the points in.
   std::thread orbit;
-  if (render_fpxx_rebasing(p) && !deep) {
+  if (render_fpxx_rebasing(p) && deep) {
+    fpxx_deep_plan(&r->fpxx_deep, r->er2, &frame);
+    orbit = std::thread(fpxx_deep_compute, &r->fpxx_deep);
+  } else if (render_fpxx_rebasing(p)) {
     fpxx_bla_plan(&r->fpxx_bla, r->er2, &frame);
     orbit = std::thread(fpxx_bla_compute, &r->fpxx_bla);
   }
@@ -95,12 +98,11 @@ void render_fpxx_begin(render *r) {
   r->previous_count = r->count;
   if (render_fpxx_rebasing(p)) {
     fpxx_approx_start_at_zero(&r->fpxx_approx, &r->count, r->buffers, r->query);
+    orbit.join();
     if (deep)
       fpxx_deep_start(&r->fpxx_deep, r->buffers[0], r->count, r->er2, &frame);
-    else {
-      orbit.join();
+    else
       fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, &frame);
-    }
   } else {
     fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, r->pass, &frame, p->approx);
     fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, ref, &r->fpxx_approx.z,
