@@ -10,8 +10,9 @@ static const size_t stream_chunks = 4;
 static const size_t stream_prefetch = 16;
 
 static void prefetch(const mp_stream *s, size_t i, bool write) {
-  const complex_mp *z = &s->values[(i + stream_prefetch) % s->capacity];
-  const mp_limb_t *limbs = (const mp_limb_t *)mpfr_custom_get_significand(z->re);
+  size_t k = (i + stream_prefetch) % s->capacity;
+  const complex_mp *z = &s->values[k];
+  const mp_limb_t *limbs = &s->limbs[k * s->limbs_per_value];
   if (write) {
     __builtin_prefetch(z, 1);
     __builtin_prefetch(limbs, 1);
@@ -35,19 +36,14 @@ void mp_stream_init(mp_stream *s, mpfr_prec_t prec, int consumers, size_t max_ch
   s->released.assign(consumers, 0);
   s->seen.assign(consumers, 0);
   s->free_below = s->capacity;
+  s->prec = prec;
   s->limbs_per_value = 2 * size;
-  s->values.resize(s->capacity);
+  s->values.reset(new complex_mp[s->capacity]);
   s->limbs.reset(new mp_limb_t[s->capacity * 2 * size]);
-  mp_limb_t *next = s->limbs.get();
-  for (complex_mp &z : s->values) {
-    mpfr_custom_init_set(z.re, MPFR_ZERO_KIND, 0, prec, next);
-    mpfr_custom_init_set(z.im, MPFR_ZERO_KIND, 0, prec, next + size);
-    next += 2 * size;
-  }
 }
 
 void mp_stream_clear(mp_stream *s) {
-  s->values.clear();
+  s->values.reset();
   s->limbs.reset();
 }
 
@@ -63,7 +59,13 @@ complex_mp *mp_stream_slot(mp_stream *s, size_t i) {
     if (s->stopped) return nullptr;
   }
   prefetch(s, i, true);
-  return &s->values[i % s->capacity];
+  complex_mp *z = &s->values[i % s->capacity];
+  if (i < s->capacity) {  // first use of the place
+    mp_limb_t *limbs = &s->limbs[i * s->limbs_per_value];
+    mpfr_custom_init_set(z->re, MPFR_ZERO_KIND, 0, s->prec, limbs);
+    mpfr_custom_init_set(z->im, MPFR_ZERO_KIND, 0, s->prec, limbs + s->limbs_per_value / 2);
+  }
+  return z;
 }
 
 // The consumers get the values at every chunk end, and within the first chunk four times

@@ -35,9 +35,12 @@ struct alignas(64) mp_stream {
   std::vector<size_t> released;  // per consumer: values before this one are done with
   std::vector<size_t> seen;      // per consumer: published, as it last looked
   size_t free_below;             // the producer's: it may write values below this
-  std::vector<complex_mp> values;
-  std::unique_ptr<mp_limb_t[]> limbs;  // not cleared: only the part written is touched
+  // The ring, its numbers set up as the producer first reaches them: only the part
+  // written is ever touched.
+  std::unique_ptr<complex_mp[]> values;
+  std::unique_ptr<mp_limb_t[]> limbs;
   size_t limbs_per_value;
+  mpfr_prec_t prec;
 };
 
 // A ring of about `bytes` (at least two chunks of two values, at most chunks of

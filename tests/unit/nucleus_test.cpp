@@ -79,6 +79,7 @@ TEST(nucleus, box_period_of_deep_fixture_views) {
       {"mdz/jwm-art-net_floral.mdz", 100000, 0},
   };
   log_target = stderr;
+  log_level = LOG_WARN;
   for (const fixture_period_case &c : cases) {
     view v;
     view_init(&v);
