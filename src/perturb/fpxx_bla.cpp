@@ -55,7 +55,7 @@ void fpxx_bla_create(fpxx_bla *s) {
   // iterations, plus one per level.
   GLint texels = 0;
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-  s->max_iters = std::min((int)REF_ORBIT_MAX_ITERS, texels / 2 - BLA_MAX_LEVELS - 2);
+  orbit_cap_init(&s->cap, (long)texels / 2 - BLA_MAX_LEVELS - 2);
   create_texture(GL_TEXTURE3, GL_RGBA32UI, &s->orbit_texture, &s->orbit_buffer);
   create_texture(GL_TEXTURE4, GL_RGBA32UI, &s->table_texture, &s->table_buffer);
   create_texture(GL_TEXTURE5, GL_RGBA32F, &s->radii_texture, &s->radii_buffer);
@@ -153,7 +153,7 @@ void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f) {
 
 void fpxx_bla_compute(fpxx_bla *s) {
   ref_orbit_compute(&s->ref, s->plan_ref->re, s->plan_ref->im, s->plan_er2, s->plan_zero,
-                    s->max_iters);
+                    s->cap.iters);
   bla_build(&s->bla, &s->ref, s->plan_c_max);
 }
 

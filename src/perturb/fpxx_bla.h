@@ -30,7 +30,7 @@ struct fpxx_bla : stage {
   GLuint orbit_texture, table_texture, radii_texture;  // buffer textures over these
   GLuint orbit_buffer, table_buffer, radii_buffer;
   int radii_start[BLA_RADII_GROUPS];
-  int max_iters;  // the longest orbit whose table fits the GL's buffer textures
+  orbit_cap cap;  // how long its orbits may run (see perturb/ref_orbit.h)
   ref_orbit ref;
   bla_table bla;
   const complex_mp *plan_ref;  // what fpxx_bla_compute computes for

@@ -80,7 +80,7 @@ void fpxx_deep_create(fpxx_deep *s) {
   stage_create(s, &program);
   GLint texels = 0;
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-  s->max_iters = std::min((int)REF_ORBIT_MAX_ITERS, texels / 2 - BLA_MAX_LEVELS - 2);
+  orbit_cap_init(&s->cap, (long)texels / 2 - BLA_MAX_LEVELS - 2);
   glGenBuffers(TEXTURES, s->buffers);
   glGenTextures(TEXTURES, s->textures);
   for (int i = 0; i < TEXTURES; ++i) {
@@ -206,7 +206,7 @@ void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f) {
 
 void fpxx_deep_compute(fpxx_deep *s) {
   ref_orbit_deep_compute(&s->ref, s->plan_ref->re, s->plan_ref->im, s->plan_er2, s->plan_zero,
-                         s->max_iters);
+                         s->cap.iters);
   bla_deep_build(&s->bla, &s->ref, s->plan_c_max);
 }
 

@@ -21,6 +21,7 @@
 #include "perturb/bla_deep.h"
 #include "perturb/bla_uniforms.h"
 #include "perturb/fpxx_frame.h"
+#include "perturb/ref_orbit.h"
 #include "perturb/ref_orbit_deep.h"
 #include "view/view.h"
 
@@ -39,7 +40,7 @@ struct fpxx_deep : stage {
   GLint cne0, zdz0, err0;
   GLuint textures[5], buffers[5];  // orbit, its exponents, table, its exponents, radii
   int radii_start[BLA_RADII_GROUPS];
-  int max_iters;
+  orbit_cap cap;  // how long its orbits may run (see perturb/ref_orbit.h)
   ref_orbit_deep ref;
   bla_deep_table bla;
   const complex_mp *plan_ref;  // what fpxx_deep_compute computes for

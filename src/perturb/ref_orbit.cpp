@@ -1,5 +1,6 @@
 #include "perturb/ref_orbit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -34,4 +35,17 @@ void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, d
       }
     }
   }
+}
+
+void orbit_cap_init(orbit_cap *c, long gl_limit) {
+  c->limit = (int)std::max(1L, std::min((long)REF_ORBIT_LONGEST, gl_limit));
+  orbit_cap_reset(c);
+}
+
+void orbit_cap_reset(orbit_cap *c) { c->iters = std::min((int)REF_ORBIT_MAX_ITERS, c->limit); }
+
+bool orbit_cap_lengthen(orbit_cap *c) {
+  if (c->iters >= c->limit) return false;
+  c->iters = (int)std::min(2L * c->iters, (long)c->limit);
+  return true;
 }

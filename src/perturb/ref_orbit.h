@@ -12,9 +12,24 @@
 
 #include <vector>
 
-// Longest orbit kept: 2^20 iterations (16 MiB of doubles, and as much again for the
-// approximation table).
-enum { REF_ORBIT_MAX_ITERS = 1 << 20 };
+// How long a pass's reference orbit may run. A render starts at REF_ORBIT_MAX_ITERS
+// iterations (16 MiB of doubles, and as much again for the approximation table); pixels
+// that outlast an orbit cut short there are glitched, and their pass found the length,
+// not the reference, wanting: the next pass then takes twice as many, up to
+// REF_ORBIT_LONGEST (64 MiB) or the limit of the table's buffer textures.
+enum { REF_ORBIT_MAX_ITERS = 1 << 20, REF_ORBIT_LONGEST = 1 << 22 };
+
+struct orbit_cap {
+  int iters;  // the longest orbit of the next pass
+  int limit;  // what iters may grow to
+};
+
+// A cap whose limit is the smaller of REF_ORBIT_LONGEST and gl_limit, reset.
+void orbit_cap_init(orbit_cap *c, long gl_limit);
+// Back to REF_ORBIT_MAX_ITERS (or the limit) for a new render.
+void orbit_cap_reset(orbit_cap *c);
+// Twice the iterations, up to the limit; false when the cap was at its limit already.
+bool orbit_cap_lengthen(orbit_cap *c);
 
 struct ref_orbit {
   std::vector<double> z;  // re, im of Z_0 .. Z_length

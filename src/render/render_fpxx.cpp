@@ -55,7 +55,11 @@ static void choose_first_reference(render *r) {
 
 void render_fpxx_begin(render *r) {
   const render_params *p = &r->params;
-  if (r->pass == 0) r->done = r->last_pass = false;
+  if (r->pass == 0) {
+    r->done = r->last_pass = false;
+    orbit_cap_reset(&r->fpxx_bla.cap);
+    orbit_cap_reset(&r->fpxx_deep.cap);
+  }
   if (!r->refs) choose_first_reference(r);
   const complex_mp *ref = ref_set_head(r->refs);
   const fpxx_frame frame = {&p->view, ref, p->width, p->height};
@@ -231,6 +235,19 @@ static void log_iterations(render *r, const render_params *p) {
               escaped ? sum / escaped : 0.0, pixels ? rounds / pixels : 0.0);
 }
 
+// On the rebasing path only pixels that outlast an orbit cut short are glitched: the
+// passes after one take orbits twice as long.
+static void lengthen_cut_orbit(render *r, const render_params *p) {
+  bool deep = render_fpxx_deep(p);
+  bool final = deep ? r->fpxx_deep.ref.final : r->fpxx_bla.ref.final;
+  orbit_cap *cap = deep ? &r->fpxx_deep.cap : &r->fpxx_bla.cap;
+  int was = cap->iters;
+  if (!final && orbit_cap_lengthen(cap))
+    log_message(LOG_INFO,
+                "reference orbit cut short at %d iterations: later passes take up to %d\n", was,
+                cap->iters);
+}
+
 bool render_fpxx_judge(render *r, const render_params *request) {
   log_message(LOG_DEBUG, "timing: %f\n", r->timing);
   if (r->pass >= PASS_LIMIT) {
@@ -250,6 +267,7 @@ bool render_fpxx_judge(render *r, const render_params *request) {
                        request->height, &request->view, request->max_glitch);
   if (found == 1) {
     log_message(LOG_DEBUG, "found another reference\n");
+    if (render_fpxx_rebasing(request)) lengthen_cut_orbit(r, request);
     render_cont(r);
     return true;
   }

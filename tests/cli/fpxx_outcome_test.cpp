@@ -91,3 +91,30 @@ TEST(fpxx_outcome, rebasing_renders_deep_views_in_one_pass) {
         << r.out;
   }
 }
+
+// The 5e227 benchmark's pixels run to 1.16 million iterations, past the first pass's
+// orbit of 2^20: the pixels that outlast it are glitched, and the next pass takes an
+// orbit twice as long, which covers them. Before, every pass kept the same length, and
+// the render ran 84 futile passes (71 s) to end as "glitch".
+TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one_next_pass) {
+  std::string dir = scratch_dir("fpxx_outcome_long_orbit");
+  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info",
+                              fixture_path("kfr/LegalizeAdulthood_benchmarks_5e227.kfr")},
+                             dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO\tbla orbit: 1048576 iterations (cut short), 19 levels\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("INFO\treference orbit cut short at 1048576 iterations: later passes take "
+                       "up to 2097152\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 2) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      r.out, m,
+      std::regex("LegalizeAdulthood_benchmarks_5e227\\.kfr,ok,fpxx,([0-9.]+),100\\.000000,"
+                 "0\\.000000,0\\.000000,2\n")))
+      << r.out;
+  EXPECT_GT(std::stod(m[1]), 1048576.0) << "pixels past the first orbit";
+}
