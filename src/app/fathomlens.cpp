@@ -108,7 +108,7 @@ int main(int argc, char **argv) {
       render renderer = render();
       render_init(&renderer);
       // A size the context cannot hold is refused before anything renders.
-      if (render_resize(&renderer, params.width, params.height))
+      if (render_resize(&renderer, params.width, params.height, params.method))
         status = run_loop(&o, &params, &renderer, &host);
       else
         log_message(LOG_FATAL, "--size %dx%d: too large for this OpenGL\n", params.width,

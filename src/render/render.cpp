@@ -10,7 +10,11 @@
 #include "perturb/glitch.h"
 #include "view/view.h"
 
-static size_t buffer_bytes(int w, int h) { return (size_t)(de_enabled ? 9 : 7) * 8 * w * h; }
+// The points of a w x h picture in the method's records. The methods number their point
+// kinds the same way.
+static size_t buffer_bytes(int w, int h, int method) {
+  return (size_t)point_layout_of((point_kind)method).stride * w * h;
+}
 
 static void create_texture(GLuint *texture) {
   glGenTextures(1, texture);
@@ -48,6 +52,7 @@ void render_init(render *r) {
   r->refs = nullptr;
   r->texture_width = r->texture_height = -1;
   r->sized_width = r->sized_height = -1;
+  r->buffer_bytes = 0;
   r->er2 = 524288.0 * std::log(2.0);
   r->count = 0;
   // Raw results must not be clamped to [0, 1] anywhere on their way.
@@ -121,8 +126,9 @@ static GLenum gl_error_now() {
 }
 
 // The point buffers need no clearing: every stage writes the points it reads.
-static bool allocate_buffers(render *r, int w, int h) {
-  size_t bytes = buffer_bytes(w, h);
+static bool allocate_buffers(render *r, int w, int h, int method) {
+  size_t bytes = buffer_bytes(w, h, method);
+  r->buffer_bytes = 0;
   gl_error_now();
   GLenum e = GL_NO_ERROR;
   for (int i = 0; i < 2 && e == GL_NO_ERROR; ++i) {
@@ -134,28 +140,29 @@ static bool allocate_buffers(render *r, int w, int h) {
   if (e != GL_NO_ERROR)
     log_message(LOG_ERROR, "couldn't allocate two point buffers of %zu bytes for %dx%d: %s\n",
                 bytes, w, h, gl_error_name(e));
+  else
+    r->buffer_bytes = bytes;
   return e == GL_NO_ERROR;
 }
 
-// The textures need no clearing either: each render clears the ida texture, the fill
-// draws the part of the fill texture it reads back, and only the picture's part of
-// either is ever read.
-static bool allocate_textures(render *r, int tw, int th) {
-  size_t bytes = (size_t)tw * th * 16;
+// A w x h RGBA float texture, logged when it cannot be had.
+static bool allocate_texture(GLuint texture, int w, int h) {
   gl_error_now();
-  GLenum e = GL_NO_ERROR;
-  GLuint textures[2] = {r->ida_texture, r->fillc_texture};
-  for (int i = 0; i < 2 && e == GL_NO_ERROR; ++i) {
-    glBindTexture(GL_TEXTURE_2D, textures[i]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, tw, th, 0, GL_RGBA, GL_FLOAT, nullptr);
-    e = gl_error_now();
-  }
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+  GLenum e = gl_error_now();
   glBindTexture(GL_TEXTURE_2D, 0);
-  if (e != GL_NO_ERROR) {
-    log_message(LOG_ERROR, "couldn't allocate two %dx%d textures of %zu bytes: %s\n", tw, th,
-                bytes, gl_error_name(e));
-    return false;
-  }
+  if (e != GL_NO_ERROR)
+    log_message(LOG_ERROR, "couldn't allocate a %dx%d texture of %zu bytes: %s\n", w, h,
+                (size_t)w * h * 16, gl_error_name(e));
+  return e == GL_NO_ERROR;
+}
+
+// The textures need no clearing either: each render clears the ida texture, and only
+// the picture's part of it is ever read; the fill texture, of the picture's own size
+// (the fill draws all of it and reads it back), is allocated apart in render_resize.
+static bool allocate_textures(render *r, int tw, int th) {
+  if (!allocate_texture(r->ida_texture, tw, th)) return false;
   // The stages draw into the ida texture through the framebuffer.
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r->ida_texture, 0);
@@ -168,11 +175,12 @@ static bool allocate_textures(render *r, int tw, int th) {
   return true;
 }
 
-bool render_resize(render *r, int w, int h) {
+bool render_resize(render *r, int w, int h, int method) {
   r->sized_width = w;
   r->sized_height = h;
   int tw = ceil_power_of_two(w), th = ceil_power_of_two(h);
-  r->failed = !gl_limits_fit(&r->limits, w, h, tw, th) || !allocate_buffers(r, w, h);
+  r->failed = !gl_limits_fit(&r->limits, w, h, tw, th) || !allocate_buffers(r, w, h, method) ||
+              !allocate_texture(r->fillc_texture, w, h);
   if (!r->failed && (tw != r->texture_width || th != r->texture_height)) {
     r->failed = !allocate_textures(r, tw, th);
     r->texture_width = r->failed ? -1 : tw;
@@ -202,8 +210,11 @@ bool render_update(render *r, const render_params *request, double budget) {
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   bool resized = request->width != r->params.width || request->height != r->params.height;
   bool restart = resized || request->method != r->params.method || view_differs(request, &r->params);
-  if (request->width != r->sized_width || request->height != r->sized_height)
-    render_resize(r, request->width, request->height);
+  // A method with larger points than the buffers hold (a zoom into fpxx) grows them.
+  if (request->width != r->sized_width || request->height != r->sized_height ||
+      (!r->failed &&
+       buffer_bytes(request->width, request->height, request->method) > r->buffer_bytes))
+    render_resize(r, request->width, request->height, request->method);
   if (restart) keep_picture(r, request);
   render_params_copy(&r->params, request);
   if (r->failed) {

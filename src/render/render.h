@@ -59,6 +59,7 @@ struct render {
   GLuint query;
   GLuint escape_query;  // counts the points drawn as escaped in a detecting step
   GLuint buffers[2];
+  size_t buffer_bytes;  // what each point buffer holds (0 before any size)
   timer *total_timer;
   timer *slice_timer;
   timer *dispatch_timer;  // the compute pipeline's last dispatch
@@ -98,10 +99,11 @@ struct render {
 };
 
 void render_init(render *r);
-// Makes the point buffers and textures for a w x h picture, within the context's limits
-// and checking GL's errors; false after the ERROR that names the limit or the failed
-// allocation (r->failed is then set). render_update calls it whenever the size changes.
-bool render_resize(render *r, int w, int h);
+// Makes the point buffers (for the records of the method's points) and textures for a
+// w x h picture, within the context's limits and checking GL's errors; false after the
+// ERROR that names the limit or the failed allocation (r->failed is then set).
+// render_update calls it whenever the size changes or a method needs larger buffers.
+bool render_resize(render *r, int w, int h, int method);
 void render_destroy(render *r);
 bool render_update(render *r, const render_params *request, double budget);
 bool render_display(render *r, const render_params *request);

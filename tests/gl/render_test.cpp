@@ -219,16 +219,19 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(r.texture_width, 8);
   EXPECT_EQ(r.texture_height, 4);
-  for (GLuint t : {r.ida_texture, r.fillc_texture}) {
-    EXPECT_EQ(texture_level(t, GL_TEXTURE_WIDTH), 8);
-    EXPECT_EQ(texture_level(t, GL_TEXTURE_HEIGHT), 4);
+  // The ida texture at powers of two, the fill texture at the picture's size.
+  EXPECT_EQ(texture_level(r.ida_texture, GL_TEXTURE_WIDTH), 8);
+  EXPECT_EQ(texture_level(r.ida_texture, GL_TEXTURE_HEIGHT), 4);
+  EXPECT_EQ(texture_level(r.fillc_texture, GL_TEXTURE_WIDTH), 5);
+  EXPECT_EQ(texture_level(r.fillc_texture, GL_TEXTURE_HEIGHT), 3);
+  for (GLuint t : {r.ida_texture, r.fillc_texture})
     EXPECT_EQ(texture_level(t, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA32F);
-  }
   // Cleared as the fill clears it: nothing is decided before the first step.
   std::vector<float> ida = read_ida(r);
   for (size_t i = 0; i < ida.size(); ++i) ASSERT_EQ(ida[i], i % 4 == 0 ? -1.0f : 0.0f) << i;
-  EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8 * 5 * 3);
-  EXPECT_EQ(buffer_size(r.buffers[1]), 9 * 8 * 5 * 3);
+  // fp32 records with DE: eight floats.
+  EXPECT_EQ(buffer_size(r.buffers[0]), 8 * 4 * 5 * 3);
+  EXPECT_EQ(buffer_size(r.buffers[1]), 8 * 4 * 5 * 3);
 
   // A second render_init changes nothing.
   const render before = r;
@@ -247,15 +250,15 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_EQ(r.callback, render_pass_begin);
   EXPECT_EQ(r.params.width, 5);
   EXPECT_TRUE(mpfr_equal_p(r.params.view.radius, q.p.view.radius));
-  EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8 * 5 * 3);
+  EXPECT_EQ(buffer_size(r.buffers[0]), 8 * 4 * 5 * 3);
 
   request one(1, 1, -0.75, 0, 2);
   EXPECT_TRUE(render_update(&r, &one.p, 0.0));
   EXPECT_EQ(r.texture_width, 1);
   EXPECT_EQ(r.texture_height, 1);
   EXPECT_EQ(texture_level(r.ida_texture, GL_TEXTURE_WIDTH), 1);
-  EXPECT_EQ(buffer_size(r.buffers[0]), 9 * 8);
-  EXPECT_EQ(buffer_size(r.buffers[1]), 9 * 8);
+  EXPECT_EQ(buffer_size(r.buffers[0]), 8 * 4);
+  EXPECT_EQ(buffer_size(r.buffers[1]), 8 * 4);
 }
 
 TEST(render, buffers_without_de) {
@@ -263,10 +266,40 @@ TEST(render, buffers_without_de) {
   ASSERT_TRUE(d.open(8, 8, false));
   request q(5, 3, -0.75, 0, 2);
   render_update(&d.r, &q.p, 0.0);
-  EXPECT_EQ(buffer_size(d.r.buffers[0]), 7 * 8 * 5 * 3);
-  EXPECT_EQ(buffer_size(d.r.buffers[1]), 7 * 8 * 5 * 3);
+  // fp32 records without DE: six floats.
+  EXPECT_EQ(buffer_size(d.r.buffers[0]), 6 * 4 * 5 * 3);
+  EXPECT_EQ(buffer_size(d.r.buffers[1]), 6 * 4 * 5 * 3);
   EXPECT_EQ(d.r.texture_width, 8);
   EXPECT_EQ(d.r.texture_height, 4);
+}
+
+// The point buffers hold the records of the method rendered: a zoom from fp32 into fp64
+// and fpxx at the same size grows them to the larger records (and renders there), and a
+// zoom back out keeps them.
+TEST(render, point_buffers_grow_with_the_method) {
+  driver d;
+  ASSERT_TRUE(d.open(8, 8));
+  const int w = 12, h = 6;
+  struct {
+    double re, im, radius;
+    int method;
+    int bytes;  // per point afterwards
+  } zooms[] = {
+      {-0.75, 0, 2, METHOD_FP32, 8 * 4},
+      {-0.743643887037151, 0.131825904205330, 1e-10, METHOD_FP64, 8 * 8},
+      {-0.743643887037151, 0.131825904205330, 1e-20, METHOD_FPXX, 9 * 8},
+      {-0.75, 0, 2, METHOD_FP32, 9 * 8},
+  };
+  for (const auto &z : zooms) {
+    SCOPED_TRACE(z.radius);
+    request q(w, h, z.re, z.im, z.radius);
+    ASSERT_EQ(q.p.method, z.method);
+    std::string out = capture_stdout([&] { EXPECT_GT(render_to_completion(&d.r, &q.p), 0); });
+    EXPECT_FALSE(d.r.failed);
+    EXPECT_EQ(text_count(out, ",ok,"), 1) << out;
+    EXPECT_EQ(buffer_size(d.r.buffers[0]), z.bytes * w * h);
+    EXPECT_EQ(buffer_size(d.r.buffers[1]), z.bytes * w * h);
+  }
 }
 
 // A wide picture: each side gets its own power of two, so 8192 x 1 takes two textures
@@ -318,7 +351,7 @@ TEST(render, sizes_beyond_the_limits_are_refused) {
            max + 1, 2 * max, max);
   EXPECT_EQ(log, want);
   EXPECT_EQ(out, "");
-  EXPECT_FALSE(render_resize(&d.r, 1, 2 * max));
+  EXPECT_FALSE(render_resize(&d.r, 1, 2 * max, METHOD_FP32));
   request fits(16, 9, -0.75, 0, 2);
   out = capture_stdout([&] { EXPECT_GT(render_to_completion(&d.r, &fits.p), 0); });
   EXPECT_FALSE(d.r.failed);
