@@ -9,6 +9,7 @@ set(GL_SOURCES
   fp32_colour.cpp
   fp32_fillc.cpp
   gl_limits.cpp
+  ida_read.cpp
   shader.cpp
   stage.cpp
   sweep.cpp

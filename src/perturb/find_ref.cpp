@@ -2,34 +2,30 @@
 
 #include <cstdlib>
 
+#include "gpu/ida_read.h"
 #include "perturb/glitch.h"
 
-float *read_ida_channel(int texture_width, int texture_height, int width, int height,
-                        GLenum channel) {
+float *read_ida_channel(int width, int height, GLenum channel) {
   // Core profiles have no GL_ALPHA read-back format: read RGBA and take the channel.
-  size_t side = (size_t)texture_width;
   int component = channel == GL_ALPHA ? 3 : 0;
-  float *texels = (float *)malloc(side * texture_height * 4 * sizeof(float));
+  float *texels = ida_read(width, height);
   float *result = (float *)malloc((size_t)width * height * sizeof(float));
   if (!texels || !result) {
     free(texels);
     free(result);
     return nullptr;
   }
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels);
   for (int i = 0; i < height; ++i) {
-    const float *row = texels + 4 * (size_t)(height - 1 - i) * side;
+    const float *row = texels + 4 * (size_t)(height - 1 - i) * width;
     for (int j = 0; j < width; ++j) result[(size_t)i * width + j] = row[4 * j + component];
   }
   free(texels);
   return result;
 }
 
-int find_ref(int texture_width, int texture_height, ref_set *set, int width, int height,
-             const view *v, double max_glitch) {
-  float *errors = read_ida_channel(texture_width, texture_height, width, height, GL_ALPHA);
-  float *iters = read_ida_channel(texture_width, texture_height, width, height, GL_RED);
+int find_ref(ref_set *set, int width, int height, const view *v, double max_glitch) {
+  float *errors = read_ida_channel(width, height, GL_ALPHA);
+  float *iters = read_ida_channel(width, height, GL_RED);
   if (!errors || !iters) {
     free(errors);
     free(iters);

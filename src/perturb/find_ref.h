@@ -9,10 +9,9 @@
 #include "view/view.h"
 
 // One channel (GL_ALPHA: error counts, GL_RED: iteration values) of the used
-// width x height texels of the texture_width x texture_height texture, row 0 at the top;
-// malloc'd, null when memory runs out.
-float *read_ida_channel(int texture_width, int texture_height, int width, int height,
-                        GLenum channel);
+// width x height texels of the texture, row 0 at the top; malloc'd, null when memory
+// runs out.
+float *read_ida_channel(int width, int height, GLenum channel);
 
 enum { FIND_REF_NO_MEMORY = -2 };
 
@@ -20,5 +19,4 @@ enum { FIND_REF_NO_MEMORY = -2 };
 // within max_glitch; -1: too many glitched pixels but all of them served already;
 // FIND_REF_NO_MEMORY: the read-back or the candidate list found no memory (nothing
 // was judged).
-int find_ref(int texture_width, int texture_height, ref_set *set, int width, int height,
-             const view *v, double max_glitch);
+int find_ref(ref_set *set, int width, int height, const view *v, double max_glitch);

@@ -6,6 +6,7 @@
 
 #include "app/log.h"
 #include "app/process.h"
+#include "gpu/ida_read.h"
 #include "gpu/shader.h"
 #include "perturb/glitch.h"
 #include "view/view.h"
@@ -461,20 +462,18 @@ void render_method_step(render *r) {
 }
 
 image_stats render_image_stats(const picture_size *size) {
-  int w = size->width, h = size->height, texture_width = size->texture_width;
+  int w = size->width, h = size->height;
   image_stats s = {{0, 0, 0, 0, 0}, STATUS_ERROR};
-  size_t texels = (size_t)texture_width * size->texture_height;
-  float *data = (float *)malloc(texels * 16);
+  float *data = ida_read(w, h);
   if (!data) {
     log_message(LOG_ERROR, "image statistics: out of memory reading back the image\n");
     return s;
   }
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, data);
   float largest = 0;
   long escaped = 0, unescaped = 0, glitched = 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const float *t = data + 4 * ((size_t)y * texture_width + x);
+      const float *t = data + 4 * ((size_t)y * w + x);
       float a = std::fabs(t[0]);
       if (a > largest) largest = a;
       if (t[0] > 0) escaped += 1;

@@ -217,7 +217,7 @@ void render_fpxx_detect_op(render *r, int every) {
 // a point that escapes is counted with its whole last step).
 static void log_iterations(render *r, const render_params *p) {
   float *iters =
-      read_ida_channel(r->texture_width, r->texture_height, p->width, p->height, GL_RED);
+      read_ida_channel(p->width, p->height, GL_RED);
   if (!iters) return;
   double sum = 0;
   long escaped = 0;
@@ -263,8 +263,8 @@ bool render_fpxx_judge(render *r, const render_params *request) {
     render_finish(r, request, -1, r->pass + 1);
     return false;
   }
-  int found = find_ref(r->texture_width, r->texture_height, r->refs, request->width,
-                       request->height, &request->view, request->max_glitch);
+  int found = find_ref(r->refs, request->width, request->height, &request->view,
+                       request->max_glitch);
   if (found == 1) {
     log_message(LOG_DEBUG, "found another reference\n");
     if (render_fpxx_rebasing(request)) lengthen_cut_orbit(r, request);

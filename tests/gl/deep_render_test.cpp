@@ -506,8 +506,8 @@ TEST_F(deep_gl, out_of_memory_in_the_glitch_search_is_said) {
   render_output o = run_logged(LOG_INFO, [&] {
     for (int turn = 0; turn < 100000; ++turn) {
       bool working = render_update(&r, &q.p, 4.0);
-      // Read-backs of a texture this large cannot find memory.
-      if (!r.callback) r.texture_width = r.texture_height = 1 << 20;
+      // Read-backs of a picture this large cannot find memory.
+      if (!r.callback) q.p.width = q.p.height = 1 << 20;
       bool another = render_display(&r, &q.p);
       if (!working && !another) break;
     }
@@ -521,8 +521,8 @@ TEST_F(deep_gl, out_of_memory_in_the_glitch_search_is_said) {
   EXPECT_EQ(o.log.find("failed to find reference"), std::string::npos) << o.log;
   EXPECT_EQ(o.out, ",error,,,,,,\n");
   EXPECT_EQ(count_of(o.log, "INFO\tdone in "), 1) << o.log;
-  r.texture_width = 32;
-  r.texture_height = 32;
+  q.p.width = W;
+  q.p.height = H;
 }
 
 }  // namespace

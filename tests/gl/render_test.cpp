@@ -590,7 +590,7 @@ TEST(render, status_and_glitch_search_agree_at_the_limit) {
     ref_set *refs = ref_set_new();
     int found = 0;
     capture_log(
-        [&] { found = find_ref(size, size, refs, w, h, mp_view(cre, cim, radius).get(), 0.02); });
+        [&] { found = find_ref(refs, w, h, mp_view(cre, cim, radius).get(), 0.02); });
     ref_set_delete(refs);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
@@ -614,7 +614,8 @@ TEST(render, statistics_without_memory_report_an_error) {
     log = capture_log([&] {
       for (int turn = 0; turn < 1000; ++turn) {
         bool more = render_update(&d.r, &q.p, 4.0);
-        if (!d.r.callback) d.r.texture_width = d.r.texture_height = 1 << 20;  // no memory holds it
+        // The figures are taken of a picture no memory holds.
+        if (!d.r.callback) q.p.width = q.p.height = 1 << 20;
         more = render_display(&d.r, &q.p) || more;
         if (!more) break;
       }
@@ -625,7 +626,8 @@ TEST(render, statistics_without_memory_report_an_error) {
   EXPECT_EQ(text_count(log, "ERROR\timage statistics: out of memory reading back the image\n"), 1)
       << log;
   EXPECT_EQ(text_count(log, "INFO\tdone in "), 1) << log;
-  d.r.texture_width = d.r.texture_height = 16;
+  q.p.width = w;
+  q.p.height = h;
 }
 
 // A new view shows the picture of the old one, moved to where the new view puts it,
