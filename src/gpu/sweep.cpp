@@ -8,7 +8,7 @@ enum { POINT_FIRST = 0, POINT_END = 1, PICTURE = 2 };
 void sweep_create(sweep *s) {
   glGenBuffers(1, &s->counts);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
-  glBufferData(GL_SHADER_STORAGE_BUFFER, 2 * sizeof(GLuint), nullptr, GL_DYNAMIC_READ);
+  glBufferData(GL_SHADER_STORAGE_BUFFER, 3 * sizeof(GLuint), nullptr, GL_DYNAMIC_READ);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
 }
 
@@ -25,9 +25,9 @@ void sweep_begin(sweep *s, GLuint program, GLuint src, GLuint dst, GLuint ida_te
   s->ida_texture = ida_texture;
   s->width = w;
   s->height = h;
-  const GLuint zero[2] = {0, 0};
+  const GLuint start[3] = {0, 0, 0xffffffffu};
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
-  glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof zero, zero);
+  glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof start, start);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
 }
 
@@ -49,11 +49,12 @@ void sweep_do(sweep *s, int first, int end) {
 }
 
 void sweep_end(sweep *s, int *kept, int *drawn) {
-  GLuint counts[2] = {0, 0};
+  GLuint counts[3] = {0, 0, 0xffffffffu};
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
   glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof counts, counts);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
   for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
   *kept = (int)counts[0];
   *drawn = (int)counts[1];
+  s->least = counts[0] > 0 ? (double)counts[2] : -1;
 }

@@ -15,6 +15,9 @@ struct sweep {
   // The step's: its program, the points it reads and keeps, the picture it draws.
   GLuint program, src, dst, ida_texture;
   int width, height;
+  // After sweep_end: the least iteration count of the points kept (capped at 2^32 - 1),
+  // -1 when none was kept.
+  double least;
 };
 
 void sweep_create(sweep *s);

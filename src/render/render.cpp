@@ -352,6 +352,7 @@ void render_step_begin(render *r) {
   r->pass_steps = 0;
   r->interior = 0;
   r->idle_iters = 0;
+  r->least_iters = 0;
   r->detect_pays = false;
   r->escaped = 0;
   r->sweep_next = 0;
@@ -438,6 +439,14 @@ void render_method_step(render *r) {
     ops->unescaped(r, &running);
   }
   r->pass_steps += 1;
+  // A step where no point left counts a step's worth of iterations, or on the compute
+  // pipeline what the slowest running point advanced when that is more: a round of the
+  // rebasing path skips up to a whole period.
+  double advance = m->step_iters;
+  if (compute_pipeline && r->sweep.least >= 0) {
+    advance = std::max(advance, r->sweep.least - r->least_iters);
+    r->least_iters = r->sweep.least;
+  }
   int left = r->count - running, escaped = left;
   if (left > 0) {
     if (!compute_pipeline) drawn = draw_escaped(r, ops, detect);
@@ -445,7 +454,7 @@ void render_method_step(render *r) {
     r->interior += left - escaped;
     r->idle_iters = 0;
   } else {
-    r->idle_iters += m->step_iters;
+    r->idle_iters += advance;
   }
   if (detect) r->detect_pays = (double)(left - escaped) * 64 * every >= (double)r->count;
   r->escaped = escaped;

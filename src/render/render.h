@@ -69,6 +69,7 @@ struct render {
   int pass_steps;     // steps of the current pass
   int interior;       // points of this pass proved interior by their cycles
   double idle_iters;  // iterations since a point last left the stream
+  double least_iters;  // compute pipeline: the slowest running point's count after a step
   bool detect_pays;   // the last detecting step proved enough points interior
   int escaped;        // points that escaped in the last step
   struct sweep sweep; // the compute pipeline's step

@@ -118,3 +118,32 @@ TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one_next_pass) {
       << r.out;
   EXPECT_GT(std::stod(m[1]), 1048576.0) << "pixels past the first orbit";
 }
+
+// A view wholly inside the 1e-50 benchmark's period-86614 minibrot (1.8e-60 across): no
+// pixel escapes and none is proved interior (the period is too long for the cycle test),
+// so the idle bound ends the render. It counts iterations as the slowest point makes
+// them; a round of the rebasing path skips up to a whole period, so the bound comes after
+// a few thousand rounds. Counted as 256 iterations per step, it took 2^24 rounds (134 s
+// at 64x36).
+TEST(fpxx_outcome, the_idle_bound_counts_the_iterations_the_rounds_skip) {
+  std::string dir = scratch_dir("fpxx_outcome_idle");
+  run_result r = run_command(
+      {FL_BINARY, "--one-shot", "--size", "16x9", "--verbose", "info", "--view",
+       "-0.049470029063104093751692226727353630118745712488224908223774904082581101840360748036",
+       "0.67478757584467536401139205313059765633477070682240346301927610994511040397031467777",
+       "3e-61"},
+      dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      r.err, m, std::regex("INFO\tno point left the stream for ([0-9]+) iterations: 144 left "
+                           "unescaped\n")))
+      << r.err;
+  EXPECT_GE(std::stod(m[1]), 16777216.0);
+  ASSERT_TRUE(std::regex_search(
+      r.err, m, std::regex("INFO\titerations per pixel: 0 represented \\(escaped pixels\\), at "
+                           "most ([0-9]+) computed\n")))
+      << r.err;
+  EXPECT_LT(std::stod(m[1]), 65536.0) << "rounds per pixel, far below the 2^24 iterations";
+  EXPECT_EQ(r.out, ",ok,fpxx,1.000000,0.000000,100.000000,0.000000,1\n");
+}

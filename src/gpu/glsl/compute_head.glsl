@@ -6,8 +6,9 @@
 
 // The records of the step's points.
 layout(std430, binding = 0) readonly buffer points_in { point_real src[]; };
-// The running points kept so far in the step, and the escaped points drawn.
-layout(std430, binding = 2) coherent buffer point_counts { uint kept; uint drawn; };
+// The running points kept so far in the step, the escaped points drawn, and the least
+// iteration count of the points kept.
+layout(std430, binding = 2) coherent buffer point_counts { uint kept; uint drawn; uint least; };
 layout(rgba32f, binding = 0) uniform writeonly image2D ida_image;
 layout(location = 0) uniform uint point_first;  // the dispatch's first point
 layout(location = 1) uniform uint point_end;    // one past the dispatch's last point

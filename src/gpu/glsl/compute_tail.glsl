@@ -3,15 +3,17 @@
 // (where the escaped stage's draw would put it), a running point is kept. Each group
 // keeps its running points together, so that points computed side by side stay close
 // in the next step; points proved interior
-// (n < 0) leave the stream.
+// (n < 0) leave the stream. The least iteration count of the kept points tells how far
+// the slowest running point has come (the idle bound counts by it).
 #undef main
-shared uint group_kept, group_drawn, group_base;
+shared uint group_kept, group_drawn, group_base, group_least;
 
 void main() {
   uint i = point_first + gl_GlobalInvocationID.x;
   if (gl_LocalInvocationIndex == 0u) {
     group_kept = 0u;
     group_drawn = 0u;
+    group_least = 0xffffffffu;
   }
   barrier();
   bool keep = false;
@@ -34,12 +36,14 @@ void main() {
     } else if (cne.z >= 0.0) {
       keep = true;
       slot = atomicAdd(group_kept, 1u);
+      atomicMin(group_least, uint(min(double(cne.z), 4294967295.0)));
     }
   }
   barrier();
   if (gl_LocalInvocationIndex == 0u) {
     group_base = atomicAdd(kept, group_kept);
     atomicAdd(drawn, group_drawn);
+    atomicMin(least, group_least);
   }
   barrier();
   if (keep) point_store(group_base + slot);
