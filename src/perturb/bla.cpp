@@ -36,6 +36,8 @@ bla_entry bla_merge(const bla_entry &x, const bla_entry &y, double c_max) {
   return e;
 }
 
+long bla_orbit_limit(long texels) { return texels / 2 - BLA_MAX_LEVELS - 2; }
+
 int bla_level_count(int length, int level) { return length > 1 ? (length - 1) >> level : 0; }
 
 // Entries [from, to) of level l from level l - 1 (or from single steps for level 1).

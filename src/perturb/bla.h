@@ -72,6 +72,10 @@ void bla_radii_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1
                       float (*log_radius)(const void *ctx, int entry), const void *ctx,
                       std::vector<float> *radii, int radii_start[BLA_RADII_GROUPS]);
 
+// The longest orbit whose table fits in buffer textures of this many texels: two per
+// entry, and fewer entries than the orbit has iterations, plus one per level.
+long bla_orbit_limit(long texels);
+
 // Builds every level from the orbit, levels of many entries on several threads.
 void bla_build(bla_table *t, const ref_orbit *o, double c_max);
 

@@ -5,27 +5,33 @@
 #include "gpu/ida_read.h"
 #include "perturb/glitch.h"
 
-float *read_ida_channel(int width, int height, GLenum channel) {
-  // Core profiles have no GL_ALPHA read-back format: read RGBA and take the channel.
-  int component = channel == GL_ALPHA ? 3 : 0;
-  float *texels = ida_read(width, height);
+// Channel component of texels (RGBA, rows bottom first) as a w x h array, row 0 at the top.
+static float *channel_of(const float *texels, int width, int height, int component) {
   float *result = (float *)malloc((size_t)width * height * sizeof(float));
-  if (!texels || !result) {
-    free(texels);
-    free(result);
-    return nullptr;
-  }
+  if (!result) return nullptr;
   for (int i = 0; i < height; ++i) {
     const float *row = texels + 4 * (size_t)(height - 1 - i) * width;
     for (int j = 0; j < width; ++j) result[(size_t)i * width + j] = row[4 * j + component];
   }
+  return result;
+}
+
+// Core profiles have no GL_ALPHA read-back format: read RGBA and take the channel.
+static int component_of(GLenum channel) { return channel == GL_ALPHA ? 3 : 0; }
+
+float *read_ida_channel(int width, int height, GLenum channel) {
+  float *texels = ida_read(width, height);
+  float *result = texels ? channel_of(texels, width, height, component_of(channel)) : nullptr;
   free(texels);
   return result;
 }
 
 int find_ref(ref_set *set, int width, int height, const view *v, double max_glitch) {
-  float *errors = read_ida_channel(width, height, GL_ALPHA);
-  float *iters = read_ida_channel(width, height, GL_RED);
+  // One read-back for both channels.
+  float *texels = ida_read(width, height);
+  float *errors = texels ? channel_of(texels, width, height, component_of(GL_ALPHA)) : nullptr;
+  float *iters = texels ? channel_of(texels, width, height, component_of(GL_RED)) : nullptr;
+  free(texels);
   if (!errors || !iters) {
     free(errors);
     free(iters);

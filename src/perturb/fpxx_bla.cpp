@@ -51,11 +51,9 @@ static void locate_points(fpxx_bla *s) {
 
 void fpxx_bla_create(fpxx_bla *s) {
   stage_create(s, &program);
-  // The table takes two texels per entry and has fewer entries than the orbit has
-  // iterations, plus one per level.
   GLint texels = 0;
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-  orbit_cap_init(&s->cap, (long)texels / 2 - BLA_MAX_LEVELS - 2);
+  orbit_cap_init(&s->cap, bla_orbit_limit(texels));
   create_texture(GL_TEXTURE3, GL_RGBA32UI, &s->orbit_texture, &s->orbit_buffer);
   create_texture(GL_TEXTURE4, GL_RGBA32UI, &s->table_texture, &s->table_buffer);
   create_texture(GL_TEXTURE5, GL_RGBA32F, &s->radii_texture, &s->radii_buffer);

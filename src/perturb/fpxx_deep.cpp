@@ -80,7 +80,7 @@ void fpxx_deep_create(fpxx_deep *s) {
   stage_create(s, &program);
   GLint texels = 0;
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-  orbit_cap_init(&s->cap, (long)texels / 2 - BLA_MAX_LEVELS - 2);
+  orbit_cap_init(&s->cap, bla_orbit_limit(texels));
   glGenBuffers(TEXTURES, s->buffers);
   glGenTextures(TEXTURES, s->textures);
   for (int i = 0; i < TEXTURES; ++i) {
