@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
   double t_double = time_stage(
       &bla,
       [&](fpxx_bla *s, GLuint src) {
-        fpxx_bla_plan(s, er2, &frame);
+        fpxx_bla_plan(s, er2, &frame, nullptr);
         fpxx_bla_compute(s);
         fpxx_bla_start(s, src, count, er2, &frame);
       },

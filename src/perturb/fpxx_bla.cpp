@@ -136,7 +136,7 @@ static void upload_radii(fpxx_bla *s) {
 
 double fpxx_bla_dc_scale(double radius, int h) { return radius * 1.4142135623730951 / h; }
 
-void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f) {
+void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f, const nucleus_fit *fit) {
   int w = f->width, h = f->height;
   double r = mpfr_get_d(f->v->radius, MPFR_RNDN);
   double offset[2];
@@ -147,11 +147,17 @@ void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f) {
   s->plan_c_max = std::hypot(offset[0], offset[1]) + r * std::hypot(1.0, (double)w / h);
   // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
   s->plan_zero = 2 * r / h * 0x1p-10;
+  // At the period of a nucleus found in doubles the orbit is as good as back at 0 once
+  // it lies far closer to it than the pixels next to the reference: slope times the
+  // pixel spacing.
+  s->plan_period = fit ? (int)fit->period : 0;
+  s->plan_period_zero =
+      fit ? floatexp_to_double(floatexp_mul(fit->slope, floatexp_make(s->plan_zero, 0))) : 0.0;
 }
 
 void fpxx_bla_compute(fpxx_bla *s) {
   ref_orbit_compute(&s->ref, s->plan_ref->re, s->plan_ref->im, s->plan_er2, s->plan_zero,
-                    s->cap.iters);
+                    s->cap.iters, s->plan_period, s->plan_period_zero);
   bla_build(&s->bla, &s->ref, s->plan_c_max);
 }
 

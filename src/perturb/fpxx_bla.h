@@ -20,6 +20,7 @@
 #include "perturb/bla.h"
 #include "perturb/bla_uniforms.h"
 #include "perturb/fpxx_frame.h"
+#include "perturb/nucleus_fit.h"
 #include "perturb/ref_orbit.h"
 #include "view/view.h"
 
@@ -35,6 +36,8 @@ struct fpxx_bla : stage {
   bla_table bla;
   const complex_mp *plan_ref;  // what fpxx_bla_compute computes for
   double plan_er2, plan_zero, plan_c_max;
+  int plan_period;  // the reference's nucleus period when found in doubles, else 0
+  double plan_period_zero;
   double rounds;  // pixel rounds run in this pass, counting escaping points' whole step
   int pixels;     // points that started the pass
   int detecting;  // the detect uniform's value
@@ -44,8 +47,9 @@ void fpxx_bla_create(fpxx_bla *s);
 void fpxx_bla_destroy(fpxx_bla *s);
 // What the pass's orbit and table are computed for: the frame's reference, and its view
 // (logs; on the GL thread). The frame's reference must stay as it is until
-// fpxx_bla_compute returns.
-void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f);
+// fpxx_bla_compute returns. fit is the reference's nucleus when nucleus_fit_find put it
+// there (its orbit then ends near 0 at the period), else null.
+void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f, const nucleus_fit *fit);
 // The orbit of the planned reference and its table, the CPU half of a pass's start: it
 // touches nothing but the stage's orbit and table, and no GL.
 void fpxx_bla_compute(fpxx_bla *s);

@@ -7,7 +7,7 @@
 #include "perturb/reference.h"
 
 void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
-                       double zero, int max_iters) {
+                       double zero, int max_iters, int period, double period_zero) {
   reference r;
   reference_create(&r);
   complex_mp origin;
@@ -26,7 +26,8 @@ void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, d
       o->z.push_back(re);
       o->z.push_back(im);
       // The return test takes |re| + |im|, which does not underflow where |Z|^2 would.
-      bool end = !(re * re + im * im <= er2) || (k > 0 && std::fabs(re) + std::fabs(im) < zero);
+      double near = k == period ? std::max(zero, period_zero) : zero;
+      bool end = !(re * re + im * im <= er2) || (k > 0 && std::fabs(re) + std::fabs(im) < near);
       if (end || k == max_iters) {
         o->length = k;
         o->final = end;

@@ -4,8 +4,10 @@
 //
 // The orbit ends at the first iterate that escapes (|Z|^2 > er2), at the first iterate
 // after Z_0 that comes back to 0 (|Z| below `zero`, as a nucleus does after its period),
-// or at max_iters. Pixels that reach the end rebase onto Z_0, which is exact at the
-// first two kinds of end (`final`); at the third the pixel carries the full value on
+// or at max_iters. A reference put on a nucleus in doubles (perturb/nucleus_fit.h) comes
+// back only near 0: given its period, the orbit also ends there when |Z| is below
+// `period_zero`. Pixels that reach the end rebase onto Z_0, which is exact at the
+// first kinds of end (`final`); at max_iters the pixel carries the full value on
 // from there, which is only as good as double precision allows.
 #pragma once
 #include <mpfr.h>
@@ -38,4 +40,4 @@ struct ref_orbit {
 };
 
 void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
-                       double zero, int max_iters);
+                       double zero, int max_iters, int period = 0, double period_zero = 0.0);

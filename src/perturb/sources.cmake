@@ -11,6 +11,7 @@ set(CORE_SOURCES
   newton_orbit.cpp
   nucleus.cpp
   nucleus_box.cpp
+  nucleus_fit.cpp
   ref_orbit.cpp
   ref_orbit_deep.cpp
   ref_set.cpp

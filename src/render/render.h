@@ -27,6 +27,7 @@
 #include "perturb/fpxx_init.h"
 #include "perturb/fpxx_step.h"
 #include "perturb/fpxx_unescaped.h"
+#include "perturb/nucleus_fit.h"
 #include "render/completion.h"
 #include "render/progress.h"
 #include "render/render_params.h"
@@ -87,6 +88,7 @@ struct render {
   struct fpxx_escaped fpxx_escaped;
   int pass;
   ref_set *refs;
+  nucleus_fit first_fit;  // the first reference's nucleus found in doubles; period 0: none
   completion step_progress;
   completion pass_progress;
   int previous_count;

@@ -1,5 +1,6 @@
 // The perturbation passes: the first pass of a render puts its reference on a nucleus
-// near the centre; every pass runs the perturbed stages against the newest reference;
+// near the centre (found in doubles on the rebasing path, in MPFR where that fails and on
+// the others); every pass runs the perturbed stages against the newest reference;
 // a finished pass is judged by the glitch search, which may add a reference and ask
 // for another pass over the glitched pixels.
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "gpu/shader.h"
 #include "perturb/find_ref.h"
 #include "perturb/nucleus.h"
+#include "perturb/nucleus_fit.h"
 #include "perturb/ref_set.h"
 #include "render/render_driver.h"
 #include "view/view.h"
@@ -42,8 +44,14 @@ static void choose_first_reference(render *r) {
   centre_pixel(p, cx, cy);
   mpfr_set(size, p->view.radius, MPFR_RNDN);
   unsigned period = box_period(cx, cy, size, BOX_PERIOD_LIMIT);
+  r->first_fit.period = 0;
+  // The extended-range stage has no use for a nucleus known to double precision only:
+  // its orbit's end asks for a return to 0 itself.
+  bool fitted = period != 0 && render_fpxx_rebasing(p) && !render_fpxx_deep(p) &&
+                nucleus_fit_find(&r->first_fit, period, cx, cy, size);
+  if (!fitted) r->first_fit.period = 0;
   // A refinement that gave up may have wandered anywhere: the centre is the safer guess.
-  if (period != 0 &&
+  if (period != 0 && !fitted &&
       (!nucleus_refine(period, cx, cy, size) || !mpfr_number_p(cx) || !mpfr_number_p(cy))) {
     log_message(LOG_INFO, "no nucleus of period %u found: reference at the centre\n", period);
     centre_pixel(p, cx, cy);
@@ -79,7 +87,9 @@ void render_fpxx_begin(render *r) {
     fpxx_deep_plan(&r->fpxx_deep, r->er2, &frame);
     orbit = std::thread(fpxx_deep_compute, &r->fpxx_deep);
   } else if (render_fpxx_rebasing(p)) {
-    fpxx_bla_plan(&r->fpxx_bla, r->er2, &frame);
+    // Only the first reference sits on the fitted nucleus; later ones are glitch fixes.
+    bool first = r->refs->head->next == nullptr && r->first_fit.period != 0;
+    fpxx_bla_plan(&r->fpxx_bla, r->er2, &frame, first ? &r->first_fit : nullptr);
     orbit = std::thread(fpxx_bla_compute, &r->fpxx_bla);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);

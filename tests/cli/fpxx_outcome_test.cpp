@@ -119,6 +119,23 @@ TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one_next_pass) {
   EXPECT_GT(std::stod(m[1]), 1048576.0) << "pixels past the first orbit";
 }
 
+// The rebasing path finds the 1e-50 view's nucleus in doubles, to the offset's rounding
+// only: the orbit comes back near 0 after the period, not to 0, and must still end there
+// as complete. Ending it at the return to 0 alone ran it on to the cap and glitched
+// every pixel past it.
+TEST(fpxx_outcome, the_nucleus_found_in_doubles_ends_the_orbit_at_its_period) {
+  std::string dir = scratch_dir("fpxx_outcome_fit");
+  run_result r = run_command(
+      {FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info", kfr_1e50()}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO\tbla orbit: 86614 iterations (complete), "), std::string::npos)
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 1) << r.err;
+  EXPECT_TRUE(std::regex_match(
+      r.out, std::regex("LegalizeAdulthood_benchmarks_1e50\\.kfr,ok,fpxx(,[0-9.]+){4},1\n")))
+      << r.out;
+}
+
 // A view wholly inside the 1e-50 benchmark's period-86614 minibrot (1.8e-60 across): no
 // pixel escapes and none is proved interior (the period is too long for the cycle test),
 // so the idle bound ends the render. It counts iterations as the slowest point makes

@@ -1,0 +1,145 @@
+// The nucleus found in doubles by perturbation: where it lands against the nuclei of
+// known components and of a deep minibrot, the slope it reports against the derivative
+// of a plain MPFR orbit, and the end of the reference orbit at its period.
+#include "perturb/nucleus_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "perturb/nucleus.h"
+#include "perturb/ref_orbit.h"
+#include "support/mp_iterate.h"
+
+namespace {
+
+const double ER2 = 524288.0 * 0.69314718055994530942;
+
+double abs_of(const mpfr_t re, const mpfr_t im) {
+  return std::hypot(mpfr_get_d(re, MPFR_RNDN), mpfr_get_d(im, MPFR_RNDN));
+}
+
+// |dz_p/dc| of the plain MPFR orbit of c at its precision (dz_p of mp_orbit, by c).
+double mp_slope(const mpfr_t cx, const mpfr_t cy, unsigned period) {
+  mp_orbit o;
+  mp_orbit_init(&o, cx, cy, mpfr_get_prec(cx));
+  while (o.k < (long)period) mp_orbit_step(&o);
+  double s = abs_of(o.dz_re, o.dz_im);
+  mp_orbit_clear(&o);
+  return s;
+}
+
+struct fit_case {
+  unsigned period;
+  double start_re, start_im, radius;
+  double nucleus_re, nucleus_im;
+};
+
+TEST(nucleus_fit, lands_on_known_nuclei_with_their_slope) {
+  const fit_case cases[] = {
+      {1, -0.01, 0.02, 0.05, 0, 0},
+      {2, -1.01, 0.003, 0.02, -1, 0},
+      {3, -0.12, 0.74, 0.01, -0.12256116687665, 0.74486176661974},
+      {3, -1.75, 0, 0.01, -1.7548776662466927, 0},
+  };
+  for (const fit_case &c : cases) {
+    mpfr_t cx, cy, r;
+    mpfr_inits2(53, cx, cy, r, (mpfr_ptr)nullptr);
+    mpfr_set_d(cx, c.start_re, MPFR_RNDN);
+    mpfr_set_d(cy, c.start_im, MPFR_RNDN);
+    mpfr_set_d(r, c.radius, MPFR_RNDN);
+    nucleus_fit f;
+    ASSERT_TRUE(nucleus_fit_find(&f, c.period, cx, cy, r)) << "period " << c.period;
+    EXPECT_EQ(f.period, c.period);
+    EXPECT_EQ(mpfr_get_prec(cx), 106);
+    EXPECT_EQ(mpfr_get_prec(cy), 106);
+    EXPECT_NEAR(mpfr_get_d(cx, MPFR_RNDN), c.nucleus_re, 1e-13) << "period " << c.period;
+    EXPECT_NEAR(mpfr_get_d(cy, MPFR_RNDN), c.nucleus_im, 1e-13) << "period " << c.period;
+    double slope = std::ldexp(f.slope.m, f.slope.e);
+    EXPECT_NEAR(slope, mp_slope(cx, cy, c.period), 1e-9 * slope) << "period " << c.period;
+    mpfr_clears(cx, cy, r, (mpfr_ptr)nullptr);
+  }
+}
+
+struct refusal_case {
+  unsigned period;
+  double start_re, start_im, radius;
+};
+
+// No period; a box far from any nucleus of the period (Newton leaves the view); a start
+// whose trial orbits escape. The point stays as it was, precision and all.
+TEST(nucleus_fit, refuses_what_it_cannot_find_and_keeps_the_point) {
+  const refusal_case cases[] = {
+      {0, -0.1, 0.1, 0.1},
+      {3, 0.3, 0.0, 1e-6},
+      {5, 2.0, 2.0, 1e-3},
+  };
+  for (const refusal_case &c : cases) {
+    mpfr_t cx, cy, r;
+    mpfr_inits2(53, cx, cy, r, (mpfr_ptr)nullptr);
+    mpfr_set_d(cx, c.start_re, MPFR_RNDN);
+    mpfr_set_d(cy, c.start_im, MPFR_RNDN);
+    mpfr_set_d(r, c.radius, MPFR_RNDN);
+    nucleus_fit f;
+    EXPECT_FALSE(nucleus_fit_find(&f, c.period, cx, cy, r)) << "period " << c.period;
+    EXPECT_EQ(mpfr_cmp_d(cx, c.start_re), 0);
+    EXPECT_EQ(mpfr_cmp_d(cy, c.start_im), 0);
+    EXPECT_EQ(mpfr_get_prec(cx), 53);
+    mpfr_clears(cx, cy, r, (mpfr_ptr)nullptr);
+  }
+}
+
+// The minibrot at the centre of the 1e-50 kfr benchmark view: period 86614, about
+// 1.8e-60 across. Its orbit's rounding at the view's 200 bits grows to about 1e-27 over
+// a period, which would hide the nucleus (a fit against that orbit landed 8e-59 off,
+// outside the minibrot). The fit must come as close as the MPFR refinement within the
+// offset's rounding, and the reference orbit must end at the period as a return.
+TEST(nucleus_fit, deep_minibrot_within_the_offsets_rounding) {
+  mpfr_t cx, cy, r, nx, ny, size;
+  mpfr_inits2(200, cx, cy, r, nx, ny, (mpfr_ptr)nullptr);
+  mpfr_init2(size, 53);
+  mpfr_set_str(cx, "-4.9470029063104093751692226727353630118745712488224879316e-02", 10,
+               MPFR_RNDN);
+  mpfr_set_str(cy, "6.7478757584467536401139205313059765633477070682240348072e-01", 10,
+               MPFR_RNDN);
+  mpfr_set_str(r, "2e-50", 10, MPFR_RNDN);
+  mpfr_set(nx, cx, MPFR_RNDN);
+  mpfr_set(ny, cy, MPFR_RNDN);
+  const unsigned period = 86614;
+  nucleus_fit f;
+  ASSERT_TRUE(nucleus_fit_find(&f, period, cx, cy, r));
+  ASSERT_TRUE(nucleus_refine(period, nx, ny, size));
+  mpfr_t d;
+  mpfr_init2(d, 2000);
+  mpfr_sub(d, cx, nx, MPFR_RNDN);
+  double dx = mpfr_get_d(d, MPFR_RNDN);
+  mpfr_sub(d, cy, ny, MPFR_RNDN);
+  double dy = mpfr_get_d(d, MPFR_RNDN);
+  EXPECT_LT(std::hypot(dx, dy), 2e-50 * 0x1p-45) << "from the MPFR nucleus";
+  mpfr_clear(d);
+
+  // Pixels of a 320x180 view: spacing 2r/180. The orbit lies far closer to 0 after the
+  // period than slope times that, and stays so for further periods.
+  double slope = std::ldexp(f.slope.m, f.slope.e);
+  EXPECT_NEAR(slope, mp_slope(cx, cy, period), 1e-6 * slope);
+  const double zero = 2 * 2e-50 / 180 * 0x1p-10;
+  mp_orbit o;
+  mp_orbit_init(&o, cx, cy, mpfr_get_prec(cx));
+  for (unsigned k = 1; k <= 2; ++k) {
+    while (o.k < (long)(k * period)) mp_orbit_step(&o);
+    EXPECT_LT(abs_of(o.z_re, o.z_im), slope * zero * 0x1p-20) << "after " << k << " periods";
+  }
+  mp_orbit_clear(&o);
+
+  // The reference orbit ends at the period when given it, and runs on without.
+  ref_orbit with, without;
+  ref_orbit_compute(&with, cx, cy, ER2, zero, 2 * period, (int)period, slope * zero);
+  EXPECT_TRUE(with.final);
+  EXPECT_EQ(with.length, (int)period);
+  ref_orbit_compute(&without, cx, cy, ER2, zero, period + 1000);
+  EXPECT_FALSE(without.final);
+  EXPECT_EQ(without.length, (int)period + 1000);
+  mpfr_clears(cx, cy, r, nx, ny, size, (mpfr_ptr)nullptr);
+}
+
+}  // namespace
