@@ -29,6 +29,14 @@ double mp_slope(const mpfr_t cx, const mpfr_t cy, unsigned period) {
   return s;
 }
 
+// cx, cy, r at 53 bits from doubles.
+void start_at(mpfr_t cx, mpfr_t cy, mpfr_t r, double re, double im, double radius) {
+  mpfr_inits2(53, cx, cy, r, (mpfr_ptr)nullptr);
+  mpfr_set_d(cx, re, MPFR_RNDN);
+  mpfr_set_d(cy, im, MPFR_RNDN);
+  mpfr_set_d(r, radius, MPFR_RNDN);
+}
+
 struct fit_case {
   unsigned period;
   double start_re, start_im, radius;
@@ -44,10 +52,7 @@ TEST(nucleus_fit, lands_on_known_nuclei_with_their_slope) {
   };
   for (const fit_case &c : cases) {
     mpfr_t cx, cy, r;
-    mpfr_inits2(53, cx, cy, r, (mpfr_ptr)nullptr);
-    mpfr_set_d(cx, c.start_re, MPFR_RNDN);
-    mpfr_set_d(cy, c.start_im, MPFR_RNDN);
-    mpfr_set_d(r, c.radius, MPFR_RNDN);
+    start_at(cx, cy, r, c.start_re, c.start_im, c.radius);
     nucleus_fit f;
     ASSERT_TRUE(nucleus_fit_find(&f, c.period, cx, cy, r)) << "period " << c.period;
     EXPECT_EQ(f.period, c.period);
@@ -76,10 +81,7 @@ TEST(nucleus_fit, refuses_what_it_cannot_find_and_keeps_the_point) {
   };
   for (const refusal_case &c : cases) {
     mpfr_t cx, cy, r;
-    mpfr_inits2(53, cx, cy, r, (mpfr_ptr)nullptr);
-    mpfr_set_d(cx, c.start_re, MPFR_RNDN);
-    mpfr_set_d(cy, c.start_im, MPFR_RNDN);
-    mpfr_set_d(r, c.radius, MPFR_RNDN);
+    start_at(cx, cy, r, c.start_re, c.start_im, c.radius);
     nucleus_fit f;
     EXPECT_FALSE(nucleus_fit_find(&f, c.period, cx, cy, r)) << "period " << c.period;
     EXPECT_EQ(mpfr_cmp_d(cx, c.start_re), 0);
