@@ -8,11 +8,13 @@
 // lies about slope d from it after the period, so a return |Z_p| far below slope times
 // the pixel spacing is as good as an exact one for the pixels (see ref_orbit.h).
 //
-// One MPFR orbit of the period and a few dozen double orbits, where nucleus_refine
+// The period comes the same way: the box of box_period with its corners' orbits perturbed
+// against the centre's. So the whole search is one MPFR orbit of the period and a few
+// dozen double orbits, where box_period iterates four MPFR orbits and nucleus_refine
 // doubles the precision and runs Newton's method in MPFR at each level. Views past the
-// doubles' range (offsets below about 1e-300) keep nucleus_refine.
+// doubles' range (offsets below about 1e-300) keep those two.
 //
-// Call box_period first; on false the caller falls back to nucleus_refine.
+// On false the caller falls back to nucleus_refine with the period found, if any.
 #pragma once
 #include <gmp.h>
 #include <mpfr.h>
@@ -24,9 +26,11 @@ struct nucleus_fit {
   floatexp slope;  // |dZ_p/dc| at the nucleus found
 };
 
-// Moves (cx, cy) onto the nucleus of the given period within about radius (the view's
-// half-height). On success cx, cy are at twice their precision (the point and the offset
-// exactly) and f is filled in; on failure (no convergence, an orbit that escapes before
-// the period, a nucleus far outside the view, a period of 0) cx, cy are unchanged.
-bool nucleus_fit_find(nucleus_fit *f, unsigned period, mpfr_t cx, mpfr_t cy,
-                      const mpfr_t radius);
+// Finds the lowest period <= period_limit of a nucleus in the box of half-width radius
+// around (cx, cy), as box_period does (by box_period itself past the doubles' range),
+// into f->period (0 for none), then moves (cx, cy) onto that nucleus. On success cx, cy
+// are at twice their precision (the point and the offset exactly) and f->slope is set;
+// on failure (no period, no convergence, an orbit that leaves the doubles' range, a
+// nucleus far outside the view) cx, cy are unchanged.
+bool nucleus_fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, const mpfr_t radius,
+                      unsigned period_limit);

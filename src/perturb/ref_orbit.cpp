@@ -4,36 +4,26 @@
 #include <cmath>
 #include <cstdint>
 
-#include "perturb/reference.h"
+#include "perturb/fixed_orbit.h"
 
 void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
                        double zero, int max_iters, int period, double period_zero) {
-  reference r;
-  reference_create(&r);
-  complex_mp origin;
-  complex_mp_init(&origin, 53);
-  complex_mp_set_si(&origin, 0);
-  reference_start(&r, ref_re, ref_im, &origin, &origin);
-  complex_mp_clear(&origin);
-  std::vector<uint32_t> staging(REFERENCE_STAGING_WORDS);
+  fixed_orbit f;
+  fixed_orbit_start(&f, ref_re, ref_im, mpfr_get_prec(ref_re));
   o->z.clear();
   o->final = false;
-  for (int k = 0;;) {
-    reference_advance(&r, false, staging.data());
-    for (int i = 0; i < REFERENCE_ITERS; ++i, ++k) {
-      const uint32_t *t = &staging[4 * i];
-      double re = double_join(t[0], t[1]), im = double_join(t[2], t[3]);
-      o->z.push_back(re);
-      o->z.push_back(im);
-      // The return test takes |re| + |im|, which does not underflow where |Z|^2 would.
-      double near = k == period ? std::max(zero, period_zero) : zero;
-      bool end = !(re * re + im * im <= er2) || (k > 0 && std::fabs(re) + std::fabs(im) < near);
-      if (end || k == max_iters) {
-        o->length = k;
-        o->final = end;
-        reference_destroy(&r);
-        return;
-      }
+  for (int k = 0;; ++k) {
+    double re, im;
+    fixed_orbit_get(&f, &re, &im);
+    o->z.push_back(re);
+    o->z.push_back(im);
+    // The return test takes |re| + |im|, which does not underflow where |Z|^2 would.
+    double near = k == period ? std::max(zero, period_zero) : zero;
+    bool end = !(re * re + im * im <= er2) || (k > 0 && std::fabs(re) + std::fabs(im) < near);
+    if (end || k == max_iters || !fixed_orbit_step(&f)) {
+      o->length = k;
+      o->final = end || k < max_iters;
+      return;
     }
   }
 }

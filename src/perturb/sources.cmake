@@ -4,6 +4,7 @@ set(CORE_SOURCES
   bla.cpp
   bla_deep.cpp
   complex_mp.cpp
+  fixed_orbit.cpp
   floatexp.cpp
   fpxx_frame.cpp
   glitch.cpp

@@ -43,12 +43,16 @@ static void choose_first_reference(render *r) {
   mpfr_inits2(53, cx, cy, size, (mpfr_ptr)nullptr);
   centre_pixel(p, cx, cy);
   mpfr_set(size, p->view.radius, MPFR_RNDN);
-  unsigned period = box_period(cx, cy, size, BOX_PERIOD_LIMIT);
-  r->first_fit.period = 0;
   // The extended-range stage has no use for a nucleus known to double precision only:
   // its orbit's end asks for a return to 0 itself.
-  bool fitted = period != 0 && render_fpxx_rebasing(p) && !render_fpxx_deep(p) &&
-                nucleus_fit_find(&r->first_fit, period, cx, cy, size);
+  bool fitted = false;
+  unsigned period;
+  if (render_fpxx_rebasing(p) && !render_fpxx_deep(p)) {
+    fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, BOX_PERIOD_LIMIT);
+    period = r->first_fit.period;
+  } else {
+    period = box_period(cx, cy, size, BOX_PERIOD_LIMIT);
+  }
   if (!fitted) r->first_fit.period = 0;
   // A refinement that gave up may have wandered anywhere: the centre is the safer guess.
   if (period != 0 && !fitted &&

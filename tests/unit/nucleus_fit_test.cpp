@@ -54,7 +54,7 @@ TEST(nucleus_fit, lands_on_known_nuclei_with_their_slope) {
     mpfr_t cx, cy, r;
     start_at(cx, cy, r, c.start_re, c.start_im, c.radius);
     nucleus_fit f;
-    ASSERT_TRUE(nucleus_fit_find(&f, c.period, cx, cy, r)) << "period " << c.period;
+    ASSERT_TRUE(nucleus_fit_find(&f, cx, cy, r, 100000)) << "period " << c.period;
     EXPECT_EQ(f.period, c.period);
     EXPECT_EQ(mpfr_get_prec(cx), 106);
     EXPECT_EQ(mpfr_get_prec(cy), 106);
@@ -67,23 +67,24 @@ TEST(nucleus_fit, lands_on_known_nuclei_with_their_slope) {
 }
 
 struct refusal_case {
-  unsigned period;
   double start_re, start_im, radius;
+  unsigned limit;
 };
 
-// No period; a box far from any nucleus of the period (Newton leaves the view); a start
-// whose trial orbits escape. The point stays as it was, precision and all.
+// No period tried; a box outside the set; a period above the limit. The point stays as
+// it was, precision and all, and no period is reported.
 TEST(nucleus_fit, refuses_what_it_cannot_find_and_keeps_the_point) {
   const refusal_case cases[] = {
-      {0, -0.1, 0.1, 0.1},
-      {3, 0.3, 0.0, 1e-6},
-      {5, 2.0, 2.0, 1e-3},
+      {-0.1, 0.1, 0.1, 0},
+      {2.0, 2.0, 1e-3, 100000},
+      {-0.12256, 0.74486, 0.001, 2},
   };
   for (const refusal_case &c : cases) {
     mpfr_t cx, cy, r;
     start_at(cx, cy, r, c.start_re, c.start_im, c.radius);
     nucleus_fit f;
-    EXPECT_FALSE(nucleus_fit_find(&f, c.period, cx, cy, r)) << "period " << c.period;
+    EXPECT_FALSE(nucleus_fit_find(&f, cx, cy, r, c.limit)) << c.start_re << " " << c.start_im;
+    EXPECT_EQ(f.period, 0u);
     EXPECT_EQ(mpfr_cmp_d(cx, c.start_re), 0);
     EXPECT_EQ(mpfr_cmp_d(cy, c.start_im), 0);
     EXPECT_EQ(mpfr_get_prec(cx), 53);
@@ -109,7 +110,8 @@ TEST(nucleus_fit, deep_minibrot_within_the_offsets_rounding) {
   mpfr_set(ny, cy, MPFR_RNDN);
   const unsigned period = 86614;
   nucleus_fit f;
-  ASSERT_TRUE(nucleus_fit_find(&f, period, cx, cy, r));
+  ASSERT_TRUE(nucleus_fit_find(&f, cx, cy, r, 100000));
+  ASSERT_EQ(f.period, period);
   ASSERT_TRUE(nucleus_refine(period, nx, ny, size));
   mpfr_t d;
   mpfr_init2(d, 2000);

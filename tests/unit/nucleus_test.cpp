@@ -1,4 +1,5 @@
 #include "perturb/nucleus.h"
+#include "perturb/nucleus_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,19 @@ struct period_case {
 static void set_str(mpfr_t x, const char *s, mpfr_prec_t prec) {
   mpfr_set_prec(x, prec);
   mpfr_set_str(x, s, 10, MPFR_RNDN);
+}
+
+// The period nucleus_fit_find reports, its box's corners perturbed in doubles; the point
+// is left as it was.
+static unsigned fit_period(const mpfr_t cx, const mpfr_t cy, const mpfr_t r, unsigned limit) {
+  mpfr_t x, y;
+  mpfr_inits2(mpfr_get_prec(cx), x, y, (mpfr_ptr)0);
+  mpfr_set(x, cx, MPFR_RNDN);
+  mpfr_set(y, cy, MPFR_RNDN);
+  nucleus_fit f;
+  nucleus_fit_find(&f, x, y, r, limit);
+  mpfr_clears(x, y, (mpfr_ptr)0);
+  return f.period;
 }
 
 // The periods of the longer cases are known from iterating the corners one after
@@ -54,6 +68,8 @@ TEST(nucleus, box_period_finds_lowest_period) {
     set_str(r, c.r, 53);
     EXPECT_EQ(box_period(cx, cy, r, c.limit), c.period)
         << c.cx << " " << c.cy << " " << c.r << " limit " << c.limit;
+    EXPECT_EQ(fit_period(cx, cy, r, c.limit), c.period)
+        << "perturbed: " << c.cx << " " << c.cy << " " << c.r << " limit " << c.limit;
     EXPECT_EQ(mpfr_cmp_d(r, std::atof(c.r)), 0) << "arguments unchanged";
   }
   mpfr_clears(cx, cy, r, (mpfr_ptr)0);
@@ -88,6 +104,8 @@ TEST(nucleus, box_period_of_deep_fixture_views) {
     mpfr_inits2(53, cx, cy, (mpfr_ptr)0);
     pixel_to_complex(cx, cy, 320, 180, &v, 160.5, 90.5);
     EXPECT_EQ(box_period(cx, cy, v.radius, c.limit), c.period) << c.file << " limit " << c.limit;
+    EXPECT_EQ(fit_period(cx, cy, v.radius, c.limit), c.period)
+        << "perturbed: " << c.file << " limit " << c.limit;
     mpfr_clears(cx, cy, (mpfr_ptr)0);
     view_clear(&v);
   }

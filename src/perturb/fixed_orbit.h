@@ -1,0 +1,32 @@
+// The orbit of 0 under z <- z^2 + c in fixed point on GMP's limb functions, for the
+// orbits the rebasing path takes as doubles: several times faster than MPFR numbers at
+// the same precision, whose exponent handling and rounding cost more than the limbs'
+// arithmetic at a few limbs.
+//
+// A number is a sign and a magnitude of `limbs` limbs, the top one the integer part:
+// value = magnitude 2^(-64 (limbs - 1)). Products keep their upper limbs, rounded to
+// nearest. With `limbs` - 1 fraction limbs of at least the reference's precision plus 64
+// bits, the rounding lies below MPFR's at that precision wherever |Z| >= 2^-64, and the
+// iterates read out as the doubles nearest to them.
+//
+// Call order: fixed_orbit_start, then fixed_orbit_get and fixed_orbit_step in turn.
+#pragma once
+#include <gmp.h>
+#include <mpfr.h>
+
+#include <vector>
+
+struct fixed_orbit {
+  int limbs;
+  // c_re, c_im, z_re, z_im, then scratch, each `limbs` long; twice that for products.
+  std::vector<mp_limb_t> store;
+  int sign[4];  // of c_re, c_im, z_re, z_im: -1, 0 or 1
+};
+
+// Z_0 = 0 for c = (c_re, c_im), with fraction limbs enough for prec bits and 64 more.
+void fixed_orbit_start(fixed_orbit *o, const mpfr_t c_re, const mpfr_t c_im, mpfr_prec_t prec);
+// The current iterate as the nearest doubles.
+void fixed_orbit_get(const fixed_orbit *o, double *re, double *im);
+// z <- z^2 + c. False, leaving z as it was, once |re| or |im| of z reaches 2^31: the
+// integer limb would not hold the next square.
+bool fixed_orbit_step(fixed_orbit *o);
