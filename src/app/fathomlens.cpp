@@ -107,6 +107,7 @@ int main(int argc, char **argv) {
       choose_pipeline(o.pipeline);
       render renderer = render();
       render_init(&renderer);
+      renderer.on_screen = host.window != nullptr;
       // A size the context cannot hold is refused before anything renders.
       if (render_resize(&renderer, params.width, params.height, params.method))
         status = run_loop(&o, &params, &renderer, &host);

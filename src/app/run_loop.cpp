@@ -76,12 +76,16 @@ static bool save(run_state *s, int frame, int column, int row) {
     return false;
   }
   const render_params *p = s->params;
+  render *r = s->renderer;
   // The file holds the image as the render has decided it, without the kept picture of
-  // an earlier view that the window may show meanwhile.
-  render_draw(s->renderer, p, true);
+  // an earlier view that the window may show meanwhile. A finished render's display in
+  // a window, just before, has drawn it so.
+  bool drawn = r->done && r->on_screen;
+  if (!drawn) render_draw(r, p, true);
   record_format format = s->opt->png ? RECORD_PNG : RECORD_PPM;
-  bool ok = record_write(&s->writer, name, format, p->width, p->height, &p->view);
-  if (!s->renderer->done) render_draw(s->renderer, p, false);
+  bool ok = record_write(&s->writer, render_picture(r), name, format, p->width, p->height,
+                         &p->view);
+  if (!r->done && r->on_screen) render_draw(r, p, false);
   free(name);
   return ok;
 }

@@ -126,7 +126,11 @@ void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickne
   glActiveTexture(GL_TEXTURE0 + KEPT_UNIT);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
-  // into the window, pixel for pixel
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void fp32_colour_show(fp32_colour *s) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s->framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, s->width, s->height, 0, 0, s->width, s->height, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);

@@ -21,8 +21,8 @@ void record_free(record *r) {
   record_init(r);
 }
 
-bool record_write(record *r, const char *path, record_format format, int width, int height,
-                  const view *v) {
+bool record_write(record *r, GLuint framebuffer, const char *path, record_format format,
+                  int width, int height, const view *v) {
   size_t row_bytes = 3 * (size_t)width;
   size_t bytes = row_bytes * (size_t)height;
   if (!r->buffer || r->size != bytes) {
@@ -36,11 +36,12 @@ bool record_write(record *r, const char *path, record_format format, int width, 
   }
   while (glGetError() != GL_NO_ERROR) {
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, r->buffer);
   // A picture GL could not read back is not saved as if it were one.
   GLenum error = glGetError();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   if (error != GL_NO_ERROR) {
     log_message(LOG_ERROR, "couldn't read the picture back to save %s: %s\n", path,
                 gl_error_name(error));

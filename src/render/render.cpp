@@ -56,6 +56,7 @@ void render_init(render *r) {
   r->buffer_bytes = 0;
   r->er2 = 524288.0 * std::log(2.0);
   r->count = 0;
+  r->on_screen = true;
   // Raw results must not be clamped to [0, 1] anywhere on their way.
   glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
   glGetError();
@@ -521,7 +522,10 @@ void render_cut_short(render *r) {
 void render_draw(render *r, const render_params *request, bool settled) {
   fp32_colour_do(&r->colour, r->ida_texture, request->show_glitches,
                  (float)std::pow(0.5, request->weight), settled);
+  if (r->on_screen) fp32_colour_show(&r->colour);
 }
+
+GLuint render_picture(const render *r) { return r->colour.framebuffer; }
 
 // Judges a finished pass; true when it started another.
 static bool judge(render *r, const render_params *request) {
@@ -545,6 +549,6 @@ bool render_display(render *r, const render_params *request) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, r->ida_texture);
   bool another = judge(r, request);
-  render_draw(r, request, r->done);
+  if (r->on_screen) render_draw(r, request, r->done);
   return another;
 }

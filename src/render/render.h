@@ -5,7 +5,7 @@
 // A render is a sequence of passes, a pass a sequence of GPU steps. render_update runs
 // whole steps until the time budget since the last display is spent, restarting when
 // the method, size or view of the request changed; render_display draws the picture
-// and, once a pass has finished, judges the render (one pass for fp32 and fp64; fpxx
+// in the window (on_screen) and, once a pass has finished, judges the render (one pass for fp32 and fp64; fpxx
 // may ask for further passes against new references) and prints its report line.
 //
 // Call order: render_init once the GL context is current; render_update and
@@ -98,6 +98,9 @@ struct render {
   bool too_deep;  // the view is past render_too_deep: nothing renders, nothing saves
   bool broken;    // a program of the pass failed to build: nothing renders, nothing saves
   bool progress_lines;   // log progress lines while rendering (set by the caller)
+  // A window shows framebuffer 0 (the default; the caller clears it for a headless run):
+  // every display draws the picture there. Headless, only the saves draw it.
+  bool on_screen;
   double progress_last;  // time of the last progress line in this render, -1 before it
 };
 
@@ -114,9 +117,11 @@ bool render_display(render *r, const render_params *request);
 // error, since its figures would describe a picture that is not the view's, and nothing
 // of it is judged or reported afterwards.
 void render_cut_short(render *r);
-// Draws the picture as it stands; settled draws undecided pixels as interior, as the
-// finished image shows them (what a save writes).
+// Draws the picture as it stands, into the window when on_screen; settled draws
+// undecided pixels as interior, as the finished image shows them (what a save writes).
 void render_draw(render *r, const render_params *request, bool settled);
+// The framebuffer that reads the picture last drawn back.
+GLuint render_picture(const render *r);
 // Where the current render stands: pass, share done, iterations, time so far.
 progress render_progress(render *r);
 // "view too deep: radius R is beyond the LIMIT this build renders", for the log and the

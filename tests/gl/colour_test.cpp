@@ -72,6 +72,7 @@ struct painter {
                                   bool settled = true) {
     texel_write(ida, texture_size, texture_size, texels);
     fp32_colour_do(&colour, ida, errs, thickness, settled);
+    fp32_colour_show(&colour);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ((GLuint)bound, ida) << "the ida texture stays bound on unit 0";
