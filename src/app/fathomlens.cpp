@@ -13,6 +13,7 @@
 #include "app/platform.h"
 #include "gpu/gl_limits.h"
 #include "parse/parse.h"
+#include "render/reference_ahead.h"
 #include "render/render.h"
 
 // The view of the run: --view, or the default (-0.75 + 0i, radius 2).
@@ -100,14 +101,19 @@ int main(int argc, char **argv) {
                   o.entry);
     status = 1;
     platform host;
-    if ((!o.filename || load_view_file(o.filename, o.entry, &params)) &&
-        platform_open(&host, o.interactive && !o.overhead, o.width, o.height)) {
+    bool loaded = !o.filename || load_view_file(o.filename, o.entry, &params);
+    // A one-shot's first reference is searched for while the context opens.
+    reference_ahead ahead = reference_ahead();
+    if (loaded && o.one_shot && !o.overhead)
+      reference_ahead_start(&ahead, &params, render_escape_radius2());
+    if (loaded && platform_open(&host, o.interactive && !o.overhead, o.width, o.height)) {
       // The method was chosen before the context told whether fp64 exists.
       params.method = render_method_for(params.view.radius, params.height);
       choose_pipeline(o.pipeline);
       render renderer = render();
       render_init(&renderer);
       renderer.on_screen = host.window != nullptr;
+      render_set_ahead(&renderer, &ahead);
       // A size the context cannot hold is refused before anything renders.
       if (render_resize(&renderer, params.width, params.height, params.method))
         status = run_loop(&o, &params, &renderer, &host);
@@ -117,6 +123,7 @@ int main(int argc, char **argv) {
       render_destroy(&renderer);
       platform_close(&host);
     }
+    reference_ahead_finish(&ahead);
   }
   render_params_clear(&params);
   options_clear(&o);

@@ -15,8 +15,11 @@ static const char *const method_names[] = {"fp32", "fp64", "fpxx"};
 static void log_vwrite(const char *module, int line, unsigned level, const char *format,
                        va_list args) {
   FL_ASSERT(log_target);
+  // One line at a time: the reference orbit's threads log too.
+  flockfile(log_target);
   if (level <= 6) fputs(level_prefix[level], log_target);
   mpfr_vfprintf(log_target, format, args);
+  funlockfile(log_target);
 }
 
 void log_write(const char *module, int line, unsigned level, const char *format, ...) {

@@ -39,6 +39,10 @@ static void direct_release(direct_stages *d) {
   stage_release(&d->escaped);
 }
 
+double render_escape_radius2() { return 524288.0 * std::log(2.0); }
+
+void render_set_ahead(render *r, reference_ahead *a) { r->ahead = a; }
+
 void render_init(render *r) {
   if (r->initialised) return;
   *r = render();
@@ -54,7 +58,8 @@ void render_init(render *r) {
   r->texture_width = r->texture_height = -1;
   r->sized_width = r->sized_height = -1;
   r->buffer_bytes = 0;
-  r->er2 = 524288.0 * std::log(2.0);
+  r->er2 = render_escape_radius2();
+  r->ahead = nullptr;
   r->count = 0;
   r->on_screen = true;
   // Raw results must not be clamped to [0, 1] anywhere on their way.

@@ -44,6 +44,8 @@ struct direct_stages {
   struct direct_escaped escaped;
 };
 
+struct reference_ahead;
+
 struct render {
   bool initialised;
   render_params params;
@@ -89,6 +91,7 @@ struct render {
   int pass;
   ref_set *refs;
   nucleus_fit first_fit;  // the first reference's nucleus found in doubles; period 0: none
+  reference_ahead *ahead;  // the first reference searched for ahead, or null (not owned)
   completion step_progress;
   completion pass_progress;
   int previous_count;
@@ -105,6 +108,11 @@ struct render {
 };
 
 void render_init(render *r);
+// |z|^2 beyond which a point counts as escaped.
+double render_escape_radius2();
+// The search for the first reference started ahead of the render (render/reference_ahead.h),
+// which its first fpxx pass takes when it was for that pass; a stays the caller's.
+void render_set_ahead(render *r, reference_ahead *a);
 // Makes the point buffers (for the records of the method's points) and textures for a
 // w x h picture, within the context's limits and checking GL's errors; false after the
 // ERROR that names the limit or the failed allocation (r->failed is then set).

@@ -85,6 +85,11 @@ bool render_fpxx_judge(render *r, const render_params *request);
 bool render_fpxx_rebasing(const render_params *p);
 // Whether an fpxx render takes the extended-range stage (rebasing, past the double range).
 bool render_fpxx_deep(const render_params *p);
+// The longest period the first reference's box search tries.
+enum { RENDER_BOX_PERIOD_LIMIT = 100000 };
+// The centre of the middle pixel of a width x height picture of v, where the first
+// reference's search starts.
+void render_centre_pixel(const view *v, int width, int height, mpfr_t cx, mpfr_t cy);
 // The smallest radius the perturbation stages still render right at every size the
 // program accepts, as a power of ten; 0 for fp32 and fp64, which never reach it.
 int render_fpxx_depth_limit(const render_params *p);

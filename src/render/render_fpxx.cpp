@@ -13,10 +13,11 @@
 #include "perturb/nucleus.h"
 #include "perturb/nucleus_fit.h"
 #include "perturb/ref_set.h"
+#include "render/reference_ahead.h"
 #include "render/render_driver.h"
 #include "view/view.h"
 
-enum { BOX_PERIOD_LIMIT = 100000, PASS_LIMIT = 1000 };
+enum { PASS_LIMIT = 1000 };
 
 void render_drop_refs(render *r) {
   if (!r->refs) return;
@@ -31,12 +32,16 @@ void render_log_reference(render *r) {
   log_message(LOG_INFO, "%Re iR\n", ref->im);
 }
 
-static void centre_pixel(const render_params *p, mpfr_t cx, mpfr_t cy) {
-  pixel_to_complex(cx, cy, p->width, p->height, &p->view, 0.5 * p->width + 0.5,
-                   0.5 * p->height + 0.5);
+void render_centre_pixel(const view *v, int width, int height, mpfr_t cx, mpfr_t cy) {
+  pixel_to_complex(cx, cy, width, height, v, 0.5 * width + 0.5, 0.5 * height + 0.5);
 }
 
-static void choose_first_reference(render *r) {
+static void centre_pixel(const render_params *p, mpfr_t cx, mpfr_t cy) {
+  render_centre_pixel(&p->view, p->width, p->height, cx, cy);
+}
+
+// orbit_ready: the search found ahead also brought the pass's orbit and table.
+static void choose_first_reference(render *r, bool *orbit_ready) {
   const render_params *p = &r->params;
   r->refs = ref_set_new();
   mpfr_t cx, cy, size;
@@ -47,11 +52,15 @@ static void choose_first_reference(render *r) {
   // its orbit's end asks for a return to 0 itself.
   bool fitted = false;
   unsigned period;
-  if (render_fpxx_rebasing(p) && !render_fpxx_deep(p)) {
-    fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, BOX_PERIOD_LIMIT);
+  if (reference_ahead_take(r->ahead, p, cx, cy, &r->first_fit, &r->fpxx_bla, orbit_ready)) {
+    fitted = true;
+    period = r->first_fit.period;
+  } else if (render_fpxx_rebasing(p) && !render_fpxx_deep(p)) {
+    centre_pixel(p, cx, cy);
+    fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, RENDER_BOX_PERIOD_LIMIT);
     period = r->first_fit.period;
   } else {
-    period = box_period(cx, cy, size, BOX_PERIOD_LIMIT);
+    period = box_period(cx, cy, size, RENDER_BOX_PERIOD_LIMIT);
   }
   if (!fitted) r->first_fit.period = 0;
   // A refinement that gave up may have wandered anywhere: the centre is the safer guess.
@@ -72,7 +81,8 @@ void render_fpxx_begin(render *r) {
     orbit_cap_reset(&r->fpxx_bla.cap);
     orbit_cap_reset(&r->fpxx_deep.cap);
   }
-  if (!r->refs) choose_first_reference(r);
+  bool orbit_ready = false;
+  if (!r->refs) choose_first_reference(r, &orbit_ready);
   const complex_mp *ref = ref_set_head(r->refs);
   const fpxx_frame frame = {&p->view, ref, p->width, p->height};
   // The extended-range stage takes the pixels' offsets in units of the view's scale.
@@ -90,7 +100,7 @@ void render_fpxx_begin(render *r) {
   if (render_fpxx_rebasing(p) && deep) {
     fpxx_deep_plan(&r->fpxx_deep, r->er2, &frame);
     orbit = std::thread(fpxx_deep_compute, &r->fpxx_deep);
-  } else if (render_fpxx_rebasing(p)) {
+  } else if (render_fpxx_rebasing(p) && !orbit_ready) {
     // Only the first reference sits on the fitted nucleus; later ones are glitch fixes.
     bool first = r->refs->head->next == nullptr && r->first_fit.period != 0;
     fpxx_bla_plan(&r->fpxx_bla, r->er2, &frame, first ? &r->first_fit : nullptr);
@@ -116,7 +126,7 @@ void render_fpxx_begin(render *r) {
   r->previous_count = r->count;
   if (render_fpxx_rebasing(p)) {
     fpxx_approx_start_at_zero(&r->fpxx_approx, &r->count, r->buffers, r->query);
-    orbit.join();
+    if (orbit.joinable()) orbit.join();
     if (deep)
       fpxx_deep_start(&r->fpxx_deep, r->buffers[0], r->count, r->er2, &frame);
     else

@@ -6,6 +6,7 @@ set(CORE_SOURCES
   progress.cpp
 )
 set(GL_SOURCES
+  reference_ahead.cpp
   render.cpp
   render_fpxx.cpp
   render_methods.cpp
