@@ -6,11 +6,19 @@
 #include <unistd.h>
 
 static const char HUGETLB[] = "glibc.malloc.hugetlb=";
+static const char MMAP_THRESHOLD[] = "glibc.malloc.mmap_threshold=";
+// The largest threshold glibc takes. A block malloc maps on its own starts and ends
+// where the mapping falls, a few KiB past a 2 MiB boundary: a 4 MiB block holds no
+// whole huge page and faults in 4 KiB pages. Blocks below the threshold come from the
+// heap, which glibc grows in whole huge pages.
+static const char MMAP_THRESHOLD_VALUE[] = "33554432";
 
-// The value the tunables give glibc.malloc.hugetlb, or null when they do not set it.
-static const char *hugetlb_value(const char *tunables) {
-  for (const char *at = tunables; at && (at = strstr(at, HUGETLB)); at += sizeof HUGETLB - 1)
-    if (at == tunables || at[-1] == ':') return at + sizeof HUGETLB - 1;
+// The value the tunables give the tunable name (with its "="), or null when they do not
+// set it.
+static const char *tunable_value(const char *tunables, const char *name) {
+  size_t n = strlen(name);
+  for (const char *at = tunables; at && (at = strstr(at, name)); at += n)
+    if (at == tunables || at[-1] == ':') return at + n;
   return nullptr;
 }
 
@@ -19,12 +27,14 @@ huge_pages_plan_kind huge_pages_plan(const char *mode, const char *tunables, con
   if (!mode) return HUGE_PAGES_OFF;
   if (strstr(mode, "[always]")) return HUGE_PAGES_ON;
   if (!strstr(mode, "[madvise]")) return HUGE_PAGES_OFF;
-  if (const char *value = hugetlb_value(tunables))
+  if (const char *value = tunable_value(tunables, HUGETLB))
     return value[0] == '0' || value[0] == ':' || value[0] == '\0' ? HUGE_PAGES_OFF
                                                                   : HUGE_PAGES_ON;
   if (preload && strstr(preload, "vgpreload")) return HUGE_PAGES_OFF;
   bool has_own = tunables && tunables[0];
   int n = snprintf(merged, size, "%s%s%s1", has_own ? tunables : "", has_own ? ":" : "", HUGETLB);
+  if (n > 0 && (size_t)n < size && !tunable_value(tunables, MMAP_THRESHOLD))
+    n += snprintf(merged + n, size - n, ":%s%s", MMAP_THRESHOLD, MMAP_THRESHOLD_VALUE);
   return n > 0 && (size_t)n < size ? HUGE_PAGES_RESTART : HUGE_PAGES_OFF;
 }
 

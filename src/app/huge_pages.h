@@ -3,7 +3,9 @@
 // faulting that in 4 KiB pages costs more than rendering a shallow view. Where the
 // kernel gives huge pages only to memory that asks for them (mode "madvise"), glibc's
 // malloc asks for them when the tunable glibc.malloc.hugetlb=1 is set, which it reads
-// only at process start: so the program starts itself once more with it set.
+// only at process start: so the program starts itself once more with it set, and with
+// glibc.malloc.mmap_threshold at its largest, so that blocks of a few MiB come from the
+// heap in whole huge pages rather than mapped apart, unaligned, in small ones.
 //
 // Call order: huge_pages_start first thing in main (it may not return); its result says
 // whether huge pages are in use, for the log.
@@ -19,7 +21,8 @@ enum huge_pages_plan_kind {
 // What to do, from the kernel's mode text (/sys/kernel/mm/transparent_hugepage/enabled,
 // null if unreadable), GLIBC_TUNABLES and LD_PRELOAD (null if unset). For
 // HUGE_PAGES_RESTART, merged receives the tunables to start with (the user's, then
-// glibc.malloc.hugetlb=1); HUGE_PAGES_OFF when they do not fit in size bytes. Under
+// glibc.malloc.hugetlb=1, then the threshold unless the user's set one); HUGE_PAGES_OFF
+// when they do not fit in size bytes. Under
 // valgrind (its preload) nothing restarts: the new process would run outside it.
 huge_pages_plan_kind huge_pages_plan(const char *mode, const char *tunables, const char *preload,
                                      char *merged, size_t size);
