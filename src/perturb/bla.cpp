@@ -105,12 +105,13 @@ void bla_build(bla_table *t, const ref_orbit *o, double c_max) {
   bla_build_levels(o->length, t->levels, build_job_range, &job);
 }
 
+int bla_radii_group_texels(int length, int g) { return ((length - 2) >> (4 * g + 1)) + 1; }
+
 void bla_radii_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1],
                       float (*log_radius)(const void *ctx, int entry), const void *ctx,
-                      std::vector<float> *radii, int radii_start[BLA_RADII_GROUPS]) {
+                      std::vector<float> *radii) {
   radii->clear();
   for (int g = 0; g < BLA_RADII_GROUPS; ++g) {
-    radii_start[g] = (int)(radii->size() / 4);
     if (4 * g >= levels) continue;
     int shift = 4 * g + 1;
     for (int k = 0; k <= length - 2; k += 1 << shift)

@@ -65,12 +65,15 @@ void bla_build_levels(int length, int levels, void (*range)(void *, int, int, in
 
 // The radii as the GPU stages read them, four levels to a texel of four floats: group g
 // holds levels 4g + 1 .. 4g + 4 of the entries starting at steps k divisible by
-// 2^(4g + 1), k = 0 .. length - 2, from texel radii_start[g]; levels that do not start at
-// k, or do not exist, read -inf. log_radius(ctx, i) gives the value of entry i.
+// 2^(4g + 1), k = 0 .. length - 2, one texel per k, the groups of levels 1 .. levels one
+// after the other (so that group g starts at the sum of bla_radii_group_texels of the
+// groups before it, as the stages count it); levels that do not start at k, or do not
+// exist, read -inf. log_radius(ctx, i) gives the value of entry i.
 enum { BLA_RADII_GROUPS = (BLA_MAX_LEVELS + 3) / 4 };
+int bla_radii_group_texels(int length, int g);
 void bla_radii_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1],
                       float (*log_radius)(const void *ctx, int entry), const void *ctx,
-                      std::vector<float> *radii, int radii_start[BLA_RADII_GROUPS]);
+                      std::vector<float> *radii);
 
 // The longest orbit whose table fits in buffer textures of this many texels: two per
 // entry, and fewer entries than the orbit has iterations, plus one per level.

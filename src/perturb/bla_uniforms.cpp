@@ -1,7 +1,6 @@
 #include "perturb/bla_uniforms.h"
 
 void bla_uniforms_locate(GLuint program, bla_uniforms *u) {
-  u->radii_starts = glGetUniformLocation(program, "radii_start");
   u->orbit_length = glGetUniformLocation(program, "orbit_length");
   u->orbit_final = glGetUniformLocation(program, "orbit_final");
   u->levels = glGetUniformLocation(program, "bla_levels");
@@ -9,10 +8,8 @@ void bla_uniforms_locate(GLuint program, bla_uniforms *u) {
   u->detect = glGetUniformLocation(program, "detect");
 }
 
-void bla_uniforms_set(const bla_uniforms *u, const int radii_start[BLA_RADII_GROUPS],
-                      int orbit_length, bool orbit_final, int levels,
+void bla_uniforms_set(const bla_uniforms *u, int orbit_length, bool orbit_final, int levels,
                       const int start[BLA_MAX_LEVELS + 1]) {
-  glUniform1iv(u->radii_starts, BLA_RADII_GROUPS, radii_start);
   glUniform1i(u->orbit_length, orbit_length);
   glUniform1i(u->orbit_final, orbit_final ? 1 : 0);
   glUniform1i(u->levels, levels);

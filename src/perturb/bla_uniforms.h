@@ -1,17 +1,16 @@
 // The uniforms that both approximation-table stages (fpxx_bla and fpxx_deep) give the
-// shape of their table and orbit and their cycle detection: located once per program,
-// set once per pass.
+// shape of their table and orbit and their cycle detection (declared in bla_shape.glsl):
+// located once per program, set once per pass.
 #pragma once
 #include "gpu/gl.h"
 #include "perturb/bla.h"
 
 struct bla_uniforms {
-  GLint radii_starts, orbit_length, orbit_final, levels, start, detect;
+  GLint orbit_length, orbit_final, levels, start, detect;
 };
 
 void bla_uniforms_locate(GLuint program, bla_uniforms *u);
-// With the program in use: the radii groups' first texels, the orbit's length and whether
-// it is final, the table's levels and each level's first entry; detection off.
-void bla_uniforms_set(const bla_uniforms *u, const int radii_start[BLA_RADII_GROUPS],
-                      int orbit_length, bool orbit_final, int levels,
+// With the program in use: the orbit's length and whether it is final, the table's
+// levels and each level's first entry; detection off.
+void bla_uniforms_set(const bla_uniforms *u, int orbit_length, bool orbit_final, int levels,
                       const int start[BLA_MAX_LEVELS + 1]);

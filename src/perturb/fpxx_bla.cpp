@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/log.h"
@@ -25,10 +26,20 @@ static void create_texture(GLenum unit, GLenum format, GLuint *texture, GLuint *
   glActiveTexture(GL_TEXTURE0);
 }
 
+// The transform-feedback form's library: the points' inputs and outputs, then the shape
+// of the orbit and table (the compute form takes that as part of its body).
+static const std::string &library() {
+  static const std::string s = std::string(glsl_fpxx_step_io) + glsl_bla_shape;
+  return s;
+}
+
+static const std::string &compute_body() {
+  static const std::string s = std::string(glsl_bla_shape) + glsl_fpxx_bla_vert;
+  return s;
+}
+
 static const stage_program program = {"fpxx_bla", glsl_fpxx_bla_vert, nullptr, nullptr, 3,
-                                      varyings, glsl_fpxx_step_io};
-static const compute_program compute = {"fpxx_bla compute", POINTS_FPXX, glsl_fpxx_bla_vert,
-                                        glsl_fp64_ida, nullptr, nullptr};
+                                      varyings, library().c_str()};
 
 // The uniforms of the program the steps run.
 static void locate(fpxx_bla *s) {
@@ -127,7 +138,7 @@ static float entry_log_radius(const void *table, int entry) {
 static void upload_radii(fpxx_bla *s) {
   const bla_table &t = s->bla;
   std::vector<float> radii;
-  bla_radii_layout(t.length, t.levels, t.start, entry_log_radius, &t, &radii, s->radii_start);
+  bla_radii_layout(t.length, t.levels, t.start, entry_log_radius, &t, &radii);
   glBindBuffer(GL_TEXTURE_BUFFER, s->radii_buffer);
   glBufferData(GL_TEXTURE_BUFFER, (GLsizeiptr)(radii.size() * sizeof(float)), radii.data(),
                GL_STATIC_DRAW);
@@ -169,6 +180,8 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_f
   upload_orbit(s);
   upload_table(s);
   upload_radii(s);
+  const compute_program compute = {"fpxx_bla compute", POINTS_FPXX, compute_body().c_str(),
+                                   glsl_fp64_ida, nullptr, nullptr};
   if (stage_choose_run(s, &compute)) locate_points(s);
   locate(s);
   glUseProgram(s->run);
@@ -178,7 +191,7 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_f
   glUniform1i(s->orbit, 3);
   glUniform1i(s->table, 4);
   glUniform1i(s->radii, 5);
-  bla_uniforms_set(&s->shape, s->radii_start, s->ref.length, s->ref.final, s->bla.levels,
+  bla_uniforms_set(&s->shape, s->ref.length, s->ref.final, s->bla.levels,
                    s->bla.start);
   glUseProgram(0);
   s->detecting = 0;

@@ -30,7 +30,6 @@ struct fpxx_bla : stage {
   GLint cne0, zdz0, err0;
   GLuint orbit_texture, table_texture, radii_texture;  // buffer textures over these
   GLuint orbit_buffer, table_buffer, radii_buffer;
-  int radii_start[BLA_RADII_GROUPS];
   orbit_cap cap;  // how long its orbits may run (see perturb/ref_orbit.h)
   ref_orbit ref;
   bla_table bla;

@@ -37,10 +37,11 @@ void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const 
   mpfr_clears(re, im, radius, (mpfr_ptr)nullptr);
 }
 
-// The transform-feedback form's library: the extended-range arithmetic, then the points'
-// inputs and outputs that every fpxx step stage declares alike.
+// The transform-feedback form's library: the extended-range arithmetic, the points'
+// inputs and outputs that every fpxx step stage declares alike, then the shape of the
+// orbit and table.
 static const std::string &library() {
-  static const std::string s = std::string(glsl_floatexp) + glsl_fpxx_step_io;
+  static const std::string s = std::string(glsl_floatexp) + glsl_fpxx_step_io + glsl_bla_shape;
   return s;
 }
 
@@ -49,7 +50,7 @@ static const stage_program program = {"fpxx_deep", glsl_fpxx_deep_vert, nullptr,
 
 // The compute form takes the library as part of its body.
 static const std::string &compute_body() {
-  static const std::string s = std::string(glsl_floatexp) + glsl_fpxx_deep_vert;
+  static const std::string s = std::string(glsl_floatexp) + glsl_bla_shape + glsl_fpxx_deep_vert;
   return s;
 }
 
@@ -166,7 +167,7 @@ static float entry_log_radius(const void *table, int entry) {
 static void upload_radii(fpxx_deep *s) {
   std::vector<float> radii;
   const bla_deep_table &t = s->bla;
-  bla_radii_layout(t.length, t.levels, t.start, entry_log_radius, &t, &radii, s->radii_start);
+  bla_radii_layout(t.length, t.levels, t.start, entry_log_radius, &t, &radii);
   upload(s->buffers[RADII], radii);
 }
 
@@ -231,7 +232,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx
   glUniform1f(s->log2_epsilon, (float)std::log2(BLA_EPSILON));
   GLint units[TEXTURES] = {s->orbit, s->orbit_exp, s->table, s->table_exp, s->radii};
   for (int i = 0; i < TEXTURES; ++i) glUniform1i(units[i], first_unit + i);
-  bla_uniforms_set(&s->shape, s->radii_start, s->ref.length, s->ref.final, s->bla.levels,
+  bla_uniforms_set(&s->shape, s->ref.length, s->ref.final, s->bla.levels,
                    s->bla.start);
   glUseProgram(0);
   s->detecting = 0;

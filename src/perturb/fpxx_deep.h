@@ -39,7 +39,6 @@ struct fpxx_deep : stage {
   bla_uniforms shape;
   GLint cne0, zdz0, err0;
   GLuint textures[5], buffers[5];  // orbit, its exponents, table, its exponents, radii
-  int radii_start[BLA_RADII_GROUPS];
   orbit_cap cap;  // how long its orbits may run (see perturb/ref_orbit.h)
   ref_orbit_deep ref;
   bla_deep_table bla;

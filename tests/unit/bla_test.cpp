@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <vector>
 
 #include "perturb/bla.h"
 #include "perturb/ref_orbit.h"
@@ -185,6 +186,34 @@ TEST(bla, orbit_ends) {
   EXPECT_FALSE(p.escaped);
   EXPECT_GE(p.err, 1) << "carried past the cut";
   mpfr_clears(x, y, (mpfr_ptr)nullptr);
+}
+
+float entry_number(const void *, int entry) { return (float)entry; }
+
+// The GPU stages find a radius without a table of where each group of the radii starts:
+// group g follows the groups before it, each bla_radii_group_texels long, and holds at
+// texel k >> (4g + 1) of its own the radii of the entries starting at k (levels 4g + 1
+// .. 4g + 4), -inf for a level that does not start there or does not exist.
+TEST(bla, radii_groups_follow_one_another) {
+  for (int length : {2, 3, 4, 5, 17, 33, 34, 1000, 86614, (1 << 20) + 3}) {
+    int start[BLA_MAX_LEVELS + 1], levels;
+    bla_layout(length, start, &levels);
+    std::vector<float> radii;
+    bla_radii_layout(length, levels, start, entry_number, nullptr, &radii);
+    int base = 0, wrong = 0;
+    for (int g = 0; 4 * g < levels; ++g) {
+      int shift = 4 * g + 1;
+      for (int k = 0; k <= length - 2; k += 1 << shift)
+        for (int l = shift; l < shift + 4; ++l) {
+          bool starts = l <= levels && (k & ((1 << l) - 1)) == 0;
+          float want = starts ? (float)(start[l] + (k >> l)) : -INFINITY;
+          if (radii[4 * (base + (k >> shift)) + l - shift] != want) ++wrong;
+        }
+      base += bla_radii_group_texels(length, g);
+    }
+    EXPECT_EQ(wrong, 0) << "length " << length;
+    EXPECT_GE((int)radii.size(), 4 * base + 4) << "length " << length << ": a texel to spare";
+  }
 }
 
 }  // namespace

@@ -11,23 +11,25 @@
 // interior; the cycle proof of fpN_complex.glsl, over single perturbation steps).
 //
 // The orbit buffer texture holds Z_i at texel i and the table entry k of the tree at
-// texels 2k (A) and 2k + 1 (B), every complex a pair of doubles split into 32-bit halves.
-// The radii come apart, as log2 R in floats (rounded down a little), four levels to a
-// texel: group g holds levels 4g + 1 .. 4g + 4 of the entries that start at steps k
-// divisible by 2^(4g + 1), at texel radii_start[g] + (k >> (4g + 1)); levels that do not
-// start at k, or do not exist, read -inf.
-uniform double er2;
+// texels 2k (A) and 2k + 1 (B), every complex a pair of doubles split into 32-bit halves;
+// the radii and the shape of both are bla_shape.glsl's.
 uniform double dc_scale;
 uniform double bla_epsilon;
 uniform usamplerBuffer orbit;
 uniform usamplerBuffer bla_table;
-uniform samplerBuffer bla_radii;
-uniform int radii_start[6];
-uniform int orbit_length;
-uniform bool orbit_final;
-uniform int bla_levels;
-uniform int bla_start[25];
-uniform int detect;
+
+// More uniforms as the rounds read them (see rounds_load): dc_scale, 2 bla_epsilon and the
+// single step's B.
+double dc_scale_copy, epsilon2_copy;
+dvec2 one_copy;
+
+void uniforms_load() {
+  rounds_load();
+  bool kept = copies_kept();
+  dc_scale_copy = kept ? dc_scale : 0.0;
+  epsilon2_copy = kept ? bla_epsilon * 2.0 : 0.0;
+  one_copy = kept ? dvec2(1.0, 0.0) : dvec2(0.0);
+}
 
 dvec2 fetch(usamplerBuffer t, int i) {
   uvec4 v = texelFetch(t, i);
@@ -36,63 +38,76 @@ dvec2 fetch(usamplerBuffer t, int i) {
 
 double magnitude(dvec2 z) { return abs(z.x) + abs(z.y); }
 
-// One round of the stage (the body of main's plain loop, for the detecting loop): a skip
-// or a perturbation step, then the escape and rebase tests; full is the full iterate.
-void bla_round(dvec2 c, inout int m, inout dvec2 Z, inout dvec2 z, inout dvec2 dz,
-               inout double n, inout double e, inout double error, out dvec2 full) {
-  if (m == orbit_length) {
-    z += Z;
-    m = 0;
-    Z = dvec2(0.0);
-    if (!orbit_final) error += 1.0;
-  }
+// The longest valid skip from m for z, 0 for the single step, and its entry: no skip can
+// be valid where the single step from m is not, R <= eps |2 Z_m|.
+int skip_level(int m, dvec2 Z, dvec2 z, out int entry) {
   int level = 0;
-  int entry = 0;
-  // No skip from m can be valid where the single step from m is not: R <= eps |2 Z_m|.
+  entry = 0;
   double zmag = magnitude(z);
-  if (m >= 1 && zmag < bla_epsilon * 2.0 * magnitude(Z)) {
-    // The radii of the entries starting at step k do not grow with the level (an entry
-    // that would reach past the orbit has radius 0), so the valid levels are 1 .. level:
-    // counted four at a time.
+  if (m >= 1 && zmag < epsilon2_copy * magnitude(Z)) {
     int k = m - 1;
     int ex;
     double mant = frexp(zmag, ex);
-    float lz = float(ex) + log2(float(mant));
-    for (int g = 0; 4 * g < bla_levels; ++g) {
-      int shift = 4 * g + 1;
-      if ((k & ((1 << shift) - 1)) != 0) break;
-      bvec4 ok = lessThan(vec4(lz), texelFetch(bla_radii, radii_start[g] + (k >> shift)));
-      int valid = int(ok.x) + int(ok.y) + int(ok.z) + int(ok.w);
-      level += valid;
-      if (valid < 4) break;
-    }
+    level = radii_valid(k, float(ex) + log2(float(mant)));
     entry = bla_start[level] + (k >> level);
   }
-  // A skip, or the perturbation step written in the same form: z <- (2 Z + z) z + c,
-  // dz <- 2 (Z + z) dz + dc_scale.
-  dvec2 Az = 2.0 * Z + z, Adz = 2.0 * (Z + z), B = dvec2(1.0, 0.0);
-  if (level > 0) {
-    Az = fetch(bla_table, 2 * entry);
-    Adz = Az;
-    B = fetch(bla_table, 2 * entry + 1);
-  }
-  z = cmul(Az, z) + cmul(B, c);
+  return level;
+}
+
+// z <- A z + B c, dz <- A' dz + B dc_scale: a skip (A' = A), or the perturbation step
+// written in the same form (A = 2 Z + z, A' = 2 (Z + z), B = 1).
+void advance(dvec2 A, dvec2 Adz, dvec2 B, dvec2 c, inout dvec2 z, inout dvec2 dz) {
+  z = cmul(A, z) + cmul(B, c);
 #ifdef DE
-  dz = cmul(Adz, dz) + B * dc_scale;
+  dz = cmul(Adz, dz) + B * dc_scale_copy;
 #endif
-  m += 1 << level;
-  n += double(1 << level);
+}
+
+// At reference iteration m, the escape and rebase tests: an escaped point leaves with its
+// full iterate in z and e = |full|^2 - er2 > 0; one nearer 0 than the reference goes on
+// from Z_0 with it.
+void arrive(inout int m, out dvec2 Z, inout dvec2 z, inout double e, out dvec2 full) {
   Z = fetch(orbit, m);
   full = Z + z;
   double f2 = cmag2(full);
-  if (!(f2 <= er2)) {
+  if (!(f2 <= rounds.er2)) {
     z = full;
-    e = f2 - er2;
+    e = f2 - rounds.er2;
   } else if (magnitude(full) < magnitude(z)) {
     z = full;
     m = 0;
     Z = dvec2(0.0);
   }
+}
+
+// The start of a round: past the orbit's end, a point goes on from Z_0 with its full
+// iterate (counted as an error where the orbit was cut short).
+void wrap(inout int m, inout dvec2 Z, inout dvec2 z, inout double error) {
+  if (m == rounds.length) {
+    z += Z;
+    m = 0;
+    Z = dvec2(0.0);
+    if (!rounds.complete) error += 1.0;
+  }
+}
+
+// One round of the stage: a skip or a perturbation step, then the escape and rebase
+// tests; full is the full iterate.
+void bla_round(dvec2 c, inout int m, inout dvec2 Z, inout dvec2 z, inout dvec2 dz,
+               inout double n, inout double e, inout double error, out dvec2 full) {
+  wrap(m, Z, z, error);
+  int entry;
+  int level = skip_level(m, Z, z, entry);
+  dvec2 A = 2.0 * Z + z, Adz = 2.0 * (Z + z), B = dvec2(1.0, 0.0);
+  if (level > 0) {
+    A = fetch(bla_table, 2 * entry);
+    Adz = A;
+    B = fetch(bla_table, 2 * entry + 1);
+  }
+  advance(A, Adz, B, c, z, dz);
+  m += 1 << level;
+  n += double(1 << level);
+  arrive(m, Z, z, e, full);
 }
 
 bool detecting() { return detect > 0 && (point_index() / STEP_DETECT_BLOCK) % detect == 0; }
@@ -112,7 +127,7 @@ void cycle_orbit_from(dvec2 c, dvec2 zs, int ms, int p, out dvec2 g, out dvec2 d
   dvec2 Zs = fetch(orbit, ms), Z = Zs;
   bool escaped = false;
   for (int j = 0; j < p; ++j) {
-    if (m == orbit_length) {
+    if (m == rounds.length) {
       z += Z;
       m = 0;
       Z = dvec2(0.0);
@@ -124,7 +139,7 @@ void cycle_orbit_from(dvec2 c, dvec2 zs, int ms, int p, out dvec2 g, out dvec2 d
     m += 1;
     Z = fetch(orbit, m);
     dvec2 full = Z + z;
-    if (!(cmag2(full) <= er2)) escaped = true;
+    if (!(cmag2(full) <= rounds.er2)) escaped = true;
     if (magnitude(full) < magnitude(z)) {
       z = full;
       m = 0;
@@ -149,6 +164,7 @@ bool caught(dvec2 c, dvec2 zs, int ms, int p) {
 }
 
 void main() {
+  uniforms_load();
   dvec2 c = cne0.xy;
   double n = cne0.z;
   double e = cne0.w;
@@ -205,62 +221,22 @@ void main() {
     }
   }
   // The plain loop finishes what the detecting one left (all of it when detection is
-  // off). Written out, outside a further branch: as calls of bla_round() it runs slower
-  // in llvmpipe.
+  // off). Each turn is a round and, where the round after it is a single step whatever
+  // the radii say (at the orbit's start, after an odd step, or with a z too large for
+  // any skip), that round too, without the search: llvmpipe runs every branch for all
+  // lanes, so a round of its own would search the radii and read the table in vain.
   if (inside) i = FPXX_STEP_ITERS;
   for (; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
-    if (m == orbit_length) {
-      z += Z;
-      m = 0;
-      Z = dvec2(0.0);
-      if (!orbit_final) error += 1.0;
-    }
-    int level = 0;
-    int entry = 0;
-    // No skip from m can be valid where the single step from m is not: R <= eps |2 Z_m|.
-    double zmag = magnitude(z);
-    if (m >= 1 && zmag < bla_epsilon * 2.0 * magnitude(Z)) {
-      // The radii of the entries starting at step k do not grow with the level (an entry
-      // that would reach past the orbit has radius 0), so the valid levels are 1 .. level:
-      // counted four at a time.
-      int k = m - 1;
-      int ex;
-      double mant = frexp(zmag, ex);
-      float lz = float(ex) + log2(float(mant));
-      for (int g = 0; 4 * g < bla_levels; ++g) {
-        int shift = 4 * g + 1;
-        if ((k & ((1 << shift) - 1)) != 0) break;
-        bvec4 ok = lessThan(vec4(lz), texelFetch(bla_radii, radii_start[g] + (k >> shift)));
-        int valid = int(ok.x) + int(ok.y) + int(ok.z) + int(ok.w);
-        level += valid;
-        if (valid < 4) break;
-      }
-      entry = bla_start[level] + (k >> level);
-    }
-    // A skip, or the perturbation step written in the same form: z <- (2 Z + z) z + c,
-    // dz <- 2 (Z + z) dz + dc_scale.
-    dvec2 Az = 2.0 * Z + z, Adz = 2.0 * (Z + z), B = dvec2(1.0, 0.0);
-    if (level > 0) {
-      Az = fetch(bla_table, 2 * entry);
-      Adz = Az;
-      B = fetch(bla_table, 2 * entry + 1);
-    }
-    z = cmul(Az, z) + cmul(B, c);
-#ifdef DE
-    dz = cmul(Adz, dz) + B * dc_scale;
-#endif
-    m += 1 << level;
-    n += double(1 << level);
-    Z = fetch(orbit, m);
-    dvec2 full = Z + z;
-    double f2 = cmag2(full);
-    if (!(f2 <= er2)) {
-      z = full;
-      e = f2 - er2;
-    } else if (magnitude(full) < magnitude(z)) {
-      z = full;
-      m = 0;
-      Z = dvec2(0.0);
+    dvec2 full;
+    bla_round(c, m, Z, z, dz, n, e, error, full);
+    // The single step as the round computes it (one_copy keeps B a value, as there).
+    if (i + 1 < FPXX_STEP_ITERS && e <= 0.0 && m != rounds.length &&
+        ((m & 1) == 0 || !(magnitude(z) < epsilon2_copy * magnitude(Z)))) {
+      ++i;
+      advance(2.0 * Z + z, 2.0 * (Z + z), one_copy, c, z, dz);
+      m += 1;
+      n += 1.0;
+      arrive(m, Z, z, e, full);
     }
   }
   cne = dvec4(c, inside ? -1.0 : n, e <= 0.0 ? -double(m) : e);

@@ -15,8 +15,7 @@
 //
 // The orbit: Z_i's mantissas at texel i of orbit, its exponent at texel i of orbit_exp.
 // The table: entry k's A and B mantissas at texels 2k and 2k + 1 of bla_table, their
-// exponents at texel k of bla_exp; the radii as in fpxx_bla_vert.
-uniform double er2;
+// exponents at texel k of bla_exp; the radii as bla_shape.glsl has them.
 uniform dvec2 dc_mantissa;
 uniform int dc_exponent;
 uniform int c_exponent;
@@ -25,14 +24,16 @@ uniform usamplerBuffer orbit;
 uniform isamplerBuffer orbit_exp;
 uniform usamplerBuffer bla_table;
 uniform isamplerBuffer bla_exp;
-uniform samplerBuffer bla_radii;
-uniform int radii_start[6];
-uniform int orbit_length;
-uniform bool orbit_final;
-uniform int bla_levels;
-uniform int bla_start[25];
-uniform int detect;
-// The points' inputs and outputs come from fpxx_step_io.glsl, part of the stage's library.
+// The points' inputs and outputs come from fpxx_step_io.glsl, the shape of the orbit and
+// table from bla_shape.glsl, both part of the stage's library.
+
+// bla_log2_epsilon as the rounds read it (see rounds_load).
+float log2_epsilon_copy;
+
+void uniforms_load() {
+  rounds_load();
+  log2_epsilon_copy = copies_kept() ? bla_log2_epsilon : 0.0;
+}
 
 const double LOW_FIELD = 2097152.0;  // 2^21
 const double E_BIAS = 2147483648.0;   // 2^31
@@ -62,27 +63,20 @@ double split_field(double value, out double low) {
 // the full iterate.
 void deep_round(fxc c, fxc dc, inout int m, inout fxc Z, inout fxc z, inout fxc dz,
                 inout double n, inout double e, inout double error, out fxc full) {
-  if (m == orbit_length) {
+  if (m == rounds.length) {
     z = fxc_add(z, Z);
     m = 0;
     Z = FXC_ZERO;
-    if (!orbit_final) error += 1.0;
+    if (!rounds.complete) error += 1.0;
   }
   int level = 0;
   int entry = 0;
   // No skip from m can be valid where the single step from m is not: R <= eps |2 Z_m|.
   float lz = fxc_log2_magnitude(z);
   // (A little slack for the rounding of the floats.)
-  if (m >= 1 && lz < fxc_log2_magnitude(Z) + 1.01 + bla_log2_epsilon) {
+  if (m >= 1 && lz < fxc_log2_magnitude(Z) + 1.01 + log2_epsilon_copy) {
     int k = m - 1;
-    for (int g = 0; 4 * g < bla_levels; ++g) {
-      int shift = 4 * g + 1;
-      if ((k & ((1 << shift) - 1)) != 0) break;
-      bvec4 ok = lessThan(vec4(lz), texelFetch(bla_radii, radii_start[g] + (k >> shift)));
-      int valid = int(ok.x) + int(ok.y) + int(ok.z) + int(ok.w);
-      level += valid;
-      if (valid < 4) break;
-    }
+    level = radii_valid(k, lz);
     entry = bla_start[level] + (k >> level);
   }
   if (level > 0) {
@@ -105,10 +99,10 @@ void deep_round(fxc c, fxc dc, inout int m, inout fxc Z, inout fxc z, inout fxc 
   n += double(1 << level);
   Z = orbit_at(m);
   full = fxc_add(Z, z);
-  if (fxc_beyond(full, er2)) {
+  if (fxc_beyond(full, rounds.er2)) {
     z = full;
     dvec2 f = fxc_to_dvec2(full);
-    e = cmag2(f) - er2;
+    e = cmag2(f) - rounds.er2;
   } else if (fxc_smaller(full, z)) {
     z = full;
     m = 0;
@@ -143,7 +137,7 @@ void cycle_orbit_from(fxc c, fxc zs, int ms, int p, out fxc g, out dvec2 d1, out
   fxc Zs = orbit_at(ms), Z = Zs;
   bool escaped = false;
   for (int j = 0; j < p; ++j) {
-    if (m == orbit_length) {
+    if (m == rounds.length) {
       z = fxc_add(z, Z);
       m = 0;
       Z = FXC_ZERO;
@@ -156,7 +150,7 @@ void cycle_orbit_from(fxc c, fxc zs, int ms, int p, out fxc g, out dvec2 d1, out
     m += 1;
     Z = orbit_at(m);
     fxc full = fxc_add(Z, z);
-    if (fxc_beyond(full, er2)) escaped = true;
+    if (fxc_beyond(full, rounds.er2)) escaped = true;
     if (fxc_smaller(full, z)) {
       z = full;
       m = 0;
@@ -184,6 +178,7 @@ bool caught(fxc c, fxc zs, int ms, int p) {
 }
 
 void main() {
+  uniforms_load();
   fxc c = fxc_make(cne0.xy, c_exponent);
   fxc dc = fxc(dc_mantissa, dc_exponent);
   double n = cne0.z;
