@@ -29,14 +29,9 @@ static void attach(GLuint texture, int w, int h) {
 }
 
 void fp32_fillc_do(fp32_fillc *s, GLuint dst, GLuint framebuffer, GLuint ida_texture,
-                   GLuint fillc_texture, const picture_size *size, int pass) {
+                   GLuint fillc_texture, const picture_size *size) {
   int w = size->width, h = size->height;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  if (pass == 0) {
-    attach(ida_texture, w, h);
-    glClearColor(-1, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
   attach(fillc_texture, w, h);
   float r = (float)w / (float)h;
   float W = (float)w / (float)size->texture_width;

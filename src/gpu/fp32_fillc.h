@@ -1,7 +1,7 @@
 // The coordinate fill, shared by every method: one record (x, y, iters, error) per
 // pixel, in glReadPixels order, where (x, y) is the pixel centre in view units and
-// iters, error come from the pixel's ida texel before this pass. Pass 0 first clears
-// the ida texture to (-1, 0, 0, 0).
+// iters, error come from the pixel's ida texel before this pass (the render clears the
+// texture to (-1, 0, 0, 0) when it starts, before its first pass).
 // Call order: fp32_fillc_create once, fp32_fillc_do at the start of every pass,
 // fp32_fillc_destroy at the end.
 #pragma once
@@ -18,4 +18,4 @@ void fp32_fillc_create(fp32_fillc *s);
 void fp32_fillc_destroy(fp32_fillc *s);
 // Leaves framebuffer bound with the ida texture attached and the viewport (0, 0, w, h).
 void fp32_fillc_do(fp32_fillc *s, GLuint dst, GLuint framebuffer, GLuint ida_texture,
-                   GLuint fillc_texture, const picture_size *size, int pass);
+                   GLuint fillc_texture, const picture_size *size);

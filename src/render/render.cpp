@@ -252,7 +252,8 @@ bool render_update(render *r, const render_params *request, double budget) {
 }
 
 // Nothing of the previous render counts as decided in this one, also before its first
-// pass has begun (the fill clears the texture again then).
+// pass has begun: the one clear of a render (a whole texture of 32 MB at 1280x720; later
+// passes read the texels of the earlier ones back).
 static void clear_ida(render *r) {
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r->ida_texture, 0);
@@ -339,7 +340,7 @@ void render_pass_begin(render *r) {
   bool fpxx = p->method == METHOD_FPXX;
   const picture_size size = {p->width, p->height, r->texture_width, r->texture_height};
   fp32_fillc_do(&r->fillc, r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
-                r->fillc_texture, &size, r->pass);
+                r->fillc_texture, &size);
   render_methods[p->method].begin(r);
   r->callback = render_method_step;
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);

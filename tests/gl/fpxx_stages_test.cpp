@@ -483,7 +483,7 @@ struct init_fixture {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGBA, GL_FLOAT, t.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     const picture_size picture = {w, h, size, size};
-    fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, &picture, 1);
+    fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, &picture);
     int count = -1;
     mp_view v(center_re, center_im, radius);
     mp_complex ref(ref_re, ref_im);

@@ -226,7 +226,7 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_EQ(texture_level(r.fillc_texture, GL_TEXTURE_HEIGHT), 3);
   for (GLuint t : {r.ida_texture, r.fillc_texture})
     EXPECT_EQ(texture_level(t, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA32F);
-  // Cleared as the fill clears it: nothing is decided before the first step.
+  // Cleared as the render starts: nothing is decided before the first step.
   std::vector<float> ida = read_ida(r);
   for (size_t i = 0; i < ida.size(); ++i) ASSERT_EQ(ida[i], i % 4 == 0 ? -1.0f : 0.0f) << i;
   // fp32 records with DE: eight floats.

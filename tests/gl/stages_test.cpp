@@ -177,6 +177,10 @@ struct bench {
     direct_escaped_start(&stages(m).escaped, ida, framebuffer, src, &place);
   }
   void escaped(method m, int count) { direct_escaped_do(&stages(m).escaped, count); }
+  // The ida texture as a render starts with it: nothing decided.
+  void clear_ida() {
+    texel_write(ida, size, size, std::vector<texel>((size_t)size * size, {-1, 0, 0, 0}));
+  }
 };
 
 void expect_texel_near(const texel &t, const texel &want, double tolerance) {
@@ -283,7 +287,8 @@ void check_escaped_texels(bench &b, method m) {
   log_level = LOG_DEBUG;
   std::string log = capture_log([&] {
     const picture_size picture = {w, h, b.size, b.size};
-    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture, 0);
+    b.clear_ida();
+    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
     b.init(m, &count, w, h, re, im, radius);
     b.step_start(m, b.buffers[0]);
     b.escaped_start(m, b.buffers[1], w, h, re, im, radius);
@@ -332,7 +337,7 @@ TEST(stages, step_results_without_de) { check_both_methods(false, check_step_res
 TEST(stages, escaped_results_with_de) { check_both_methods(true, check_escaped_texels); }
 TEST(stages, escaped_results_without_de) { check_both_methods(false, check_escaped_texels); }
 
-TEST(stages, fill_reports_previous_texels_and_pass_0_clears_them) {
+TEST(stages, fill_reports_previous_texels_and_leaves_them) {
   bench b;
   ASSERT_TRUE(b.open(true, 4));
   const int w = 4, h = 3;
@@ -340,50 +345,39 @@ TEST(stages, fill_reports_previous_texels_and_pass_0_clears_them) {
   for (int k = 0; k < 16; ++k) before.push_back({10.0f + k, 100.0f + k, 200.0f + k, k % 3 - 1.0f});
   texel_write(b.ida, b.size, b.size, before);
 
-  for (int pass : {1, 0}) {
-    SCOPED_TRACE(pass);
-    fill_buffer(b.buffers[1], sentinel);
-    const picture_size picture = {w, h, b.size, b.size};
-    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture, pass);
-    // The escaped stages rely on finding this state.
-    GLint bound = 0, attached = 0, viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ((GLuint)bound, b.framebuffer);
-    EXPECT_EQ((GLuint)attached, b.ida);
-    EXPECT_EQ(viewport[2], w);
-    EXPECT_EQ(viewport[3], h);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  fill_buffer(b.buffers[1], sentinel);
+  const picture_size picture = {w, h, b.size, b.size};
+  fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
+  // The escaped stages rely on finding this state.
+  GLint bound = 0, attached = 0, viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ((GLuint)bound, b.framebuffer);
+  EXPECT_EQ((GLuint)attached, b.ida);
+  EXPECT_EQ(viewport[2], w);
+  EXPECT_EQ(viewport[3], h);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    std::vector<unsigned char> bytes = read_buffer(b.buffers[1]);
-    EXPECT_TRUE(untouched_from(bytes, (size_t)w * h * 16));
-    std::vector<texel> after = texel_read(b.ida, b.size, b.size);
-    for (int k = 0; k < w * h; ++k) {
-      int i = k % w, j = k / w;
-      SCOPED_TRACE(k);
-      float rec[4];
-      memcpy(rec, bytes.data() + 16 * k, 16);
-      EXPECT_NEAR(rec[0], -4.0 / 3 + (8.0 / 3) * (i + 0.5) / w, 1e-6);
-      EXPECT_NEAR(rec[1], -1.0 + 2.0 * (j + 0.5) / h, 1e-6);
-      const texel &old = before[j * b.size + i];
-      if (pass == 0) {
-        expect_cleared(after[j * b.size + i]);
-        EXPECT_EQ(rec[2], -1.0f);
-        EXPECT_EQ(rec[3], 0.0f);
-      } else {
-        EXPECT_EQ(rec[2], old.iters);
-        EXPECT_EQ(rec[3], old.error);
-      }
-    }
-    if (pass == 1) {
-      for (int k = 0; k < 16; ++k) {
-        EXPECT_EQ(after[k].iters, before[k].iters) << k;
-        EXPECT_EQ(after[k].de, before[k].de) << k;
-        EXPECT_EQ(after[k].error, before[k].error) << k;
-      }
-    }
+  std::vector<unsigned char> bytes = read_buffer(b.buffers[1]);
+  EXPECT_TRUE(untouched_from(bytes, (size_t)w * h * 16));
+  for (int k = 0; k < w * h; ++k) {
+    int i = k % w, j = k / w;
+    SCOPED_TRACE(k);
+    float rec[4];
+    memcpy(rec, bytes.data() + 16 * k, 16);
+    EXPECT_NEAR(rec[0], -4.0 / 3 + (8.0 / 3) * (i + 0.5) / w, 1e-6);
+    EXPECT_NEAR(rec[1], -1.0 + 2.0 * (j + 0.5) / h, 1e-6);
+    const texel &old = before[j * b.size + i];
+    EXPECT_EQ(rec[2], old.iters);
+    EXPECT_EQ(rec[3], old.error);
+  }
+  std::vector<texel> after = texel_read(b.ida, b.size, b.size);
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_EQ(after[k].iters, before[k].iters) << k;
+    EXPECT_EQ(after[k].de, before[k].de) << k;
+    EXPECT_EQ(after[k].error, before[k].error) << k;
   }
 }
 
@@ -394,7 +388,8 @@ TEST(stages, fp64_tells_neighbouring_pixels_apart_at_radius_1e_9) {
   const double radius = 1e-9;
   mp re(-0.75), im(0), r(radius);
   const picture_size picture = {w, h, b.size, b.size};
-  fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture, 0);
+  b.clear_ida();
+  fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   int count = 0;
   b.init(FP64, &count, w, h, re, im, r);
