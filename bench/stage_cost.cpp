@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
   double t_deep = time_stage(
       &deep,
       [&](fpxx_deep *s, GLuint src) {
-        fpxx_deep_plan(s, er2, &frame);
+        fpxx_deep_plan(s, er2, &frame, nullptr);
         fpxx_deep_compute(s);
         fpxx_deep_start(s, src, count, er2, &frame);
       },

@@ -34,10 +34,12 @@ void fixed_orbit_start(fixed_orbit *o, const mpfr_t c_re, const mpfr_t c_im, mpf
   o->sign[Z_RE] = o->sign[Z_IM] = 0;
 }
 
-static double to_double(const mp_limb_t *m, int limbs, int sign) {
+// |x| = d 2^e for the magnitude m, d a double holding the top 64 bits rounded to nearest
+// (as a double of 53 bits): false for 0.
+static bool top_bits(const mp_limb_t *m, int limbs, double *d, long *e) {
   int t = limbs - 1;
   while (t >= 0 && m[t] == 0) --t;
-  if (t < 0 || sign == 0) return 0.0;
+  if (t < 0) return false;
   int lz = __builtin_clzll((unsigned long long)m[t]);
   uint64_t hi = (uint64_t)m[t] << lz;
   bool sticky = false;
@@ -49,13 +51,38 @@ static double to_double(const mp_limb_t *m, int limbs, int sign) {
   // The conversion rounds the 64 bits to nearest; a remainder below them breaks a tie
   // upwards as it should, and moves nothing else.
   if (sticky) hi |= 1;
-  double d = std::ldexp((double)hi, 64 * t - lz - 64 * (limbs - 1));
+  *d = (double)hi;
+  *e = 64L * t - lz - 64L * (limbs - 1);
+  return true;
+}
+
+static double to_double(const mp_limb_t *m, int limbs, int sign) {
+  double d;
+  long e;
+  if (sign == 0 || !top_bits(m, limbs, &d, &e)) return 0.0;
+  d = std::ldexp(d, (int)e);
   return sign < 0 ? -d : d;
+}
+
+static floatexp to_floatexp(const mp_limb_t *m, int limbs, int sign) {
+  double d;
+  long e;
+  if (sign == 0 || !top_bits(m, limbs, &d, &e)) return floatexp_make(0, 0);
+  return floatexp_make(sign < 0 ? -d : d, e);
 }
 
 void fixed_orbit_get(const fixed_orbit *o, double *re, double *im) {
   *re = to_double(slot(o, Z_RE), o->limbs, o->sign[Z_RE]);
   *im = to_double(slot(o, Z_IM), o->limbs, o->sign[Z_IM]);
+}
+
+void fixed_orbit_get_floatexp(const fixed_orbit *o, floatexp_complex *z) {
+  floatexp re = to_floatexp(slot(o, Z_RE), o->limbs, o->sign[Z_RE]);
+  floatexp im = to_floatexp(slot(o, Z_IM), o->limbs, o->sign[Z_IM]);
+  int e = re.e > im.e ? re.e : im.e;
+  *z = e == FLOATEXP_ZERO_EXP
+           ? floatexp_complex_make(0, 0, 0)
+           : floatexp_complex_make(std::ldexp(re.m, re.e - e), std::ldexp(im.m, im.e - e), e);
 }
 
 // The upper limbs of a product of two numbers, rounded to nearest, in place: returns

@@ -16,6 +16,8 @@
 
 #include <vector>
 
+#include "perturb/floatexp.h"
+
 struct fixed_orbit {
   int limbs;
   // c_re, c_im, z_re, z_im, then scratch, each `limbs` long; twice that for products.
@@ -27,6 +29,9 @@ struct fixed_orbit {
 void fixed_orbit_start(fixed_orbit *o, const mpfr_t c_re, const mpfr_t c_im, mpfr_prec_t prec);
 // The current iterate as the nearest doubles.
 void fixed_orbit_get(const fixed_orbit *o, double *re, double *im);
+// The current iterate in extended range, each part rounded to a double's precision: tiny
+// iterates keep only the bits above the fixed point's last.
+void fixed_orbit_get_floatexp(const fixed_orbit *o, floatexp_complex *z);
 // z <- z^2 + c. False, leaving z as it was, once |re| or |im| of z reaches 2^31: the
 // integer limb would not hold the next square.
 bool fixed_orbit_step(fixed_orbit *o);

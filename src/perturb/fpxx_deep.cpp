@@ -195,7 +195,7 @@ static floatexp largest_c(const view *v, const mpfr_t ref_re, const mpfr_t ref_i
   return c;
 }
 
-void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f) {
+void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f, const nucleus_fit *fit) {
   const view *v = f->v;
   int h = f->height;
   s->plan_ref = f->ref;
@@ -203,11 +203,13 @@ void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f) {
   // A return to 0 counts once the orbit comes far closer to 0 than any pixel offset.
   s->plan_zero = of_mpfr_times(v->radius, 2.0 / h * 0x1p-10);
   s->plan_c_max = largest_c(v, f->ref->re, f->ref->im, f->width, h);
+  s->plan_period = fit ? (int)fit->period : 0;
+  s->plan_period_zero = fit ? floatexp_mul(fit->slope, s->plan_zero) : floatexp_make(0, 0);
 }
 
 void fpxx_deep_compute(fpxx_deep *s) {
   ref_orbit_deep_compute(&s->ref, s->plan_ref->re, s->plan_ref->im, s->plan_er2, s->plan_zero,
-                         s->cap.iters);
+                         s->cap.iters, s->plan_period, s->plan_period_zero);
   bla_deep_build(&s->bla, &s->ref, s->plan_c_max);
 }
 

@@ -21,6 +21,7 @@
 #include "perturb/bla_deep.h"
 #include "perturb/bla_uniforms.h"
 #include "perturb/fpxx_frame.h"
+#include "perturb/nucleus_fit.h"
 #include "perturb/ref_orbit.h"
 #include "perturb/ref_orbit_deep.h"
 #include "view/view.h"
@@ -45,6 +46,8 @@ struct fpxx_deep : stage {
   const complex_mp *plan_ref;  // what fpxx_deep_compute computes for
   double plan_er2;
   floatexp plan_zero, plan_c_max;
+  int plan_period;  // as fpxx_bla's
+  floatexp plan_period_zero;
   double rounds;
   int pixels;
   int detecting;  // the detect uniform's value
@@ -62,7 +65,7 @@ void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const 
 void fpxx_deep_create(fpxx_deep *s);
 void fpxx_deep_destroy(fpxx_deep *s);
 // As fpxx_bla_plan, fpxx_bla_compute and fpxx_bla_start, in extended range.
-void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f);
+void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f, const nucleus_fit *fit);
 void fpxx_deep_compute(fpxx_deep *s);
 void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx_frame *f);
 void fpxx_deep_do(fpxx_deep *s, int *count, GLuint dst, GLuint query);

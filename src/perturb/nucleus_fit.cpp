@@ -1,12 +1,9 @@
 #include "perturb/nucleus_fit.h"
 
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "perturb/fixed_orbit.h"
-#include "perturb/nucleus.h"
-#include "perturb/ref_orbit.h"
 
 // Newton steps before giving up; quadratic convergence from a box of the period needs
 // far fewer.
@@ -16,8 +13,11 @@ static const int fit_max_steps = 64;
 static const double fit_settled = 0x1p-46;
 // A nucleus found beyond this many radii from the start belongs to another box.
 static const double fit_reach = 4.0;
-// The MPFR orbit ends here, like a pixel's: the perturbed orbits rebase at its end.
+// The centre's orbit ends here, like a pixel's: the perturbed orbits rebase at its end.
 static const double fit_er2 = 1e6;
+// Offsets below this take extended range (their products with small iterates would
+// leave the doubles' range).
+static const double fit_doubles_above = 1e-290;
 
 namespace {
 
@@ -25,102 +25,175 @@ struct cplx {
   double re, im;
 };
 
-cplx add(cplx a, cplx b) { return {a.re + b.re, a.im + b.im}; }
-cplx mul(cplx a, cplx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 double magnitude(cplx a) { return std::fabs(a.re) + std::fabs(a.im); }
 
-// The derivative by c, d 2^e: it grows past the doubles' range for deep components.
-struct scaled {
-  cplx d;
-  int e;
-};
-
-// One orbit of the trial point c_start + dc over the period, perturbed against o, with its
-// derivative: the full z_p into zp and dz_p/dc into dzp. False when a number stops being
-// finite.
-bool fit_orbit(const ref_orbit &o, unsigned period, cplx dc, cplx *zp, scaled *dzp) {
-  const double *Zs = o.z.data();
-  cplx z = {0, 0};
-  scaled d = {{0, 0}, 0};
-  double one = 1.0;  // 1 in the derivative's scale
-  int m = 0;
-  for (unsigned n = 0; n < period; ++n) {
-    if (m == o.length) {
-      z = add(z, {Zs[2 * m], Zs[2 * m + 1]});
-      m = 0;
-    }
-    cplx Z = {Zs[2 * m], Zs[2 * m + 1]};
-    cplx full = add(Z, z);
-    d.d = add(mul({2 * full.re, 2 * full.im}, d.d), {one, 0});
-    z = add(mul({2 * Z.re + z.re, 2 * Z.im + z.im}, z), dc);
-    ++m;
-    full = add({Zs[2 * m], Zs[2 * m + 1]}, z);
-    if (magnitude(full) < magnitude(z)) {
-      z = full;
-      m = 0;
-    }
-    if (!(magnitude(z) <= 1e150)) return false;
-    if (magnitude(d.d) > 0x1p500) {
-      d.d = {std::ldexp(d.d.re, -500), std::ldexp(d.d.im, -500)};
-      d.e += 500;
-      one = std::ldexp(one, -500);
+// The search's numbers, two ways: doubles while the view's offsets fit them, extended
+// range past them. Each gives its complex type with the arithmetic the search takes, and
+// the derivative by c (which outgrows the doubles' range either way). One body of the
+// search below runs on both.
+struct in_doubles {
+  typedef cplx num;
+  struct deriv {
+    cplx d;
+    int e;       // the derivative is d 2^e
+    double one;  // 1 at that scale
+  };
+  static num of(double re, double im) { return {re, im}; }
+  static num of_real(floatexp x) { return {floatexp_to_double(x), 0}; }
+  static num of_orbit(const fixed_orbit *f) {
+    num z;
+    fixed_orbit_get(f, &z.re, &z.im);
+    return z;
+  }
+  static num add(num a, num b) { return {a.re + b.re, a.im + b.im}; }
+  static num mul(num a, num b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+  }
+  static num twice(num a) { return {2 * a.re, 2 * a.im}; }
+  static bool nearer(num a, num b) { return magnitude(a) < magnitude(b); }
+  static bool bounded(num z) { return magnitude(z) <= 1e150; }
+  static floatexp size(num z) { return floatexp_make(magnitude(z), 0); }
+  static cplx doubles(num z) { return z; }
+  static deriv deriv_zero() { return {{0, 0}, 0, 1.0}; }
+  // d <- 2 full d + 1, rescaled before it overflows.
+  static void deriv_step(deriv *d, num full) {
+    d->d = add(mul(twice(full), d->d), {d->one, 0});
+    if (magnitude(d->d) > 0x1p500) {
+      d->d = {std::ldexp(d->d.re, -500), std::ldexp(d->d.im, -500)};
+      d->e += 500;
+      d->one = std::ldexp(d->one, -500);
     }
   }
-  *zp = add({Zs[2 * m], Zs[2 * m + 1]}, z);
-  *dzp = d;
-  return std::isfinite(d.d.re) && std::isfinite(d.d.im);
-}
-
-
-// The centre's orbit at twice its precision, computed as far as it is asked for: Z_0 ..
-// Z_length; final once it escaped (|Z|^2 > fit_er2 at Z_length).
-struct centre_orbit {
-  fixed_orbit f;
-  ref_orbit o;
+  static bool deriv_finite(const deriv &d) { return std::isfinite(d.d.re + d.d.im); }
+  static floatexp deriv_abs(const deriv &d) {
+    return floatexp_make(std::hypot(d.d.re, d.d.im), d.e);
+  }
+  // z / d; false for a zero derivative.
+  static bool divide(num z, const deriv &d, num *q) {
+    double n = d.d.re * d.d.re + d.d.im * d.d.im;
+    if (!(n > 0)) return false;
+    *q = {std::ldexp((z.re * d.d.re + z.im * d.d.im) / n, -d.e),
+          std::ldexp((z.im * d.d.re - z.re * d.d.im) / n, -d.e)};
+    return true;
+  }
+  static void add_to(mpfr_t x, mpfr_t y, num dc) {
+    mpfr_add_d(x, x, dc.re, MPFR_RNDN);
+    mpfr_add_d(y, y, dc.im, MPFR_RNDN);
+  }
+  static void quad(const num z[4], cplx out[4]) {
+    for (int k = 0; k < 4; ++k) out[k] = z[k];
+  }
 };
 
-void centre_orbit_start(centre_orbit *c, const mpfr_t cx, const mpfr_t cy) {
-  fixed_orbit_start(&c->f, cx, cy, 2 * mpfr_get_prec(cx));
-  c->o.z.clear();
-  c->o.length = -1;
-  c->o.final = false;
+struct in_extended {
+  typedef floatexp_complex num;
+  typedef floatexp_complex deriv;
+  static num of(double re, double im) { return floatexp_complex_make(re, im, 0); }
+  static num of_real(floatexp x) { return floatexp_complex_make(x.m, 0, x.e); }
+  static num of_orbit(const fixed_orbit *f) {
+    num z;
+    fixed_orbit_get_floatexp(f, &z);
+    return z;
+  }
+  static num add(num a, num b) { return floatexp_complex_add(a, b); }
+  static num mul(num a, num b) { return floatexp_complex_mul(a, b); }
+  static num twice(num a) { return floatexp_complex_scale(a, floatexp_make(2, 0)); }
+  static bool nearer(num a, num b) {
+    return floatexp_less(floatexp_complex_magnitude(a), floatexp_complex_magnitude(b));
+  }
+  static bool bounded(num z) { return std::isfinite(z.re + z.im) && z.e <= 500; }
+  static floatexp size(num z) { return floatexp_complex_magnitude(z); }
+  static cplx doubles(num z) {
+    return {floatexp_to_double(floatexp_complex_re(z)), floatexp_to_double(floatexp_complex_im(z))};
+  }
+  static deriv deriv_zero() { return of(0, 0); }
+  static void deriv_step(deriv *d, num full) { *d = add(mul(twice(full), *d), of(1, 0)); }
+  static bool deriv_finite(const deriv &d) { return std::isfinite(d.re + d.im); }
+  static floatexp deriv_abs(const deriv &d) { return floatexp_complex_abs(d); }
+  static bool divide(num z, const deriv &d, num *q) {
+    double n = d.re * d.re + d.im * d.im;
+    if (!(n > 0)) return false;
+    *q = mul(z, floatexp_complex_make(d.re / n, -d.im / n, -(long)d.e));
+    return true;
+  }
+  static void add_part(mpfr_t x, floatexp p) {
+    mpfr_t t;
+    mpfr_init2(t, 53);
+    mpfr_set_d(t, p.m, MPFR_RNDN);
+    mpfr_mul_2si(t, t, p.e, MPFR_RNDN);
+    mpfr_add(x, x, t, MPFR_RNDN);
+    mpfr_clear(t);
+  }
+  static void add_to(mpfr_t x, mpfr_t y, num dc) {
+    add_part(x, floatexp_complex_re(dc));
+    add_part(y, floatexp_complex_im(dc));
+  }
+  // At the largest one's scale: signs and crossings keep.
+  static void quad(const num z[4], cplx out[4]) {
+    int e = z[0].e;
+    for (int k = 1; k < 4; ++k) e = z[k].e > e ? z[k].e : e;
+    for (int k = 0; k < 4; ++k)
+      out[k] = {std::ldexp(z[k].re, z[k].e - e), std::ldexp(z[k].im, z[k].e - e)};
+  }
+};
+
+// The centre's orbit 64 bits beyond its precision (see fit_find), computed as far as it
+// is asked for: Z_0 .. Z_length; final once it escaped (|Z|^2 > fit_er2 at Z_length).
+template <class P>
+struct centre_orbit {
+  fixed_orbit f;
+  std::vector<typename P::num> z;
+  int length;
+  bool final;
+};
+
+template <class P>
+void centre_orbit_start(centre_orbit<P> *c, const mpfr_t cx, const mpfr_t cy) {
+  fixed_orbit_start(&c->f, cx, cy, mpfr_get_prec(cx) + 64);
+  c->z.clear();
+  c->length = -1;
+  c->final = false;
 }
 
 // Iterates until Z_n is known or the orbit escaped.
-void centre_orbit_reach(centre_orbit *c, int n) {
-  while (c->o.length < n && !c->o.final) {
-    if (c->o.length >= 0 && !fixed_orbit_step(&c->f)) {
-      c->o.final = true;
+template <class P>
+void centre_orbit_reach(centre_orbit<P> *c, int n) {
+  while (c->length < n && !c->final) {
+    if (c->length >= 0 && !fixed_orbit_step(&c->f)) {
+      c->final = true;
       break;
     }
-    double re, im;
-    fixed_orbit_get(&c->f, &re, &im);
-    c->o.z.push_back(re);
-    c->o.z.push_back(im);
-    c->o.length += 1;
-    c->o.final = !(re * re + im * im <= fit_er2);
+    c->z.push_back(P::of_orbit(&c->f));
+    c->length += 1;
+    cplx d = P::doubles(c->z.back());
+    c->final = !(d.re * d.re + d.im * d.im <= fit_er2);
   }
 }
 
-// A corner of the box: its offset from the centre, its delta and reference iteration.
-struct box_corner {
-  cplx dc, z;
+// A perturbed orbit against the centre's: the delta and the reference iteration.
+template <class P>
+struct perturbed {
+  typename P::num z;
   int m;
 };
 
-// One iteration of a corner against the centre's orbit (which must hold Z_(m+1)),
-// rebased as the pixels are; returns the full iterate.
-cplx box_corner_step(box_corner *q, const ref_orbit &o) {
-  const double *Zs = o.z.data();
+// One iteration with offset dc, rebased as the pixels are; the centre's orbit must hold
+// Z_(m+1). Returns the full iterate; with derivative, the full iterate's derivative by c
+// follows.
+template <class P>
+inline typename P::num perturbed_step(perturbed<P> *q, typename P::num dc, const centre_orbit<P> &o,
+                               typename P::deriv *d) {
+  typedef typename P::num num;
   if (q->m == o.length) {
-    q->z = add(q->z, {Zs[2 * q->m], Zs[2 * q->m + 1]});
+    q->z = P::add(q->z, o.z[q->m]);
     q->m = 0;
   }
-  cplx Z = {Zs[2 * q->m], Zs[2 * q->m + 1]};
-  q->z = add(mul({2 * Z.re + q->z.re, 2 * Z.im + q->z.im}, q->z), q->dc);
+  const num Z = o.z[q->m];
+  if (d) P::deriv_step(d, P::add(Z, q->z));
+  q->z = P::add(P::mul(P::add(P::twice(Z), q->z), q->z), dc);
   q->m += 1;
-  cplx full = add({Zs[2 * q->m], Zs[2 * q->m + 1]}, q->z);
-  if (magnitude(full) < magnitude(q->z)) {
+  num full = P::add(o.z[q->m], q->z);
+  if (P::nearer(full, q->z)) {
     q->z = full;
     q->m = 0;
   }
@@ -138,20 +211,30 @@ bool edge_crosses(cplx a, cplx b) {
 
 // The box period of nucleus.h with the corners' iterates perturbed against the centre's
 // orbit, which it computes as far as the period (or the limit).
-unsigned box_period_perturbed(centre_orbit *c, double r, unsigned limit) {
+template <class P>
+unsigned box_period_perturbed(centre_orbit<P> *c, typename P::num r, unsigned limit) {
+  typedef typename P::num num;
   // Counter-clockwise from the lower left.
-  box_corner corner[4] = {
-      {{-r, -r}, {0, 0}, 0}, {{r, -r}, {0, 0}, 0}, {{r, r}, {0, 0}, 0}, {{-r, r}, {0, 0}, 0}};
+  const num ones[4] = {P::of(-1, -1), P::of(1, -1), P::of(1, 1), P::of(-1, 1)};
+  num dc[4];
+  perturbed<P> corner[4];
+  for (int k = 0; k < 4; ++k) {
+    dc[k] = P::mul(ones[k], r);
+    corner[k] = {P::of(0, 0), 0};
+  }
   for (unsigned i = 1; i <= limit; ++i) {
-    cplx z[4];
+    num z[4];
     for (int k = 0; k < 4; ++k) {
       centre_orbit_reach(c, corner[k].m + 1);
-      z[k] = box_corner_step(&corner[k], c->o);
-      if (!(std::fabs(z[k].re) < 1024 && std::fabs(z[k].im) < 1024)) return 0;
+      z[k] = perturbed_step<P>(&corner[k], dc[k], *c, nullptr);
+      cplx d = P::doubles(z[k]);
+      if (!(std::fabs(d.re) < 1024 && std::fabs(d.im) < 1024)) return 0;
     }
+    cplx q[4];
+    P::quad(z, q);
     int count = 0;
     for (int k = 0; k < 4; ++k) {
-      cplx a = z[k], b = z[(k + 1) % 4];
+      cplx a = q[k], b = q[(k + 1) % 4];
       if (sign(a.im) != sign(b.im)) count += edge_crosses(a, b) ? 1 : 0;
     }
     if (count % 2 == 1) return i;
@@ -159,46 +242,65 @@ unsigned box_period_perturbed(centre_orbit *c, double r, unsigned limit) {
   return 0;
 }
 
+// One orbit of the trial point centre + dc over the period with its derivative: the full
+// z_p into zp and dz_p/dc into d. False when a number leaves the range.
+template <class P>
+bool fit_orbit(const centre_orbit<P> &o, unsigned period, typename P::num dc,
+               typename P::num *zp, typename P::deriv *d) {
+  perturbed<P> q = {P::of(0, 0), 0};
+  *d = P::deriv_zero();
+  for (unsigned n = 0; n < period; ++n) {
+    perturbed_step<P>(&q, dc, o, d);
+    if (!P::bounded(q.z)) return false;
+  }
+  *zp = P::add(o.z[q.m], q.z);
+  return P::deriv_finite(*d);
+}
+
+// The whole search in one kind of numbers (see nucleus_fit_find).
+template <class P>
+bool fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, floatexp radius, unsigned period_limit) {
+  typedef typename P::num num;
+  // The orbit's rounding grows with its derivative by z, about as fast as the derivative
+  // by c: a rounding of 2^-p moves the nucleus by about 2^-p. At the view's precision
+  // that hides where it lies within the pixel spacing; 64 bits more leave the offset's
+  // own rounding (2^-50 of the radius) to decide.
+  centre_orbit<P> c;
+  centre_orbit_start(&c, cx, cy);
+  const unsigned period = box_period_perturbed<P>(&c, P::of_real(radius), period_limit);
+  f->period = period;
+  bool found = period != 0;
+  if (found) centre_orbit_reach(&c, (int)period);
+  const floatexp reach = floatexp_mul(radius, floatexp_make(fit_reach, 0));
+  const floatexp settle = floatexp_mul(radius, floatexp_make(fit_settled, 0));
+  num dc = P::of(0, 0);
+  typename P::deriv d = P::deriv_zero();
+  bool settled = false;
+  for (int step = 0; found && step < fit_max_steps && !settled; ++step) {
+    num zp = P::of(0, 0), change = P::of(0, 0);
+    // dc <- dc - z_p / dz_p
+    found = fit_orbit<P>(c, period, dc, &zp, &d) && P::divide(zp, d, &change);
+    dc = P::add(dc, P::mul(P::of(-1, 0), change));
+    found = found && !floatexp_less(reach, P::size(dc));
+    settled = !floatexp_less(settle, P::size(change));
+  }
+  if (!found || !settled) return false;
+  f->slope = P::deriv_abs(d);
+  mpfr_prec_t prec = 2 * mpfr_get_prec(cx);
+  mpfr_prec_round(cx, prec, MPFR_RNDN);
+  mpfr_prec_round(cy, prec, MPFR_RNDN);
+  P::add_to(cx, cy, dc);
+  return true;
+}
+
 }  // namespace
 
 bool nucleus_fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, const mpfr_t radius,
                       unsigned period_limit) {
-  double r = mpfr_get_d(radius, MPFR_RNDN);
   f->period = 0;
-  if (!(r > 1e-300) || !std::isfinite(r)) {
-    f->period = box_period(cx, cy, radius, period_limit);
-    return false;
-  }
-  // The orbit's rounding grows with its derivative by z, about as fast as the derivative
-  // by c: at the view's precision it would hide where the nucleus lies within the pixel
-  // spacing. The offset's rounding decides at twice the precision.
-  centre_orbit c;
-  centre_orbit_start(&c, cx, cy);
-  const unsigned period = box_period_perturbed(&c, r, period_limit);
-  f->period = period;
-  bool found = period != 0;
-  if (found) centre_orbit_reach(&c, (int)period);
-  cplx dc = {0, 0};
-  scaled d = {{0, 0}, 0};
-  bool settled = false;
-  for (int step = 0; found && step < fit_max_steps && !settled; ++step) {
-    cplx zp = {0, 0};
-    // dc <- dc - z_p / dz_p, the division taken apart from the derivative's scale.
-    found = fit_orbit(c.o, period, dc, &zp, &d);
-    double q = d.d.re * d.d.re + d.d.im * d.d.im;
-    found = found && q > 0;
-    cplx ratio = {(zp.re * d.d.re + zp.im * d.d.im) / q, (zp.im * d.d.re - zp.re * d.d.im) / q};
-    cplx change = {std::ldexp(ratio.re, -d.e), std::ldexp(ratio.im, -d.e)};
-    dc = {dc.re - change.re, dc.im - change.im};
-    found = found && magnitude(dc) <= fit_reach * r;
-    settled = magnitude(change) <= fit_settled * r;
-  }
-  if (!found || !settled) return false;
-  f->slope = floatexp_make(std::hypot(d.d.re, d.d.im), d.e);
-  mpfr_prec_t prec = 2 * mpfr_get_prec(cx);
-  mpfr_prec_round(cx, prec, MPFR_RNDN);
-  mpfr_prec_round(cy, prec, MPFR_RNDN);
-  mpfr_add_d(cx, cx, dc.re, MPFR_RNDN);
-  mpfr_add_d(cy, cy, dc.im, MPFR_RNDN);
-  return true;
+  if (!mpfr_regular_p(radius) || mpfr_sgn(radius) < 0) return false;
+  floatexp r = floatexp_from_mpfr(radius);
+  if (mpfr_cmp_d(radius, fit_doubles_above) > 0)
+    return fit_find<in_doubles>(f, cx, cy, r, period_limit);
+  return fit_find<in_extended>(f, cx, cy, r, period_limit);
 }

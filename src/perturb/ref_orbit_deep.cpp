@@ -1,7 +1,8 @@
 #include "perturb/ref_orbit_deep.h"
 
 void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t ref_im,
-                            double er2, floatexp zero, int max_iters) {
+                            double er2, floatexp zero, int max_iters, int period,
+                            floatexp period_zero) {
   mpfr_prec_t prec = mpfr_get_prec(ref_re);
   mpfr_t x, y, xx, yy, xy, mag;
   mpfr_inits2(prec, x, y, xx, yy, xy, mag, (mpfr_ptr)nullptr);
@@ -15,7 +16,10 @@ void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t
     mpfr_sqr(yy, y, MPFR_RNDN);
     mpfr_add(mag, xx, yy, MPFR_RNDN);
     bool end = !(mpfr_get_d(mag, MPFR_RNDN) <= er2) ||
-               (k > 0 && floatexp_less(floatexp_complex_magnitude(o->z.back()), zero));
+               (k > 0 && floatexp_less(floatexp_complex_magnitude(o->z.back()),
+                                       k == period && floatexp_less(zero, period_zero)
+                                           ? period_zero
+                                           : zero));
     if (end || k == max_iters) {
       o->length = k;
       o->final = end;

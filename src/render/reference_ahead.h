@@ -36,8 +36,8 @@ struct reference_ahead {
 };
 
 // Starts the search for p's view when p renders by the rebasing path in doubles (an fpxx
-// view, not past the doubles' range, --series off); does nothing otherwise. er2 is the
-// render's escape radius squared.
+// view not past the doubles' range, whose orbit another stage takes; --series off); does
+// nothing otherwise. er2 is the render's escape radius squared.
 void reference_ahead_start(reference_ahead *a, const render_params *p, double er2);
 // For the first pass of a render with parameters p: true, with the nucleus in (cx, cy)
 // (at its precision) and fit, when the search was for p's view, size and path and found

@@ -48,14 +48,12 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
   mpfr_inits2(53, cx, cy, size, (mpfr_ptr)nullptr);
   centre_pixel(p, cx, cy);
   mpfr_set(size, p->view.radius, MPFR_RNDN);
-  // The extended-range stage has no use for a nucleus known to double precision only:
-  // its orbit's end asks for a return to 0 itself.
   bool fitted = false;
   unsigned period;
   if (reference_ahead_take(r->ahead, p, cx, cy, &r->first_fit, &r->fpxx_bla, orbit_ready)) {
     fitted = true;
     period = r->first_fit.period;
-  } else if (render_fpxx_rebasing(p) && !render_fpxx_deep(p)) {
+  } else if (render_fpxx_rebasing(p)) {
     centre_pixel(p, cx, cy);
     fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, RENDER_BOX_PERIOD_LIMIT);
     period = r->first_fit.period;
@@ -72,6 +70,13 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
   if (!ref_set_contains(r->refs, cx, cy)) ref_set_insert(r->refs, cx, cy);
   render_log_view(r, render_methods[METHOD_FPXX].name);
   mpfr_clears(cx, cy, size, (mpfr_ptr)nullptr);
+}
+
+// The nucleus the pass's reference was fitted on, if it was: only the first reference
+// sits there; later ones are glitch fixes.
+static const nucleus_fit *first_fit(const render *r) {
+  bool first = r->refs->head->next == nullptr && r->first_fit.period != 0;
+  return first ? &r->first_fit : nullptr;
 }
 
 void render_fpxx_begin(render *r) {
@@ -98,12 +103,10 @@ void render_fpxx_begin(render *r) {
   // The reference orbit and its table come on the CPU while the GPU takes the points in.
   std::thread orbit;
   if (render_fpxx_rebasing(p) && deep) {
-    fpxx_deep_plan(&r->fpxx_deep, r->er2, &frame);
+    fpxx_deep_plan(&r->fpxx_deep, r->er2, &frame, first_fit(r));
     orbit = std::thread(fpxx_deep_compute, &r->fpxx_deep);
   } else if (render_fpxx_rebasing(p) && !orbit_ready) {
-    // Only the first reference sits on the fitted nucleus; later ones are glitch fixes.
-    bool first = r->refs->head->next == nullptr && r->first_fit.period != 0;
-    fpxx_bla_plan(&r->fpxx_bla, r->er2, &frame, first ? &r->first_fit : nullptr);
+    fpxx_bla_plan(&r->fpxx_bla, r->er2, &frame, first_fit(r));
     orbit = std::thread(fpxx_bla_compute, &r->fpxx_bla);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);

@@ -9,6 +9,11 @@
 
 #include "perturb/nucleus.h"
 #include "perturb/ref_orbit.h"
+#include "perturb/ref_orbit_deep.h"
+#include "app/log.h"
+#include "parse/parse.h"
+#include "support/fixtures.h"
+#include "view/view.h"
 #include "support/mp_iterate.h"
 
 namespace {
@@ -144,6 +149,46 @@ TEST(nucleus_fit, deep_minibrot_within_the_offsets_rounding) {
   EXPECT_FALSE(without.final);
   EXPECT_EQ(without.length, (int)period + 1000);
   mpfr_clears(cx, cy, r, nx, ny, size, (mpfr_ptr)nullptr);
+}
+
+// Past the doubles' range the search runs in extended range: the 4e533 kfr benchmark's
+// centre pixel at 160x90 finds its period-52859 nucleus, whose orbit comes back within
+// far less than slope times the pixel spacing (1e-533 across: MPFR numbers compare) and
+// ends there as a return.
+TEST(nucleus_fit, extended_range_past_the_doubles) {
+  log_target = stderr;
+  log_level = LOG_WARN;
+  view v;
+  view_init(&v);
+  ASSERT_TRUE(load_parameter_file(
+      fixture_path("kfr/LegalizeAdulthood_benchmarks_4e533.kfr").c_str(), nullptr, &v));
+  mpfr_t cx, cy;
+  mpfr_inits2(53, cx, cy, (mpfr_ptr)nullptr);
+  pixel_to_complex(cx, cy, 160, 90, &v, 80.5, 45.5);
+  const mpfr_prec_t start = mpfr_get_prec(cx);
+  nucleus_fit f;
+  ASSERT_TRUE(nucleus_fit_find(&f, cx, cy, v.radius, 100000));
+  EXPECT_EQ(f.period, 52859u);
+  EXPECT_EQ(mpfr_get_prec(cx), 2 * start);
+  // slope * spacing * 2^-20 against |Z_p|, both in MPFR.
+  mpfr_t bound, zp;
+  mpfr_inits2(64, bound, zp, (mpfr_ptr)nullptr);
+  mpfr_mul_d(bound, v.radius, 2.0 / 90 * 0x1p-20 * f.slope.m, MPFR_RNDN);
+  mpfr_mul_2si(bound, bound, f.slope.e, MPFR_RNDN);
+  mp_orbit o;
+  mp_orbit_init(&o, cx, cy, mpfr_get_prec(cx));
+  while (o.k < (long)f.period) mp_orbit_step(&o);
+  mpfr_hypot(zp, o.z_re, o.z_im, MPFR_RNDN);
+  EXPECT_LT(mpfr_cmp(zp, bound), 0) << mpfr_get_d_2exp(nullptr, zp, MPFR_RNDN);
+  mp_orbit_clear(&o);
+  floatexp zero = floatexp_from_mpfr(bound);
+  ref_orbit_deep d;
+  ref_orbit_deep_compute(&d, cx, cy, ER2, floatexp_make(0, 0), 2 * (int)f.period, (int)f.period,
+                         zero);
+  EXPECT_TRUE(d.final);
+  EXPECT_EQ(d.length, (int)f.period);
+  mpfr_clears(cx, cy, bound, zp, (mpfr_ptr)nullptr);
+  view_clear(&v);
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ TEST(nucleus, box_period_of_deep_fixture_views) {
       {"kfr/LegalizeAdulthood_benchmarks_1e50.kfr", 86613, 0},
       {"kfr/LegalizeAdulthood_benchmarks_5e113.kfr", 100000, 11380},
       {"kfr/LegalizeAdulthood_benchmarks_1e14.kfr", 100000, 252},
+      {"kfr/LegalizeAdulthood_benchmarks_4e533.kfr", 100000, 52859},  // in extended range
       {"mdz/jwm-art-net_honeytrace.mdz", 100000, 2733},
       {"mdz/jwm-art-net_polyp.mdz", 100000, 1553},
       {"mdz/jwm-art-net_floral.mdz", 100000, 0},
