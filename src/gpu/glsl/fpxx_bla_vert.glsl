@@ -82,19 +82,19 @@ void arrive(inout int m, out dvec2 Z, inout dvec2 z, inout double e, out dvec2 f
 
 // The start of a round: past the orbit's end, a point goes on from Z_0 with its full
 // iterate (counted as an error where the orbit was cut short).
-void wrap(inout int m, inout dvec2 Z, inout dvec2 z, inout double error) {
+void wrap(inout int m, inout dvec2 Z, inout dvec2 z, inout int error) {
   if (m == rounds.length) {
     z += Z;
     m = 0;
     Z = dvec2(0.0);
-    if (!rounds.complete) error += 1.0;
+    if (!rounds.complete) error += 1;
   }
 }
 
 // One round of the stage: a skip or a perturbation step, then the escape and rebase
 // tests; full is the full iterate.
 void bla_round(dvec2 c, inout int m, inout dvec2 Z, inout dvec2 z, inout dvec2 dz,
-               inout double n, inout double e, inout double error, out dvec2 full) {
+               inout double n, inout double e, inout int error, out dvec2 full) {
   wrap(m, Z, z, error);
   int entry;
   int level = skip_level(m, Z, z, entry);
@@ -174,7 +174,7 @@ void main() {
 #ifdef DE
   dz = zdz0.zw;
 #endif
-  double error = 0.0;
+  int error = 0;
   dvec2 Z = fetch(orbit, m);
   bool inside = false;
   int i = 0;
@@ -190,7 +190,7 @@ void main() {
       for (; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
         dvec2 full;
         bla_round(c, m, Z, z, dz, n, e, error, full);
-        if (!(e <= 0.0) || error != 0.0) continue;
+        if (!(e <= 0.0) || error != 0) continue;
         if (n > ns && n >= ready && n - ns <= double(CYCLE_LONGEST) &&
             cmag2(full - fs) <= CYCLE_RETURN * fs2) {
           p = int(n - ns);
@@ -222,16 +222,15 @@ void main() {
   }
   // The plain loop finishes what the detecting one left (all of it when detection is
   // off). Each turn is a round and, where the round after it is a single step whatever
-  // the radii say (at the orbit's start, after an odd step, or with a z too large for
-  // any skip), that round too, without the search: llvmpipe runs every branch for all
+  // the radii say (at the orbit's start and after an odd step: no entry starts at an odd
+  // k = m - 1), that round too, without the search: llvmpipe runs every branch for all
   // lanes, so a round of its own would search the radii and read the table in vain.
   if (inside) i = FPXX_STEP_ITERS;
   for (; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
     dvec2 full;
     bla_round(c, m, Z, z, dz, n, e, error, full);
     // The single step as the round computes it (one_copy keeps B a value, as there).
-    if (i + 1 < FPXX_STEP_ITERS && e <= 0.0 && m != rounds.length &&
-        ((m & 1) == 0 || !(magnitude(z) < epsilon2_copy * magnitude(Z)))) {
+    if (i + 1 < FPXX_STEP_ITERS && e <= 0.0 && m != rounds.length && (m & 1) == 0) {
       ++i;
       advance(2.0 * Z + z, 2.0 * (Z + z), one_copy, c, z, dz);
       m += 1;
@@ -245,5 +244,5 @@ void main() {
 #else
   zdz = z;
 #endif
-  err = err0 + error;
+  err = err0 + double(error);
 }
