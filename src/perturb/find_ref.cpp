@@ -19,19 +19,18 @@ static float *channel_of(const float *texels, int width, int height, int compone
 // Core profiles have no GL_ALPHA read-back format: read RGBA and take the channel.
 static int component_of(GLenum channel) { return channel == GL_ALPHA ? 3 : 0; }
 
-float *read_ida_channel(int width, int height, GLenum channel) {
+int find_ref(ref_set *set, int width, int height, const view *v, double max_glitch) {
+  // One read-back for both channels.
   float *texels = ida_read(width, height);
-  float *result = texels ? channel_of(texels, width, height, component_of(channel)) : nullptr;
+  int result = find_ref_in(set, texels, width, height, v, max_glitch);
   free(texels);
   return result;
 }
 
-int find_ref(ref_set *set, int width, int height, const view *v, double max_glitch) {
-  // One read-back for both channels.
-  float *texels = ida_read(width, height);
+int find_ref_in(ref_set *set, const float *texels, int width, int height, const view *v,
+                double max_glitch) {
   float *errors = texels ? channel_of(texels, width, height, component_of(GL_ALPHA)) : nullptr;
   float *iters = texels ? channel_of(texels, width, height, component_of(GL_RED)) : nullptr;
-  free(texels);
   if (!errors || !iters) {
     free(errors);
     free(iters);

@@ -8,11 +8,6 @@
 #include "perturb/ref_set.h"
 #include "view/view.h"
 
-// One channel (GL_ALPHA: error counts, GL_RED: iteration values) of the used
-// width x height texels of the texture, row 0 at the top; malloc'd, null when memory
-// runs out.
-float *read_ida_channel(int width, int height, GLenum channel);
-
 enum { FIND_REF_NO_MEMORY = -2 };
 
 // 1: a new reference was inserted (another pass is needed); 0: the glitched share is
@@ -20,3 +15,7 @@ enum { FIND_REF_NO_MEMORY = -2 };
 // FIND_REF_NO_MEMORY: the read-back or the candidate list found no memory (nothing
 // was judged).
 int find_ref(ref_set *set, int width, int height, const view *v, double max_glitch);
+// As find_ref, over the texels ida_read gave (null: FIND_REF_NO_MEMORY), for a caller
+// that reads them once for more than the search.
+int find_ref_in(ref_set *set, const float *texels, int width, int height, const view *v,
+                double max_glitch);

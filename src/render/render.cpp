@@ -477,10 +477,11 @@ void render_method_step(render *r) {
   r->count = running;
 }
 
-image_stats render_image_stats(const picture_size *size) {
+image_stats render_image_stats(const picture_size *size, const float *texels) {
   int w = size->width, h = size->height;
   image_stats s = {{0, 0, 0, 0, 0}, STATUS_ERROR};
-  float *data = ida_read(w, h);
+  float *read = texels ? nullptr : ida_read(w, h);
+  const float *data = texels ? texels : read;
   if (!data) {
     log_message(LOG_ERROR, "image statistics: out of memory reading back the image\n");
     return s;
@@ -497,7 +498,7 @@ image_stats render_image_stats(const picture_size *size) {
       if (t[3] != 0) glitched += 1;
     }
   }
-  free(data);
+  free(read);
   double scale = 100.0 / ((double)w * h);
   s.figures.largest_iters = largest;
   s.figures.escaped = escaped * scale;
@@ -507,10 +508,11 @@ image_stats render_image_stats(const picture_size *size) {
   return s;
 }
 
-void render_finish(render *r, const render_params *request, int status, int passes) {
+void render_finish(render *r, const render_params *request, int status, int passes,
+                   const float *texels) {
   const picture_size size = {request->width, request->height, r->texture_width,
                              r->texture_height};
-  image_stats s = render_image_stats(&size);
+  image_stats s = render_image_stats(&size, texels);
   // Figures that could not be taken are never reported under another status.
   if (s.status == STATUS_ERROR || status < 0) status = s.status;
   s.figures.passes = passes;

@@ -64,9 +64,11 @@ void render_step_begin(render *r);
 void render_report_progress(render *r);
 void render_log_view(render *r, const char *name);
 // The statistics, report line and closing steps of a judged render; status -1 takes
-// the status from the statistics.
-void render_finish(render *r, const render_params *request, int status, int passes);
-image_stats render_image_stats(const picture_size *size);
+// the status from the statistics. texels: the ida texture as ida_read gave it, when the
+// caller read it already; null reads it here.
+void render_finish(render *r, const render_params *request, int status, int passes,
+                   const float *texels = nullptr);
+image_stats render_image_stats(const picture_size *size, const float *texels = nullptr);
 
 // The perturbation method (render_fpxx.cpp).
 void render_fpxx_begin(render *r);

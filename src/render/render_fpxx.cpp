@@ -8,6 +8,7 @@
 
 #include "app/log.h"
 #include "app/process.h"
+#include "gpu/ida_read.h"
 #include "gpu/shader.h"
 #include "perturb/find_ref.h"
 #include "perturb/nucleus.h"
@@ -242,18 +243,16 @@ void render_fpxx_detect_op(render *r, int every) {
 // What the skips saved in the pass just finished: the mean iteration count of the
 // escaped pixels against the rounds the stage ran per pixel of the pass (an upper bound:
 // a point that escapes is counted with its whole last step).
-static void log_iterations(render *r, const render_params *p) {
-  float *iters =
-      read_ida_channel(p->width, p->height, GL_RED);
-  if (!iters) return;
+// texels: the pass's ida texture as ida_read gave it.
+static void log_iterations(render *r, const render_params *p, const float *texels) {
+  if (!texels) return;
   double sum = 0;
   long escaped = 0;
   for (long i = 0; i < (long)p->width * p->height; ++i)
-    if (iters[i] > 0) {
-      sum += iters[i];
+    if (texels[4 * i] > 0) {
+      sum += texels[4 * i];
       ++escaped;
     }
-  free(iters);
   bool deep = render_fpxx_deep(p);
   double rounds = deep ? r->fpxx_deep.rounds : r->fpxx_bla.rounds;
   int pixels = deep ? r->fpxx_deep.pixels : r->fpxx_bla.pixels;
@@ -275,23 +274,18 @@ static void lengthen_cut_orbit(render *r, const render_params *p) {
                 cap->iters);
 }
 
-bool render_fpxx_judge(render *r, const render_params *request) {
-  log_message(LOG_DEBUG, "timing: %f\n", r->timing);
-  if (r->pass >= PASS_LIMIT) {
-    if (r->done) return false;
-    log_message(LOG_INFO, "too many passes: %d\n", r->pass);
-    render_finish(r, request, -1, r->pass);
-    return false;
-  }
-  if (render_fpxx_rebasing(request)) log_iterations(r, request);
+// The judgement of a finished pass, over the ida texture read back once for the log, the
+// glitch search and the statistics.
+static bool judge_pass(render *r, const render_params *request, const float *texels) {
+  if (render_fpxx_rebasing(request) && log_level >= LOG_INFO) log_iterations(r, request, texels);
   if (r->last_pass) {
     log_message(LOG_INFO, "further passes no longer reduce the glitched pixels, after passes: %d\n",
                 r->pass + 1);
-    render_finish(r, request, -1, r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1, texels);
     return false;
   }
-  int found = find_ref(r->refs, request->width, request->height, &request->view,
-                       request->max_glitch);
+  int found = find_ref_in(r->refs, texels, request->width, request->height, &request->view,
+                          request->max_glitch);
   if (found == 1) {
     log_message(LOG_DEBUG, "found another reference\n");
     if (render_fpxx_rebasing(request)) lengthen_cut_orbit(r, request);
@@ -301,16 +295,30 @@ bool render_fpxx_judge(render *r, const render_params *request) {
   if (r->done) return false;
   if (found == FIND_REF_NO_MEMORY) {
     log_message(LOG_ERROR, "glitch search: out of memory, after passes: %d\n", r->pass + 1);
-    render_finish(r, request, -1, r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1, texels);
   } else if (found == -1) {
     log_message(LOG_INFO, "failed to find reference, after passes: %d\n", r->pass + 1);
-    render_finish(r, request, -1, r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1, texels);
   } else if (r->fpxx_approx.delta_zero) {
     log_message(LOG_INFO, "possibly errors in image, took passes: %d\n", r->pass + 1);
-    render_finish(r, request, STATUS_DEEP, r->pass + 1);
+    render_finish(r, request, STATUS_DEEP, r->pass + 1, texels);
   } else {
     log_message(LOG_INFO, "no more errors in image, took passes: %d\n", r->pass + 1);
-    render_finish(r, request, -1, r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1, texels);
   }
   return false;
+}
+
+bool render_fpxx_judge(render *r, const render_params *request) {
+  log_message(LOG_DEBUG, "timing: %f\n", r->timing);
+  if (r->pass >= PASS_LIMIT) {
+    if (r->done) return false;
+    log_message(LOG_INFO, "too many passes: %d\n", r->pass);
+    render_finish(r, request, -1, r->pass);
+    return false;
+  }
+  float *texels = ida_read(request->width, request->height);
+  bool more = judge_pass(r, request, texels);
+  free(texels);
+  return more;
 }

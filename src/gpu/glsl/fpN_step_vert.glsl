@@ -5,7 +5,11 @@
 // or, while detection is on, by catching its orbit in an attracting cycle (cycle_caught,
 // fpN_complex.glsl).
 uniform @real@ er2;
-uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
+uniform int detect;
+// er2 for the iterations, copied once per point: llvmpipe reads a uniform inside a branch
+// or a loop lane by lane, and folds a plain copy back; a copy made under a condition it
+// cannot decide (a point's index is never negative) stays one.
+@real@ escape2;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
 #ifndef COMPUTE
 in @vec4@ cne0;
 @flat@out @vec4@ cne;
@@ -25,7 +29,7 @@ void iterate(@vec2@ c, inout @vec2@ z, inout @vec2@ dz, out @real@ e) {
   dz = 2.0 * cmul(z, dz) + @vec2@(1.0, 0.0);
 #endif
   z = csqr(z) + c;
-  e = cmag2(z) - er2;
+  e = cmag2(z) - escape2;
 }
 
 bool interior(@vec2@ c) {
@@ -39,6 +43,7 @@ bool interior(@vec2@ c) {
 bool detecting() { return detect > 0 && (point_index() / STEP_DETECT_BLOCK) % detect == 0; }
 
 void main() {
+  escape2 = point_index() >= 0 ? er2 : 0.0;
   @vec2@ c = cne0.xy;
   @real@ n = cne0.z;
   @real@ e = cne0.w;
@@ -66,7 +71,7 @@ void main() {
             p = i - is;
             break;
           }
-          @real@ z2 = e + er2;
+          @real@ z2 = e + escape2;
           bool save = i == next_save || z2 < zs2;
           if (i == next_save) {
             next_save *= 2;
@@ -105,7 +110,7 @@ void main() {
 #endif
         z = csqr(z) + c;
       }
-      @real@ e4 = cmag2(z) - er2;
+      @real@ e4 = cmag2(z) - escape2;
       if (!(e4 <= 0.0)) {
         z = z0;
         dz = dz0;
@@ -119,7 +124,7 @@ void main() {
       dz = 2.0 * cmul(z, dz) + @vec2@(1.0, 0.0);
 #endif
       z = csqr(z) + c;
-      e = cmag2(z) - er2;
+      e = cmag2(z) - escape2;
     }
     n = inside ? -1.0 : n + @real@(i);
   }
