@@ -26,8 +26,23 @@ static int from_mpfr(mp_limb_t *out, int limbs, const mpfr_t x) {
   return sign;
 }
 
+// The MPFR numbers of a long orbit, all at prec bits.
+static mpfr_ptr mp_number(fixed_orbit *o, int i) {
+  mpfr_ptr all[] = {o->x, o->y, o->c_re, o->c_im, o->xx, o->yy, o->xy};
+  return i < (int)(sizeof all / sizeof all[0]) ? all[i] : nullptr;
+}
+
 void fixed_orbit_start(fixed_orbit *o, const mpfr_t c_re, const mpfr_t c_im, mpfr_prec_t prec) {
   o->limbs = 1 + (int)((prec + 64 + 63) / 64);
+  o->mp = o->limbs > FIXED_ORBIT_LIMBS;
+  if (o->mp) {
+    for (int i = 0; mpfr_ptr x = mp_number(o, i); ++i) mpfr_init2(x, prec);
+    mpfr_set_ui(o->x, 0, MPFR_RNDN);
+    mpfr_set_ui(o->y, 0, MPFR_RNDN);
+    mpfr_set(o->c_re, c_re, MPFR_RNDN);
+    mpfr_set(o->c_im, c_im, MPFR_RNDN);
+    return;
+  }
   o->store.assign((size_t)SLOTS * o->limbs, 0);
   o->sign[C_RE] = from_mpfr(slot(o, C_RE), o->limbs, c_re);
   o->sign[C_IM] = from_mpfr(slot(o, C_IM), o->limbs, c_im);
@@ -56,6 +71,13 @@ static bool top_bits(const mp_limb_t *m, int limbs, double *d, long *e) {
   return true;
 }
 
+void fixed_orbit_clear(fixed_orbit *o) {
+  if (o->mp)
+    for (int i = 0; mpfr_ptr x = mp_number(o, i); ++i) mpfr_clear(x);
+  o->mp = false;
+  o->store.clear();
+}
+
 static double to_double(const mp_limb_t *m, int limbs, int sign) {
   double d;
   long e;
@@ -72,11 +94,20 @@ static floatexp to_floatexp(const mp_limb_t *m, int limbs, int sign) {
 }
 
 void fixed_orbit_get(const fixed_orbit *o, double *re, double *im) {
+  if (o->mp) {
+    *re = mpfr_get_d(o->x, MPFR_RNDN);
+    *im = mpfr_get_d(o->y, MPFR_RNDN);
+    return;
+  }
   *re = to_double(slot(o, Z_RE), o->limbs, o->sign[Z_RE]);
   *im = to_double(slot(o, Z_IM), o->limbs, o->sign[Z_IM]);
 }
 
 void fixed_orbit_get_floatexp(const fixed_orbit *o, floatexp_complex *z) {
+  if (o->mp) {
+    *z = floatexp_complex_from_mpfr(o->x, o->y);
+    return;
+  }
   floatexp re = to_floatexp(slot(o, Z_RE), o->limbs, o->sign[Z_RE]);
   floatexp im = to_floatexp(slot(o, Z_IM), o->limbs, o->sign[Z_IM]);
   int e = re.e > im.e ? re.e : im.e;
@@ -117,7 +148,21 @@ static int signed_add(mp_limb_t *r, const mp_limb_t *a, int sa, const mp_limb_t 
   return sb;
 }
 
+// The MPFR step, in the order of the orbits before fixed point.
+static bool mp_step(fixed_orbit *o) {
+  if (mpfr_cmpabs_ui(o->x, 1UL << 31) >= 0 || mpfr_cmpabs_ui(o->y, 1UL << 31) >= 0) return false;
+  mpfr_sqr(o->xx, o->x, MPFR_RNDN);
+  mpfr_sqr(o->yy, o->y, MPFR_RNDN);
+  mpfr_mul(o->xy, o->x, o->y, MPFR_RNDN);
+  mpfr_sub(o->x, o->xx, o->yy, MPFR_RNDN);
+  mpfr_add(o->x, o->x, o->c_re, MPFR_RNDN);
+  mpfr_mul_2ui(o->y, o->xy, 1, MPFR_RNDN);
+  mpfr_add(o->y, o->y, o->c_im, MPFR_RNDN);
+  return true;
+}
+
 bool fixed_orbit_step(fixed_orbit *o) {
+  if (o->mp) return mp_step(o);
   const int n = o->limbs;
   mp_limb_t *x = slot(o, Z_RE), *y = slot(o, Z_IM);
   if (x[n - 1] >= ((mp_limb_t)1 << 31) || y[n - 1] >= ((mp_limb_t)1 << 31)) return false;

@@ -9,7 +9,11 @@
 // bits, the rounding lies below MPFR's at that precision wherever |Z| >= 2^-64, and the
 // iterates read out as the doubles nearest to them.
 //
-// Call order: fixed_orbit_start, then fixed_orbit_get and fixed_orbit_step in turn.
+// Past FIXED_ORBIT_LIMBS limbs MPFR is the faster again (its products compute only the
+// upper half that they keep), and the orbit iterates MPFR numbers at prec bits instead.
+//
+// Call order: fixed_orbit_start, then fixed_orbit_get and fixed_orbit_step in turn;
+// fixed_orbit_clear at the end.
 #pragma once
 #include <gmp.h>
 #include <mpfr.h>
@@ -18,7 +22,11 @@
 
 #include "perturb/floatexp.h"
 
+enum { FIXED_ORBIT_LIMBS = 20 };
+
 struct fixed_orbit {
+  bool mp;  // MPFR numbers: x, y the iterate, then c and the products
+  mpfr_t x, y, c_re, c_im, xx, yy, xy;
   int limbs;
   // c_re, c_im, z_re, z_im, then scratch, each `limbs` long; twice that for products.
   std::vector<mp_limb_t> store;
@@ -27,6 +35,7 @@ struct fixed_orbit {
 
 // Z_0 = 0 for c = (c_re, c_im), with fraction limbs enough for prec bits and 64 more.
 void fixed_orbit_start(fixed_orbit *o, const mpfr_t c_re, const mpfr_t c_im, mpfr_prec_t prec);
+void fixed_orbit_clear(fixed_orbit *o);
 // The current iterate as the nearest doubles.
 void fixed_orbit_get(const fixed_orbit *o, double *re, double *im);
 // The current iterate in extended range, each part rounded to a double's precision: tiny

@@ -284,6 +284,7 @@ bool fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, floatexp radius, unsigned pe
     found = found && !floatexp_less(reach, P::size(dc));
     settled = !floatexp_less(settle, P::size(change));
   }
+  fixed_orbit_clear(&c.f);
   if (!found || !settled) return false;
   f->slope = P::deriv_abs(d);
   mpfr_prec_t prec = 2 * mpfr_get_prec(cx);

@@ -23,6 +23,7 @@ void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, d
     if (end || k == max_iters || !fixed_orbit_step(&f)) {
       o->length = k;
       o->final = end || k < max_iters;
+      fixed_orbit_clear(&f);
       return;
     }
   }

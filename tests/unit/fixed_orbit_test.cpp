@@ -18,7 +18,8 @@ struct orbit_case {
 };
 
 // Points whose orbits stay near 0, return to it, creep out slowly, sit on the real axis,
-// or escape; the doubles of every iterate must be those of MPFR at 1000 bits.
+// or escape; the doubles of every iterate must be those of MPFR at 2000 bits, in fixed
+// point (300 bits) and past FIXED_ORBIT_LIMBS (1400 bits, in MPFR numbers).
 TEST(fixed_orbit, iterates_are_the_doubles_nearest_the_orbit) {
   const orbit_case cases[] = {
       {"0", "0", 50},
@@ -30,15 +31,18 @@ TEST(fixed_orbit, iterates_are_the_doubles_nearest_the_orbit) {
       {"-0.0494700290631040937516922267273536301187457124882248793181049402326421947726",
        "0.67478757584467536401139205313059765633477070682240348069799979479099419834", 3000},
   };
+  const mpfr_prec_t precisions[] = {300, 1400};
+  for (mpfr_prec_t prec : precisions)
   for (const orbit_case &c : cases) {
     mpfr_t cx, cy;
     mpfr_inits2(300, cx, cy, (mpfr_ptr)nullptr);
     mpfr_set_str(cx, c.re, 10, MPFR_RNDN);
     mpfr_set_str(cy, c.im, 10, MPFR_RNDN);
     fixed_orbit f;
-    fixed_orbit_start(&f, cx, cy, 300);
+    fixed_orbit_start(&f, cx, cy, prec);
+    EXPECT_EQ(f.mp, prec > 1000);
     mp_orbit m;
-    mp_orbit_init(&m, cx, cy, 1000);
+    mp_orbit_init(&m, cx, cy, 2000);
     double re, im;
     fixed_orbit_get(&f, &re, &im);
     EXPECT_EQ(re, 0.0);
@@ -47,12 +51,15 @@ TEST(fixed_orbit, iterates_are_the_doubles_nearest_the_orbit) {
     for (; k <= c.iters; ++k) {
       if (!fixed_orbit_step(&f)) break;
       fixed_orbit_get(&f, &re, &im);
-      ASSERT_EQ(re, mpfr_get_d(m.z_re, MPFR_RNDN)) << c.re << " " << c.im << " at " << k;
-      ASSERT_EQ(im, mpfr_get_d(m.z_im, MPFR_RNDN)) << c.re << " " << c.im << " at " << k;
+      ASSERT_EQ(re, mpfr_get_d(m.z_re, MPFR_RNDN)) << c.re << " " << c.im << " at " << k
+                                                    << ", " << prec << " bits";
+      ASSERT_EQ(im, mpfr_get_d(m.z_im, MPFR_RNDN)) << c.re << " " << c.im << " at " << k
+                                                    << ", " << prec << " bits";
       if (!(re * re + im * im < 1e12)) break;
       mp_orbit_step(&m);
     }
     mp_orbit_clear(&m);
+    fixed_orbit_clear(&f);
     mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
   }
 }
@@ -85,27 +92,32 @@ TEST(fixed_orbit, read_out_rounds_to_nearest) {
     EXPECT_EQ(re, c.nearest) << c.re;
     EXPECT_EQ(re, mpfr_get_d(cx, MPFR_RNDN)) << c.re;
     EXPECT_EQ(im, 0.0);
+    fixed_orbit_clear(&f);
     mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
   }
 }
 
 // c = 50000: z_2 = 2.5e9 + 5e4 is past 2^31, so the step after it is refused and the
-// iterate stays readable.
+// iterate stays readable, in fixed point and in MPFR numbers alike.
 TEST(fixed_orbit, refuses_the_step_the_integer_limb_cannot_hold) {
-  mpfr_t cx, cy;
-  mpfr_inits2(100, cx, cy, (mpfr_ptr)nullptr);
-  mpfr_set_ui(cx, 50000, MPFR_RNDN);
-  mpfr_set_ui(cy, 0, MPFR_RNDN);
-  fixed_orbit f;
-  fixed_orbit_start(&f, cx, cy, 100);
-  ASSERT_TRUE(fixed_orbit_step(&f));
-  ASSERT_TRUE(fixed_orbit_step(&f));
-  EXPECT_FALSE(fixed_orbit_step(&f));
-  double re, im;
-  fixed_orbit_get(&f, &re, &im);
-  EXPECT_EQ(re, 50000.0 * 50000.0 + 50000.0);
-  EXPECT_EQ(im, 0.0);
-  mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
+  const mpfr_prec_t precisions[] = {100, 1400};
+  for (mpfr_prec_t prec : precisions) {
+    mpfr_t cx, cy;
+    mpfr_inits2(100, cx, cy, (mpfr_ptr)nullptr);
+    mpfr_set_ui(cx, 50000, MPFR_RNDN);
+    mpfr_set_ui(cy, 0, MPFR_RNDN);
+    fixed_orbit f;
+    fixed_orbit_start(&f, cx, cy, prec);
+    ASSERT_TRUE(fixed_orbit_step(&f)) << prec;
+    ASSERT_TRUE(fixed_orbit_step(&f)) << prec;
+    EXPECT_FALSE(fixed_orbit_step(&f)) << prec;
+    double re, im;
+    fixed_orbit_get(&f, &re, &im);
+    EXPECT_EQ(re, 50000.0 * 50000.0 + 50000.0) << prec;
+    EXPECT_EQ(im, 0.0) << prec;
+    fixed_orbit_clear(&f);
+    mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
+  }
 }
 
 }  // namespace
