@@ -1,6 +1,6 @@
 // The perturbation passes: the first pass of a render puts its reference on a nucleus
-// near the centre (found in doubles on the rebasing path, in MPFR where that fails and on
-// the others); every pass runs the perturbed stages against the newest reference;
+// near the centre (found by perturbation on the rebasing path, in MPFR where that fails
+// and on the others); every pass runs the perturbed stages against the newest reference;
 // a finished pass is judged by the glitch search, which may add a reference and ask
 // for another pass over the glitched pixels.
 #include <cstdlib>
@@ -55,7 +55,6 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
     fitted = true;
     period = r->first_fit.period;
   } else if (render_fpxx_rebasing(p)) {
-    centre_pixel(p, cx, cy);
     fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, RENDER_BOX_PERIOD_LIMIT);
     period = r->first_fit.period;
   } else {
