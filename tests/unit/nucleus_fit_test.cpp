@@ -13,6 +13,7 @@
 #include "app/log.h"
 #include "parse/parse.h"
 #include "support/fixtures.h"
+#include "support/kfr_1e50.h"
 #include "view/view.h"
 #include "support/mp_iterate.h"
 
@@ -106,11 +107,7 @@ TEST(nucleus_fit, deep_minibrot_within_the_offsets_rounding) {
   mpfr_t cx, cy, r, nx, ny, size;
   mpfr_inits2(200, cx, cy, r, nx, ny, (mpfr_ptr)nullptr);
   mpfr_init2(size, 53);
-  mpfr_set_str(cx, "-4.9470029063104093751692226727353630118745712488224879316e-02", 10,
-               MPFR_RNDN);
-  mpfr_set_str(cy, "6.7478757584467536401139205313059765633477070682240348072e-01", 10,
-               MPFR_RNDN);
-  mpfr_set_str(r, "2e-50", 10, MPFR_RNDN);
+  kfr_1e50_box(cx, cy, r);
   mpfr_set(nx, cx, MPFR_RNDN);
   mpfr_set(ny, cy, MPFR_RNDN);
   const unsigned period = 86614;

@@ -9,6 +9,7 @@
 #include "app/log.h"
 #include "parse/parse.h"
 #include "support/fixtures.h"
+#include "support/kfr_1e50.h"
 #include "support/mp_iterate.h"
 #include "view/view.h"
 
@@ -288,11 +289,7 @@ TEST(nucleus, a_minibrot_below_the_starting_precision_is_refined_where_it_resolv
   mpfr_t cx, cy, r, size;
   mpfr_inits2(200, cx, cy, r, (mpfr_ptr)0);
   mpfr_init2(size, 53);
-  mpfr_set_str(cx, "-4.9470029063104093751692226727353630118745712488224879316e-02", 10,
-               MPFR_RNDN);
-  mpfr_set_str(cy, "6.7478757584467536401139205313059765633477070682240348072e-01", 10,
-               MPFR_RNDN);
-  mpfr_set_str(r, "2e-50", 10, MPFR_RNDN);
+  kfr_1e50_box(cx, cy, r);
   const unsigned period = box_period(cx, cy, r, 100000);
   ASSERT_EQ(period, 86614u);
   ASSERT_TRUE(nucleus_refine(period, cx, cy, size));
