@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "parse/parse.h"
 #include "perturb/bla.h"
 #include "perturb/nucleus.h"

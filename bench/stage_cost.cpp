@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/headless.h"
-#include "app/process.h"
+#include "base/process.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 #include "perturb/fpxx_bla.h"

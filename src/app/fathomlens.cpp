@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "app/huge_pages.h"
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
 #include "app/platform.h"
@@ -15,6 +15,7 @@
 #include "parse/parse.h"
 #include "render/reference_ahead.h"
 #include "render/render.h"
+#include "render/report.h"
 
 // The view of the run: --view, or the default (-0.75 + 0i, radius 2).
 static void starting_view(const options *o, render_params *params) {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "gpu/gl.h"
 
 static bool has_word(const char *list, const char *word) {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "app/window.h"
 
 struct platform_backend {

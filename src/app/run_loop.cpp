@@ -5,11 +5,12 @@
 
 #include <unistd.h>
 
-#include "app/fl_assert.h"
+#include "base/fl_assert.h"
 #include "app/input.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/window.h"
 #include "output/output_name.h"
+#include "gpu/picture_read.h"
 #include "output/record.h"
 #include "view/interact.h"
 #include "view/tiling.h"
@@ -83,8 +84,12 @@ static bool save(run_state *s, int frame, int column, int row) {
   bool drawn = r->done && r->on_screen;
   if (!drawn) render_draw(r, p, true);
   record_format format = s->opt->png ? RECORD_PNG : RECORD_PPM;
-  bool ok = record_write(&s->writer, render_picture(r), name, format, p->width, p->height,
-                         &p->view);
+  unsigned char *rows = record_buffer(&s->writer, p->width, p->height, name);
+  bool ok = rows && picture_read(render_picture(r), p->width, p->height, rows, name);
+  if (ok) {
+    picture shown = {rows, p->width, p->height, &p->view};
+    ok = record_write(&shown, name, format);
+  }
   if (!r->done && r->on_screen) render_draw(r, p, false);
   free(name);
   return ok;

@@ -2,10 +2,7 @@
 # unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
 set(CORE_SOURCES
   huge_pages.cpp
-  log.cpp
-  process.cpp
   startup.cpp
-  timer.cpp
 )
 set(GL_SOURCES
   headless.cpp

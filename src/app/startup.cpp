@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "output/output_name.h"
 #include "parse/parse.h"
 #include "view/view.h"

@@ -1,7 +1,7 @@
 #include "app/window.h"
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "gpu/gl.h"
 
 GLFWwindow *open_gl_window(unsigned level, int major, int minor, int width, int height) {

@@ -1,6 +1,6 @@
 #include "gpu/direct_unescaped.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"

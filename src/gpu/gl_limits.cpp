@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/log.h"
+#include "base/log.h"
 
 void gl_limits_query(gl_limits *l) {
   *l = gl_limits();

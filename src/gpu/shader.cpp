@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "glsl_sources.h"
 #include "gpu/stage.h"
 

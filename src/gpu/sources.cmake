@@ -10,6 +10,7 @@ set(GL_SOURCES
   fp32_fillc.cpp
   gl_limits.cpp
   ida_read.cpp
+  picture_read.cpp
   shader.cpp
   stage.cpp
   sweep.cpp

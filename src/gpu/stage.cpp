@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/process.h"
+#include "base/process.h"
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 

@@ -1,4 +1,4 @@
-// A picture read back from the window, as the image writers get it.
+// A finished picture, as the image writers get it.
 #pragma once
 #include <mpfr.h>
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <png.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "output/picture.h"
 
 // libpng reports failures by a long jump back into encode (set up by setjmp there);

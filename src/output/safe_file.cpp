@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 // Suffixes tried before a save gives up on finding a free name.
 enum { SUFFIX_MAX = 9999 };

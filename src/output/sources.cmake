@@ -4,8 +4,8 @@ set(CORE_SOURCES
   output_name.cpp
   png_write.cpp
   ppm_write.cpp
+  record.cpp
   safe_file.cpp
 )
 set(GL_SOURCES
-  record.cpp
 )

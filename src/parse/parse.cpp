@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/fl_assert.h"
-#include "app/log.h"
+#include "base/fl_assert.h"
+#include "base/log.h"
 #include "parse/parse_gif.h"
 #include "parse/parse_kfr.h"
 #include "parse/parse_mdz_center.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 
 // Offsets within the data of a sub-block that holds a Fractint record.
 enum {

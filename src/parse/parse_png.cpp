@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "parse/parse.h"
 
 static const unsigned char png_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};

@@ -1,7 +1,7 @@
 #include "parse/parse_ppar_corners.h"
 
 
-#include "app/log.h"
+#include "base/log.h"
 #include "parse/parse.h"
 #include "parse/parse_ppar_entry.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "parse/parse.h"
 
 static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"

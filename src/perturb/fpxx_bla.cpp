@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"

@@ -1,6 +1,6 @@
 #include "perturb/fpxx_frame.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 void fpxx_offset(const char *prefix, const view *v, const complex_mp *ref, double offset[2]) {
   mpfr_t dx, dy;

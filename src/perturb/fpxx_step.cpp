@@ -1,7 +1,7 @@
 #include "perturb/fpxx_step.h"
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "view/view.h"
 
 // Descending by iteration value; a NaN value sorts last so that the order stays total.

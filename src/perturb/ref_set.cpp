@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/log.h"
+#include "base/log.h"
 
 ref_set *ref_set_new() {
   ref_set *set = (ref_set *)malloc(sizeof *set);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/log.h"
+#include "base/log.h"
 
 // Acceptance: |C'| r^3 < 1e-20 |A'| r, and the reference still near the set.
 static const double series_rho_limit = 1e-40;

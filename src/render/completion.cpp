@@ -1,6 +1,6 @@
 #include "render/completion.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 static void log_state(const char *what, const completion *c) {
   log_message(LOG_DEBUG, "%s: %d %d %d %d %s\n", what, c->active, c->progress_total,

@@ -1,6 +1,6 @@
 #include "render/render_params.h"
 
-#include "app/process.h"
+#include "base/process.h"
 #include "view/view.h"
 
 void render_params_init(render_params *p) {

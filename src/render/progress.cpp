@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "app/log.h"
+#include "base/log.h"
+#include "render/report.h"
 
 bool progress_due(double seconds, double *last_line) {
   if (!(seconds >= PROGRESS_DELAY)) return false;

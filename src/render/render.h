@@ -11,7 +11,7 @@
 // Call order: render_init once the GL context is current; render_update and
 // render_display on every turn; render_destroy before the window closes.
 #pragma once
-#include "app/timer.h"
+#include "base/timer.h"
 #include "gpu/gl_limits.h"
 #include "gpu/sweep.h"
 #include "gpu/direct_escaped.h"

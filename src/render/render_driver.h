@@ -6,8 +6,9 @@
 // name the log gives it, the iterations of one step, the start of its pass (after the
 // coordinate fill), the three operations of a step, and the judging of a finished pass.
 #pragma once
-#include "app/log.h"
+#include "base/log.h"
 #include "render/render.h"
+#include "render/report.h"
 
 // The figures of a finished image, read from the ida texture bound on unit 0 (passes
 // left 0 for the caller), and the status they give.

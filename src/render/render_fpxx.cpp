@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "gpu/ida_read.h"
 #include "gpu/shader.h"
 #include "perturb/find_ref.h"

@@ -1,6 +1,6 @@
 // The method table and the fp32 and fp64 passes: one sequence (fill, init, then steps
 // until the points are done) on the stages of the method's precision.
-#include "app/process.h"
+#include "base/process.h"
 #include "gpu/shader.h"
 #include "render/render_driver.h"
 

@@ -4,6 +4,7 @@ set(CORE_SOURCES
   completion.cpp
   params.cpp
   progress.cpp
+  report.cpp
 )
 set(GL_SOURCES
   reference_ahead.cpp

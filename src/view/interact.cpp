@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "view/view.h"
 
 void interact_start(interact *s, int width, int height, const view *v, double weight,

@@ -1,6 +1,6 @@
 #include "view/tiling.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "view/view.h"
 
 void tiling_start(tiling *t, int columns, int rows, int width, int height, const view *v) {

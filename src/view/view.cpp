@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/fl_assert.h"
+#include "base/fl_assert.h"
 
 void view_init(view *v) { mpfr_inits2(53, v->re, v->im, v->radius, (mpfr_ptr)nullptr); }
 

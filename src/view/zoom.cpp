@@ -1,6 +1,6 @@
 #include "view/zoom.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 void zoom_start(zoom *z, int frames, const mpfr_t center_re, const mpfr_t center_im) {
   view_init(&z->view);

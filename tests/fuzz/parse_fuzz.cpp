@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "parse/parse.h"
 #include "parse/parse_ppar_entry.h"
 

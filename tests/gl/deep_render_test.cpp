@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "perturb/nucleus.h"
 #include "perturb/ref_set.h"
 #include "render/render_driver.h"

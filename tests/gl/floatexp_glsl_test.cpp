@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process.h"
+#include "base/process.h"
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"

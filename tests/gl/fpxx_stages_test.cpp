@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process.h"
+#include "base/process.h"
 #include "gpu/fp32_fillc.h"
 #include "gpu/gl_limits.h"
 #include "gpu/shader.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "gpu/gl_limits.h"
 #include "render/render_driver.h"
 #include "support/gl_retry.h"

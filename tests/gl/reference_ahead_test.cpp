@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "parse/parse.h"
 #include "render/render_driver.h"
 #include "support/fixtures.h"

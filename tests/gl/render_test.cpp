@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "perturb/find_ref.h"
 #include "perturb/ref_set.h"
 #include "support/capture.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "gpu/fp32_fillc.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/process.h"
+#include "base/process.h"
 
 inline std::string capture_read_all(FILE *f) {
   std::string s;

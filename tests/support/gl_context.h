@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "app/headless.h"
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "app/window.h"
 #include "gpu/gl.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "support/mp.h"
 
 TEST(glitch, candidates_worst_first) {

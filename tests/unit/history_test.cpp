@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "support/capture.h"
 #include "view/interact.h"
 

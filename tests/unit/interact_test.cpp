@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "support/capture.h"
 #include "support/mp.h"
 #include "view/view.h"

@@ -1,5 +1,6 @@
 // The log's level filter and prefixes, MPFR formatting, and the report line.
-#include "app/log.h"
+#include "base/log.h"
+#include "render/report.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>

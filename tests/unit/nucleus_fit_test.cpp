@@ -10,7 +10,7 @@
 #include "perturb/nucleus.h"
 #include "perturb/ref_orbit.h"
 #include "perturb/ref_orbit_deep.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "parse/parse.h"
 #include "support/fixtures.h"
 #include "support/kfr_1e50.h"

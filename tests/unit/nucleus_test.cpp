@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "parse/parse.h"
 #include "support/fixtures.h"
 #include "support/kfr_1e50.h"

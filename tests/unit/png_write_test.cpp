@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "output/picture.h"
 #include "parse/parse.h"
 #include "support/capture.h"

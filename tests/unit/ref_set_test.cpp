@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 
 // Sets x to a decimal string at prec bits.
 static void set_str(mpfr_t x, const char *s, mpfr_prec_t prec) {

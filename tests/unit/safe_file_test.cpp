@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "output/safe_file.h"
 #include "support/capture.h"
 #include "support/run.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "support/capture.h"
 #include "support/mp.h"
 #include "view/view.h"

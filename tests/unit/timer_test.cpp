@@ -1,5 +1,5 @@
 // The accumulating stopwatch: what start, stop and reset add to the total.
-#include "app/timer.h"
+#include "base/timer.h"
 
 #include <gtest/gtest.h>
 

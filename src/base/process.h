@@ -1,7 +1,7 @@
 // Process-wide values. Each is set once at start-up by the program entry and read
 // everywhere else; they are all defined together in process.cpp.
 //
-//   log_level, log_target  the log threshold and stream (see app/log.h)
+//   log_level, log_target  the log threshold and stream (see base/log.h)
 //   fp64_supported         the GL context is OpenGL 4.1: double-precision
 //                          shaders exist and the fp64 and fpxx methods are available
 //   de_enabled             distance estimation (--de / --no-de): decides the DE define

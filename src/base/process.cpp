@@ -1,5 +1,5 @@
 // The one place where the program's mutable process-wide state lives.
-#include "app/process.h"
+#include "base/process.h"
 
 unsigned log_level = 4;  // notice, until the command line has been parsed
 FILE *log_target = nullptr;  // standard error from the start of main()
