@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
   mpfr_set_str(r, argv[3], 10, MPFR_RNDN);
   mpfr_prec_t prec = 64 - mpfr_get_exp(r) + 2 * (mpfr_prec_t)std::log2((double)h + 1);
   mpfr_t cx, cy, x, y, xx, yy, xy;
-  mpfr_inits2(prec, cx, cy, x, y, xx, yy, xy, (mpfr_ptr)nullptr);
+  mpfr_inits2(prec, cx, cy, x, y, xx, yy, xy, (mpfr_ptr) nullptr);
   mpfr_set_str(cx, argv[1], 10, MPFR_RNDN);
   mpfr_set_str(cy, argv[2], 10, MPFR_RNDN);
   mpfr_set_ui(x, 0, MPFR_RNDN);
@@ -117,7 +117,8 @@ int main(int argc, char **argv) {
           ++n;
           break;
         }
-        if (std::abs(full.real()) + std::abs(full.imag()) < std::abs(z.real()) + std::abs(z.imag())) {
+        if (std::abs(full.real()) + std::abs(full.imag()) <
+            std::abs(z.real()) + std::abs(z.imag())) {
           z = full;
           m = 0;
         }
@@ -147,6 +148,6 @@ int main(int argc, char **argv) {
   fprintf(f, "P6\n%d %d\n255\n", w, h);
   fwrite(rgb.data(), 1, rgb.size(), f);
   fclose(f);
-  mpfr_clears(r, cx, cy, x, y, xx, yy, xy, (mpfr_ptr)nullptr);
+  mpfr_clears(r, cx, cy, x, y, xx, yy, xy, (mpfr_ptr) nullptr);
   return 0;
 }

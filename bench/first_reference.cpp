@@ -2,8 +2,8 @@
 // and the nucleus refinement that place the first reference, then the reference orbit
 // and its approximation table, for the views of parameter files at a given image size
 // (the box and the reference as the renderer chooses them, the orbit as the double path
-// takes it: views past the double range end theirs there only at the longest orbit). Prints the median of RUNS
-// runs of each part, in seconds.
+// takes it: views past the double range end theirs there only at the longest orbit). Prints the
+// median of RUNS runs of each part, in seconds.
 //
 //   first_reference WxH RUNS FILE...
 // (built and run by bench/first-reference.sh)
@@ -23,8 +23,7 @@
 #include "view/view.h"
 
 static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 static double median(std::vector<double> t) {
@@ -34,8 +33,7 @@ static double median(std::vector<double> t) {
 
 int main(int argc, char **argv) {
   int w = 0, h = 0;
-  if (argc < 4 || sscanf(argv[1], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 ||
-      atoi(argv[2]) <= 0) {
+  if (argc < 4 || sscanf(argv[1], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 || atoi(argv[2]) <= 0) {
     fprintf(stderr, "usage: first_reference WxH RUNS FILE...\n");
     return 2;
   }
@@ -44,8 +42,8 @@ int main(int argc, char **argv) {
   log_level = LOG_WARN;
   // The renderer's escape radius and its longest orbit.
   const double er2 = 524288.0 * std::log(2.0);
-  printf("%-44s %7s %6s %8s %8s %8s %8s %8s\n", "view", "period", "bits", "orbit", "box",
-         "refine", "orbit s", "table s");
+  printf("%-44s %7s %6s %8s %8s %8s %8s %8s\n", "view", "period", "bits", "orbit", "box", "refine",
+         "orbit s", "table s");
   for (int a = 3; a < argc; ++a) {
     view v;
     view_init(&v);
@@ -79,8 +77,8 @@ int main(int argc, char **argv) {
       mpfr_clears(cx, cy, size, (mpfr_ptr)0);
     }
     const char *name = strrchr(argv[a], '/') ? strrchr(argv[a], '/') + 1 : argv[a];
-    printf("%-44s %7u %6ld %8d %8.3f %8.3f %8.3f %8.3f\n", name, period, bits, length,
-           median(box), median(refine), median(orbit), median(table));
+    printf("%-44s %7u %6ld %8d %8.3f %8.3f %8.3f %8.3f\n", name, period, bits, length, median(box),
+           median(refine), median(orbit), median(table));
     view_clear(&v);
   }
   return 0;

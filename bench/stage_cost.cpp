@@ -83,8 +83,8 @@ int main(int argc, char **argv) {
   glGenBuffers(2, buffers);
   for (GLuint b : buffers) {
     glBindBuffer(GL_ARRAY_BUFFER, b);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)count * point_layout_of(POINTS_FPXX).stride,
-                 nullptr, GL_DYNAMIC_COPY);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)count * point_layout_of(POINTS_FPXX).stride, nullptr,
+                 GL_DYNAMIC_COPY);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glGenQueries(1, &query);

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "app/huge_pages.h"
-#include "base/log.h"
-#include "base/process.h"
+#include "app/platform.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
-#include "app/platform.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "gpu/gl_limits.h"
 #include "parse/parse.h"
 #include "render/reference_ahead.h"
@@ -52,8 +52,9 @@ static bool load_view_file(const char *filename, const char *entry, render_param
 static void choose_pipeline(pipeline_choice choice) {
   bool available = gl_has_compute();
   if (choice == PIPELINE_COMPUTE && !available)
-    log_message(LOG_WARN, "--pipeline compute: this OpenGL context has no compute shaders "
-                          "(OpenGL 4.3): using feedback\n");
+    log_message(LOG_WARN,
+                "--pipeline compute: this OpenGL context has no compute shaders "
+                "(OpenGL 4.3): using feedback\n");
   compute_pipeline = available && choice != PIPELINE_FEEDBACK;
   log_message(LOG_INFO, "pipeline: %s\n", compute_pipeline ? "compute" : "feedback");
 }

@@ -16,10 +16,14 @@ static bool has_word(const char *list, const char *word) {
 }
 
 static EGLContext create_context(EGLDisplay display, EGLConfig config, int major, int minor) {
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, major,
-                               EGL_CONTEXT_MINOR_VERSION, minor,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                               EGL_CONTEXT_OPENGL_FORWARD_COMPATIBLE, EGL_TRUE,
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               major,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               minor,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_CONTEXT_OPENGL_FORWARD_COMPATIBLE,
+                               EGL_TRUE,
                                EGL_NONE};
   return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
 }
@@ -40,9 +44,16 @@ static void release(headless *h) {
 // default order puts deeper ones first, whose read-back would round differently);
 // one with 8 bits of alpha, as a window's, when there is one.
 static bool choose_config(EGLDisplay display, EGLConfig *chosen) {
-  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                               EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                               EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+  const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                               EGL_PBUFFER_BIT,
+                               EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_BIT,
+                               EGL_RED_SIZE,
+                               8,
+                               EGL_GREEN_SIZE,
+                               8,
+                               EGL_BLUE_SIZE,
+                               8,
                                EGL_NONE};
   EGLConfig configs[256];
   EGLint count = 0;
@@ -74,8 +85,8 @@ static bool make_current(headless *h, int width, int height, bool want_fp64) {
   const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
   h->surface = eglCreatePbufferSurface(h->display, config, size);
   if (h->surface == EGL_NO_SURFACE) {
-    log_message(LOG_ERROR, "couldn't create a %dx%d EGL pbuffer (EGL error 0x%x)\n", width,
-                height, (unsigned)eglGetError());
+    log_message(LOG_ERROR, "couldn't create a %dx%d EGL pbuffer (EGL error 0x%x)\n", width, height,
+                (unsigned)eglGetError());
     release(h);
     return false;
   }
@@ -129,10 +140,10 @@ bool headless_open(headless *h, int width, int height, bool want_fp64) {
   const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   bool ok = false;
   if (has_word(client, "EGL_MESA_platform_surfaceless"))
-    ok = try_display(h, "surfaceless",
-                     eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                           nullptr),
-                     width, height, want_fp64);
+    ok = try_display(
+        h, "surfaceless",
+        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr), width,
+        height, want_fp64);
   if (!ok && has_word(client, "EGL_EXT_platform_device"))
     ok = try_devices(h, width, height, want_fp64);
   if (!ok) {
@@ -147,8 +158,7 @@ bool headless_open(headless *h, int width, int height, bool want_fp64) {
   // no GLX display. Only a failure before that point leaves GL unusable.
   GLenum loaded = glewInit();
   if (loaded != GLEW_OK && loaded != GLEW_ERROR_NO_GLX_DISPLAY) {
-    log_message(LOG_FATAL, "couldn't load OpenGL entry points (GLEW error %u)\n",
-                (unsigned)loaded);
+    log_message(LOG_FATAL, "couldn't load OpenGL entry points (GLEW error %u)\n", (unsigned)loaded);
     release(h);
     return false;
   }

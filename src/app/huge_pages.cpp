@@ -28,8 +28,7 @@ huge_pages_plan_kind huge_pages_plan(const char *mode, const char *tunables, con
   if (strstr(mode, "[always]")) return HUGE_PAGES_ON;
   if (!strstr(mode, "[madvise]")) return HUGE_PAGES_OFF;
   if (const char *value = tunable_value(tunables, HUGETLB))
-    return value[0] == '0' || value[0] == ':' || value[0] == '\0' ? HUGE_PAGES_OFF
-                                                                  : HUGE_PAGES_ON;
+    return value[0] == '0' || value[0] == ':' || value[0] == '\0' ? HUGE_PAGES_OFF : HUGE_PAGES_ON;
   if (preload && strstr(preload, "vgpreload")) return HUGE_PAGES_OFF;
   bool has_own = tunables && tunables[0];
   int n = snprintf(merged, size, "%s%s%s1", has_own ? tunables : "", has_own ? ":" : "", HUGETLB);

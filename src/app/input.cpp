@@ -1,8 +1,6 @@
 #include "app/input.h"
 
-static interact *nav_of(GLFWwindow *window) {
-  return (interact *)glfwGetWindowUserPointer(window);
-}
+static interact *nav_of(GLFWwindow *window) { return (interact *)glfwGetWindowUserPointer(window); }
 
 static void on_key(GLFWwindow *window, int key, int scancode, int action, int mods) {
   if (action != GLFW_PRESS) return;
@@ -87,21 +85,22 @@ int input_scroll_action(double yoffset) {
 }
 
 void input_print_keys(FILE *out) {
-  fputs("keys:\n"
-        "  left click, wheel forward    zoom in about the cursor\n"
-        "  right click, wheel backward  zoom out about the cursor\n"
-        "  middle click                 centre on the cursor\n"
-        "  Page Up, Page Down           zoom in, out about the centre\n"
-        "  arrow keys                   move the view by 10 pixels\n"
-        "  Shift, Ctrl, both            zoom and move steps of 5, 10, 50\n"
-        "  Backspace                    previous view\n"
-        "  Home                         start view\n"
-        "  1 ... 9, 0                   boundary weight -4 ... 4, and 5\n"
-        "  E                            toggle glitch highlighting\n"
-        "  S                            save the picture\n"
-        "  C                            print the view as --view X Y R and copy it\n"
-        "  F11                          toggle full screen\n"
-        "  H                            this list\n"
-        "  Q, Escape                    quit\n",
-        out);
+  fputs(
+      "keys:\n"
+      "  left click, wheel forward    zoom in about the cursor\n"
+      "  right click, wheel backward  zoom out about the cursor\n"
+      "  middle click                 centre on the cursor\n"
+      "  Page Up, Page Down           zoom in, out about the centre\n"
+      "  arrow keys                   move the view by 10 pixels\n"
+      "  Shift, Ctrl, both            zoom and move steps of 5, 10, 50\n"
+      "  Backspace                    previous view\n"
+      "  Home                         start view\n"
+      "  1 ... 9, 0                   boundary weight -4 ... 4, and 5\n"
+      "  E                            toggle glitch highlighting\n"
+      "  S                            save the picture\n"
+      "  C                            print the view as --view X Y R and copy it\n"
+      "  F11                          toggle full screen\n"
+      "  H                            this list\n"
+      "  Q, Escape                    quit\n",
+      out);
 }

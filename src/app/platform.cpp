@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "app/window.h"
 #include "base/log.h"
 #include "base/process.h"
-#include "app/window.h"
 
 struct platform_backend {
   void (*events)(platform *p, bool wait);
@@ -26,9 +26,8 @@ static void window_request_close(platform *p) { glfwSetWindowShouldClose(p->wind
 static void window_present(platform *p) { glfwSwapBuffers(p->window); }
 static void window_close(platform *p) { glfwTerminate(); }
 
-static const platform_backend window_backend = {window_events, window_closing,
-                                                window_request_close, window_present,
-                                                window_close};
+static const platform_backend window_backend = {window_events, window_closing, window_request_close,
+                                                window_present, window_close};
 
 static void headless_events(platform *p, bool wait) {}
 static bool headless_closing(const platform *p) { return p->closing; }
@@ -67,16 +66,19 @@ bool platform_open(platform *p, bool needs_window, int width, int height) {
   if (!why) why = "no reason given";
   if (needs_window) {
     if (no_display)
-      log_message(LOG_FATAL, "interactive runs need a display, and DISPLAY is not set: "
-                             "render with --one-shot, --tile or --zoom instead\n");
+      log_message(LOG_FATAL,
+                  "interactive runs need a display, and DISPLAY is not set: "
+                  "render with --one-shot, --tile or --zoom instead\n");
     else
-      log_message(LOG_FATAL, "interactive runs need a display, and %s cannot be opened (%s): "
-                             "render with --one-shot, --tile or --zoom instead\n",
+      log_message(LOG_FATAL,
+                  "interactive runs need a display, and %s cannot be opened (%s): "
+                  "render with --one-shot, --tile or --zoom instead\n",
                   display, why);
     return false;
   }
   if (!no_display)
-    log_message(LOG_NOTICE, "couldn't open the display %s (%s): rendering headless\n", display, why);
+    log_message(LOG_NOTICE, "couldn't open the display %s (%s): rendering headless\n", display,
+                why);
   return open_headless(p, width, height);
 }
 

@@ -5,12 +5,12 @@
 
 #include <unistd.h>
 
-#include "base/fl_assert.h"
 #include "app/input.h"
-#include "base/log.h"
 #include "app/window.h"
-#include "output/output_name.h"
+#include "base/fl_assert.h"
+#include "base/log.h"
 #include "gpu/picture_read.h"
+#include "output/output_name.h"
 #include "output/record.h"
 #include "view/interact.h"
 #include "view/tiling.h"
@@ -21,7 +21,12 @@
 // one picture, the tiles of one picture, the frames of a zoom, or the tiles of every
 // frame of a zoom.
 enum run_mode {
-  RUN_OVERHEAD, RUN_INTERACTIVE, RUN_ONE_SHOT, RUN_TILES, RUN_FRAMES, RUN_FRAMES_OF_TILES
+  RUN_OVERHEAD,
+  RUN_INTERACTIVE,
+  RUN_ONE_SHOT,
+  RUN_TILES,
+  RUN_FRAMES,
+  RUN_FRAMES_OF_TILES
 };
 
 static run_mode run_mode_of(const options *o) {
@@ -49,8 +54,8 @@ struct run_state {
   bool tiling_active;  // tiles holds numbers that tiling_end must release
   timer *tile_timer;
   double tile_budget;
-  int failed_saves;     // of one-shot, tile and zoom runs: their files are the product
-  int unfinished_tiles;  // saved as they stood when the time cap ended them
+  int failed_saves;       // of one-shot, tile and zoom runs: their files are the product
+  int unfinished_tiles;   // saved as they stood when the time cap ended them
   window_place windowed;  // interactive: the window's place before full screen
   char title[256];        // interactive: the window title last set
 };
@@ -109,9 +114,7 @@ static bool framed(const run_state *s) {
   return s->mode == RUN_FRAMES || s->mode == RUN_FRAMES_OF_TILES;
 }
 
-static void set_tile_view(run_state *s) {
-  render_params_set_view(s->params, &s->tiles.tile);
-}
+static void set_tile_view(run_state *s) { render_params_set_view(s->params, &s->tiles.tile); }
 
 static void start_tiles(run_state *s) {
   const render_params *p = s->params;
@@ -314,7 +317,8 @@ static bool take_navigation(run_state *s) {
 // deep to render), 2 when all were saved but the time cap cut a tile short, 0 otherwise.
 static int run_status(const run_state *s) {
   if (s->failed_saves)
-    log_message(LOG_ERROR, "%d file%s not saved\n", s->failed_saves, s->failed_saves == 1 ? "" : "s");
+    log_message(LOG_ERROR, "%d file%s not saved\n", s->failed_saves,
+                s->failed_saves == 1 ? "" : "s");
   if (s->unfinished_tiles)
     log_message(LOG_ERROR, "%d tile%s saved unfinished\n", s->unfinished_tiles,
                 s->unfinished_tiles == 1 ? "" : "s");

@@ -83,16 +83,46 @@ static bool read_dimensions(const char *option, const char *value, int *w, int *
 // a bad one itself.
 typedef bool (*option_handler)(options *o, char **values);
 
-static bool set_de(options *o, char **) { o->de = true; return true; }
-static bool set_no_de(options *o, char **) { o->de = false; return true; }
-static bool set_no_approx(options *o, char **) { o->approx = false; return true; }
-static bool set_series(options *o, char **) { o->series = true; return true; }
-static bool set_glitch(options *o, char **) { o->show_glitches = true; return true; }
-static bool set_no_glitch(options *o, char **) { o->show_glitches = false; return true; }
-static bool set_interactive(options *o, char **) { o->interactive = true; return true; }
-static bool set_one_shot(options *o, char **) { o->one_shot = true; return true; }
-static bool set_overhead(options *o, char **) { o->overhead = true; return true; }
-static bool set_png(options *o, char **) { o->png = true; return true; }
+static bool set_de(options *o, char **) {
+  o->de = true;
+  return true;
+}
+static bool set_no_de(options *o, char **) {
+  o->de = false;
+  return true;
+}
+static bool set_no_approx(options *o, char **) {
+  o->approx = false;
+  return true;
+}
+static bool set_series(options *o, char **) {
+  o->series = true;
+  return true;
+}
+static bool set_glitch(options *o, char **) {
+  o->show_glitches = true;
+  return true;
+}
+static bool set_no_glitch(options *o, char **) {
+  o->show_glitches = false;
+  return true;
+}
+static bool set_interactive(options *o, char **) {
+  o->interactive = true;
+  return true;
+}
+static bool set_one_shot(options *o, char **) {
+  o->one_shot = true;
+  return true;
+}
+static bool set_overhead(options *o, char **) {
+  o->overhead = true;
+  return true;
+}
+static bool set_png(options *o, char **) {
+  o->png = true;
+  return true;
+}
 
 static bool set_pipeline(options *o, char **values) {
   if (strcmp(values[0], "compute") == 0) {
@@ -121,8 +151,9 @@ static bool set_view(options *o, char **values) {
   mpfr_prec_t precision;
   if (!parse_center_precision(v.radius, &precision)) {
     view_clear(&v);
-    log_message(LOG_FATAL, "--view: radius too small: %s (the centre would need more than %d bits)\n",
-                r, (int)PARSE_PRECISION_MAX);
+    log_message(LOG_FATAL,
+                "--view: radius too small: %s (the centre would need more than %d bits)\n", r,
+                (int)PARSE_PRECISION_MAX);
     return false;
   }
   mpfr_set_prec(v.re, precision);
@@ -227,7 +258,8 @@ static bool set_frames(options *o, char **values) {
 static bool set_name(options *o, char **values) {
   if (!output_stem_is_safe(values[0])) {
     log_message(LOG_FATAL, "--name: unsafe file name stem: %s\n", values[0]);
-    log_message(LOG_NOTICE, "--name: use 1 to %d letters, digits and _.+- not starting with . or -\n",
+    log_message(LOG_NOTICE,
+                "--name: use 1 to %d letters, digits and _.+- not starting with . or -\n",
                 (int)OUTPUT_STEM_MAX);
     return false;
   }
@@ -374,7 +406,8 @@ bool run_mode_rule(options *o) {
   int modes = o->one_shot + o->interactive + (o->tile ? 1 : o->zoom);
   if (modes >= 2) {
     log_message(LOG_FATAL, "incompatible argument combination\n");
-    log_message(LOG_FATAL, "at most one of --interactive --one-shot (--tile || --zoom) can be used\n");
+    log_message(LOG_FATAL,
+                "at most one of --interactive --one-shot (--tile || --zoom) can be used\n");
     return false;
   }
   if (modes == 0) o->interactive = true;
@@ -401,9 +434,8 @@ bool range_rule(const options *o) {
   if (o->tile_range &&
       !range_within("--tiles", "--tile", "tiles", o->tile, o->tile_first, o->tile_last, tiles))
     return false;
-  if (o->frame_range &&
-      !range_within("--frames", "--zoom", "frames", o->zoom, o->frame_first, o->frame_last,
-                    o->zoom_frames))
+  if (o->frame_range && !range_within("--frames", "--zoom", "frames", o->zoom, o->frame_first,
+                                      o->frame_last, o->zoom_frames))
     return false;
   return true;
 }
@@ -486,7 +518,8 @@ void print_version() {
 
 void print_banner() {
   log_message(LOG_INFO, "fathomlens -- GPU-based Mandelbrot Set explorer\n");
-  log_message(LOG_INFO, "explore with mouse and keyboard, or render with --one-shot, --tile, --zoom\n");
+  log_message(LOG_INFO,
+              "explore with mouse and keyboard, or render with --one-shot, --tile, --zoom\n");
   log_message(LOG_INFO, "run with --help for the list of arguments\n");
   log_message(LOG_INFO, "Version %s\n", fathomlens_version);
 }

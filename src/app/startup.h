@@ -40,11 +40,11 @@ struct options {
   int tile_first, tile_last;
   bool frame_range;
   int frame_first, frame_last;
-  const char *name;  // --name: the output file stem; points into argv, null when not given
+  const char *name;      // --name: the output file stem; points into argv, null when not given
   const char *filename;  // points into argv; null when no file was named
   const char *entry;     // --entry: the Fractint entry to load, in argv; null without
-  bool has_view;     // view is initialised only when set
-  struct view view;  // --view
+  bool has_view;         // view is initialised only when set
+  struct view view;      // --view
 };
 
 // Zero, then the defaults (1280x720, max_glitch 0.02, sharpness 0.01, de and approx

@@ -7,8 +7,8 @@
 
 #include "base/fl_assert.h"
 
-static const char *const level_prefix[] = {"OOPS\t", "FATAL\t", "ERROR\t", "WARN\t",
-                                           "NOTICE\t", "INFO\t", "DEBUG\t"};
+static const char *const level_prefix[] = {"OOPS\t",   "FATAL\t", "ERROR\t", "WARN\t",
+                                           "NOTICE\t", "INFO\t",  "DEBUG\t"};
 
 static void log_vwrite(const char *module, int line, unsigned level, const char *format,
                        va_list args) {

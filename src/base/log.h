@@ -23,10 +23,10 @@ enum log_levels {
 void log_write(const char *module, int line, unsigned level, const char *format, ...);
 
 // The level may be a run-time value (only the window creation uses that).
-#define log_message(level, ...)                                        \
-  do {                                                                 \
-    unsigned log_message_level_ = (unsigned)(level);                   \
-    if (!(log_level < log_message_level_))                             \
+#define log_message(level, ...)                                       \
+  do {                                                                \
+    unsigned log_message_level_ = (unsigned)(level);                  \
+    if (!(log_level < log_message_level_))                            \
       log_write(__FILE__, __LINE__, log_message_level_, __VA_ARGS__); \
   } while (0)
 

@@ -8,8 +8,8 @@
 struct timer {
   int64_t start;
   int64_t stop;
-  double total;      // seconds
-  int64_t frequency; // ticks per second
+  double total;       // seconds
+  int64_t frequency;  // ticks per second
 };
 
 timer *timer_new();  // aborts when memory runs out

@@ -25,7 +25,6 @@ static void locate(direct_init *s) {
   s->c = s->run == s->program ? glGetAttribLocation(s->program, "c") : -1;
 }
 
-
 void direct_init_create(direct_init *s, point_kind kind) {
   s->kind = kind;
   stage_create(s, &programs[kind]);

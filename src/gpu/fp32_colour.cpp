@@ -7,8 +7,8 @@
 // Texture unit of the kept picture (0 holds the ida texture, 2 the reference orbit).
 enum { KEPT_UNIT = 1 };
 
-static const stage_program program = {"fp32_colour",
-                                      glsl_colour_vert, nullptr, glsl_colour_frag, 0, nullptr, nullptr};
+static const stage_program program = {"fp32_colour", glsl_colour_vert, nullptr, glsl_colour_frag, 0,
+                                      nullptr,       nullptr};
 
 void fp32_colour_create(fp32_colour *s) {
   stage_create(s, &program);
@@ -104,8 +104,7 @@ static void attach_picture(fp32_colour *s) {
   glViewport(0, 0, s->width, s->height);
 }
 
-void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickness,
-                    bool settled) {
+void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickness, bool settled) {
   attach_picture(s);
   int k = 1 - s->shown;
   glActiveTexture(GL_TEXTURE0 + KEPT_UNIT);

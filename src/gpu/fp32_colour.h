@@ -1,13 +1,13 @@
 // Colouring: turns the ida texture into the picture. The picture is drawn into one of
 // two picture textures, which a save reads back through framebuffer and a window shows
-// once it is copied into framebuffer 0 (fp32_colour_show); the other texture keeps the picture shown before the current render began. Wherever the current
-// render has not decided a pixel yet (unescaped while the render is not complete), the
-// kept picture shows through, scaled and shifted to the new view, or a neutral grey
-// where it has nothing: unfinished pixels never look like the interior. Once the render
-// is complete (settled), the picture is the finished image alone.
-// Call order: fp32_colour_create; fp32_colour_resize whenever the image or texture size
-// changes; fp32_colour_keep when a render (or pass) begins; fp32_colour_do to draw, then
-// fp32_colour_show where a window shows it; fp32_colour_destroy.
+// once it is copied into framebuffer 0 (fp32_colour_show); the other texture keeps the picture
+// shown before the current render began. Wherever the current render has not decided a pixel yet
+// (unescaped while the render is not complete), the kept picture shows through, scaled and shifted
+// to the new view, or a neutral grey where it has nothing: unfinished pixels never look like the
+// interior. Once the render is complete (settled), the picture is the finished image alone. Call
+// order: fp32_colour_create; fp32_colour_resize whenever the image or texture size changes;
+// fp32_colour_keep when a render (or pass) begins; fp32_colour_do to draw, then fp32_colour_show
+// where a window shows it; fp32_colour_destroy.
 #pragma once
 #include "gpu/gl.h"
 #include "gpu/stage.h"
@@ -18,9 +18,9 @@ struct fp32_colour : stage {
   GLint kept0, kept_map, kept_dims, has_kept, settled;
   GLint pt;
   GLuint vbo;
-  GLuint framebuffer;     // draws into pictures[shown], and reads it back
-  GLuint pictures[2];     // GL_RGBA8: the picture on screen, and the kept one
-  int picture_width[2];   // their allocated sizes (0 before the first)
+  GLuint framebuffer;    // draws into pictures[shown], and reads it back
+  GLuint pictures[2];    // GL_RGBA8: the picture on screen, and the kept one
+  int picture_width[2];  // their allocated sizes (0 before the first)
   int picture_height[2];
   int shown;
   int width, height;  // the image
@@ -35,7 +35,6 @@ void fp32_colour_resize(fp32_colour *s, int texture_width, int texture_height, i
 // keeps nothing.
 void fp32_colour_keep(fp32_colour *s, const view_map *m);
 // Draws the picture and leaves framebuffer 0 bound and the ida texture bound on unit 0.
-void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickness,
-                    bool settled);
+void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickness, bool settled);
 // Copies the picture last drawn into the window (framebuffer 0), pixel for pixel.
 void fp32_colour_show(fp32_colour *s);

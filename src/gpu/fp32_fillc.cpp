@@ -5,8 +5,8 @@
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 
-static const stage_program program = {"fp32_fillc",
-                                      glsl_fillc_vert, nullptr, glsl_fillc_frag, 0, nullptr, nullptr};
+static const stage_program program = {"fp32_fillc", glsl_fillc_vert, nullptr, glsl_fillc_frag, 0,
+                                      nullptr,      nullptr};
 
 void fp32_fillc_create(fp32_fillc *s) {
   stage_create(s, &program);

@@ -24,8 +24,9 @@ static bool over(int value, int limit) { return limit > 0 && value > limit; }
 bool gl_limits_fit(const gl_limits *l, int w, int h, int texture_width, int texture_height) {
   if (texture_width < 1 || texture_height < 1 || over(texture_width, l->texture_size) ||
       over(texture_height, l->texture_size)) {
-    log_message(LOG_ERROR, "%dx%d pixels need textures of %dx%d, more than GL_MAX_TEXTURE_SIZE %d\n",
-                w, h, texture_width, texture_height, l->texture_size);
+    log_message(LOG_ERROR,
+                "%dx%d pixels need textures of %dx%d, more than GL_MAX_TEXTURE_SIZE %d\n", w, h,
+                texture_width, texture_height, l->texture_size);
     return false;
   }
   if (over(w, l->viewport_width) || over(h, l->viewport_height)) {

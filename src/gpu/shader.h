@@ -3,9 +3,9 @@
 //   (single, and double when the context is 4.1), then its own sources (a stage body,
 //   after any library it uses)
 // passed to GL as separate strings. A compute shader's header is that of OpenGL 4.3,
-// with COMPUTE and COMPUTE_GROUP (its work group size) defined. Programs are linked and checked here; a failure is
-// logged with the program's name and info log and otherwise ignored.
-// Needs a current context; reads fp64_supported and de_enabled, which are fixed first.
+// with COMPUTE and COMPUTE_GROUP (its work group size) defined. Programs are linked and checked
+// here; a failure is logged with the program's name and info log and otherwise ignored. Needs a
+// current context; reads fp64_supported and de_enabled, which are fixed first.
 #pragma once
 #include "gpu/gl.h"
 

@@ -20,8 +20,8 @@ static void on_warning(png_structp, png_const_charp message) {
 
 // Everything between the setjmp and the end lives in the caller's frame, so nothing
 // here changes after a jump back.
-static bool encode(png_structp png, png_infop info, FILE *out, const picture *p,
-                   char *title, png_bytep *rows) {
+static bool encode(png_structp png, png_infop info, FILE *out, const picture *p, char *title,
+                   png_bytep *rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, out);
   png_set_IHDR(png, info, (png_uint_32)p->width, (png_uint_32)p->height, 8, PNG_COLOR_TYPE_RGB,
@@ -51,9 +51,9 @@ bool png_write(FILE *out, void *context) {
     return false;
   }
   png_bytep *rows = (png_bytep *)malloc(sizeof(png_bytep) * (size_t)p->height);
-  png_structp png = rows ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error,
-                                                   on_warning)
-                         : nullptr;
+  png_structp png =
+      rows ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning)
+           : nullptr;
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = info && encode(png, info, out, p, title, rows);
   if (!info) log_message(LOG_ERROR, "PNG: no memory for the encoder\n");

@@ -36,9 +36,9 @@ struct parser {
 // The order decides between formats that a file could satisfy at once: a Fractint entry
 // with both forms is read from its corners, an mdz file with both from its corners.
 static const parser parsers[] = {
-    {parse_ppm, nullptr},         {parse_png, nullptr},      {parse_gif, nullptr},
-    {parse_view_listing, nullptr}, {nullptr, parse_ppar},    {nullptr, parse_ppar1},
-    {parse_kfr, nullptr},         {parse_sft, nullptr},      {parse_mdz_corners, nullptr},
+    {parse_ppm, nullptr},          {parse_png, nullptr},  {parse_gif, nullptr},
+    {parse_view_listing, nullptr}, {nullptr, parse_ppar}, {nullptr, parse_ppar1},
+    {parse_kfr, nullptr},          {parse_sft, nullptr},  {parse_mdz_corners, nullptr},
     {parse_mdz_center, nullptr},
 };
 
@@ -198,8 +198,7 @@ static char *skip_blanks(char *s) {
   return s;
 }
 
-bool parse_match_three(char *text, const char *pattern, char **item1, char **item2,
-                       char **item3) {
+bool parse_match_three(char *text, const char *pattern, char **item1, char **item2, char **item3) {
   char *items[3];
   char *ends[3];
   int found = 0;

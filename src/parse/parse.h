@@ -79,8 +79,7 @@ bool parse_keys(char *text, parse_key *keys, int count);
 // run of white space (also none), "%s" skips white space and takes a non-empty run of
 // other characters, anything else must appear literally. On a match the three items are
 // cut in place and returned; text after the third item is ignored.
-bool parse_match_three(char *text, const char *pattern, char **item1, char **item2,
-                       char **item3);
+bool parse_match_three(char *text, const char *pattern, char **item1, char **item2, char **item3);
 
 // x gets precision prec and the value of the decimal text (base 10, to nearest; a text
 // that is not a number gives +0, an empty one leaves NaN).

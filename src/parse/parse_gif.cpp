@@ -36,8 +36,8 @@ static bool gif_record(const unsigned char *data, double *x, double *y, double *
   if (type != 0 && type != 4) return false;
   double c[6];
   for (int i = 0; i < 6; ++i) c[i] = read_le_double(data + GIF_COORDS + 8 * i);
-  log_message(LOG_DEBUG, "fractint gif coords %e %e %e %e %e %e\n", c[0], c[1], c[2], c[3],
-              c[4], c[5]);
+  log_message(LOG_DEBUG, "fractint gif coords %e %e %e %e %e %e\n", c[0], c[1], c[2], c[3], c[4],
+              c[5]);
   *x = (c[0] + c[1]) * 0.5;
   *y = (c[2] + c[3]) * 0.5;
   *r = std::fabs(c[3] - c[2]) * 0.5;

@@ -1,6 +1,5 @@
 #include "parse/parse_ppar_corners.h"
 
-
 #include "base/log.h"
 #include "parse/parse.h"
 #include "parse/parse_ppar_entry.h"
@@ -19,7 +18,7 @@ static bool corners_view(char *value, view *v) {
   log_message(LOG_DEBUG, "parse_ppar: sxmin = %s ; sxmax = %s ; symin = %s ; symax = %s\n",
               fields[0], fields[1], fields[2], fields[3]);
   mpfr_t xmin, xmax, ymin, ymax, dx, dy;
-  mpfr_inits2(256, xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr)nullptr);
+  mpfr_inits2(256, xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr) nullptr);
   mpfr_set_str(xmin, fields[0], 10, MPFR_RNDN);
   mpfr_set_str(xmax, fields[1], 10, MPFR_RNDN);
   mpfr_set_str(ymin, fields[2], 10, MPFR_RNDN);
@@ -47,7 +46,7 @@ static bool corners_view(char *value, view *v) {
     mpfr_add(v->re, xmin, dx, MPFR_RNDN);
     log_message(LOG_DEBUG, "parse_ppar: cx = %Re\n", v->re);
   }
-  mpfr_clears(xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr)nullptr);
+  mpfr_clears(xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr) nullptr);
   return ok;
 }
 

@@ -88,9 +88,13 @@ static bool is_named(const entry_settings &e, const char *name) {
 }
 
 // Fractint's default type is mandel.
-static bool is_mandel(const entry_settings &e) { return !e.type.start || word_is(e.type, "mandel"); }
+static bool is_mandel(const entry_settings &e) {
+  return !e.type.start || word_is(e.type, "mandel");
+}
 
-static bool has_coordinates(const entry_settings &e) { return e.corners.start || e.center_mag.start; }
+static bool has_coordinates(const entry_settings &e) {
+  return e.corners.start || e.center_mag.start;
+}
 
 // A Mandelbrot picture with coordinates.
 static bool has_view(const entry_settings &e) { return is_mandel(e) && has_coordinates(e); }

@@ -13,9 +13,12 @@ static bool view_listing_text(char *text, view *v) {
     if (n < 3 || line[n - 2] != ' ') continue;
     char marker = line[n - 1];
     line[n - 2] = 0;
-    if (marker == '+') re = line;
-    else if (marker == 'i') im = line;
-    else if (marker == '@') r = line;
+    if (marker == '+')
+      re = line;
+    else if (marker == 'i')
+      im = line;
+    else if (marker == '@')
+      r = line;
   }
   if (!re || !im || !r) return false;
   return parse_view(v, re, im, r);

@@ -41,8 +41,7 @@ long bla_orbit_limit(long texels) { return texels / 2 - BLA_MAX_LEVELS - 2; }
 int bla_level_count(int length, int level) { return length > 1 ? (length - 1) >> level : 0; }
 
 // Entries [from, to) of level l from level l - 1 (or from single steps for level 1).
-static void build_range(bla_table *t, const ref_orbit *o, double c_max, int l, int from,
-                        int to) {
+static void build_range(bla_table *t, const ref_orbit *o, double c_max, int l, int from, int to) {
   for (int j = from; j < to; ++j) {
     bla_entry x, y;
     if (l == 1) {

@@ -44,9 +44,9 @@ struct bla_table {
   // Level 1 first, then level 2, ...; every level ends with one more entry of radius 0,
   // where a run from the level's last start would reach past the orbit.
   std::vector<bla_entry> entries;
-  int start[BLA_MAX_LEVELS + 1];   // index of level l's first entry
-  int levels;                      // highest level with an entry, 0 for none
-  int length;                      // the orbit's length: steps 0 .. length - 1 exist
+  int start[BLA_MAX_LEVELS + 1];  // index of level l's first entry
+  int levels;                     // highest level with an entry, 0 for none
+  int length;                     // the orbit's length: steps 0 .. length - 1 exist
 };
 
 // The single step from iteration m of the orbit.

@@ -16,8 +16,7 @@ bla_deep_entry bla_deep_merge(const bla_deep_entry &x, const bla_deep_entry &y, 
   e.a = floatexp_complex_mul(y.a, x.a);
   e.b = floatexp_complex_add(floatexp_complex_mul(y.a, x.b), y.b);
   floatexp ax = floatexp_complex_abs(x.a);
-  floatexp ry = floatexp_div(
-      floatexp_sub(y.r, floatexp_mul(floatexp_complex_abs(x.b), c_max)), ax);
+  floatexp ry = floatexp_div(floatexp_sub(y.r, floatexp_mul(floatexp_complex_abs(x.b), c_max)), ax);
   bool valid = floatexp_less(zero, ax) && floatexp_less(zero, ry);
   e.r = valid ? (floatexp_less(ry, x.r) ? ry : x.r) : zero;
   if (!floatexp_less(zero, e.r)) e.r = zero;

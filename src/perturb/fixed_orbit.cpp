@@ -5,7 +5,17 @@
 #include <cstring>
 
 // Where each number lives in the store, in units of `limbs`.
-enum { C_RE = 0, C_IM = 1, Z_RE = 2, Z_IM = 3, T_RE = 4, SQ_RE = 5, SQ_IM = 7, PROD = 9, SLOTS = 11 };
+enum {
+  C_RE = 0,
+  C_IM = 1,
+  Z_RE = 2,
+  Z_IM = 3,
+  T_RE = 4,
+  SQ_RE = 5,
+  SQ_IM = 7,
+  PROD = 9,
+  SLOTS = 11
+};
 
 static mp_limb_t *slot(fixed_orbit *o, int at) { return o->store.data() + (size_t)at * o->limbs; }
 static const mp_limb_t *slot(const fixed_orbit *o, int at) {

@@ -88,7 +88,9 @@ floatexp_complex floatexp_complex_make(double re, double im, long e) {
 }
 
 // A part at the complex's exponent, as a floatexp.
-static floatexp part(double m, int e) { return finite_nonzero(m) ? floatexp_make(m, e) : floatexp_make(m, 0); }
+static floatexp part(double m, int e) {
+  return finite_nonzero(m) ? floatexp_make(m, e) : floatexp_make(m, 0);
+}
 
 floatexp floatexp_complex_re(floatexp_complex z) { return part(z.re, z.e); }
 floatexp floatexp_complex_im(floatexp_complex z) { return part(z.im, z.e); }

@@ -12,12 +12,12 @@
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
-static const stage_program program = {"fpxx_approx",
-                                      glsl_fpxx_approx_vert, nullptr, nullptr, 3, varyings, nullptr};
+static const stage_program program = {
+    "fpxx_approx", glsl_fpxx_approx_vert, nullptr, nullptr, 3, varyings, nullptr};
 // On the compute pipeline over every core, not as a draw on one thread.
-static const compute_program compute = {"fpxx_approx compute", POINTS_FPXX, glsl_fpxx_approx_vert,
-                                        nullptr, glsl_compute_approx_head,
-                                        glsl_compute_approx_tail};
+static const compute_program compute = {"fpxx_approx compute",    POINTS_FPXX,
+                                        glsl_fpxx_approx_vert,    nullptr,
+                                        glsl_compute_approx_head, glsl_compute_approx_tail};
 
 // The locations in the program that runs, once it is built.
 static void locate(fpxx_approx *s) {
@@ -25,7 +25,6 @@ static void locate(fpxx_approx *s) {
   s->abcuvw = glGetUniformLocation(s->run, "abcuvw");
   s->c0 = s->run == s->program ? glGetAttribLocation(s->program, "c0") : -1;
 }
-
 
 void fpxx_approx_create(fpxx_approx *s) {
   stage_create(s, &program);
@@ -158,8 +157,8 @@ static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n,
 void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int pass,
                     const fpxx_frame *f, bool approx) {
   s->delta_zero = false;
-  int n = series_run(&s->sr, f->ref->re, f->ref->im, f->v->radius, approx, de_enabled,
-                     s->coefficients);
+  int n =
+      series_run(&s->sr, f->ref->re, f->ref->im, f->v->radius, approx, de_enabled, s->coefficients);
   series_hand_over(&s->sr, &s->z, &s->dz);
   if (series_gpu_path_ok(s->coefficients, de_enabled))
     gpu_path(s, count, buffers, query, n);
@@ -167,8 +166,7 @@ void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint 
     cpu_path(s, count, buffers, n, pass, f);
 }
 
-void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2],
-                               GLuint query) {
+void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query) {
   s->delta_zero = false;
   for (double &c : s->coefficients) c = 0;
   gpu_path(s, count, buffers, query, 0);

@@ -19,7 +19,7 @@ struct fpxx_approx : stage {
   double coefficients[12];
   series sr;
   complex_mp z, dz;  // the reference's orbit where the pass's points start, for the steps
-  bool delta_zero;  // the CPU path found the first pixel exactly on the reference
+  bool delta_zero;   // the CPU path found the first pixel exactly on the reference
 };
 
 void fpxx_approx_create(fpxx_approx *s);
@@ -31,5 +31,4 @@ void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint 
                     const fpxx_frame *f, bool approx);
 // The start of the rebasing path instead: every kept point of buffers[1] into buffers[0]
 // at iteration 0 with z = 0 and dz = 0 (e = 0: against Z_0).
-void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2],
-                               GLuint query);
+void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query);

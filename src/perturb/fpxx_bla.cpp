@@ -38,8 +38,8 @@ static const std::string &compute_body() {
   return s;
 }
 
-static const stage_program program = {"fpxx_bla", glsl_fpxx_bla_vert, nullptr, nullptr, 3,
-                                      varyings, library().c_str()};
+static const stage_program program = {"fpxx_bla", glsl_fpxx_bla_vert, nullptr,          nullptr,
+                                      3,          varyings,           library().c_str()};
 
 // The uniforms of the program the steps run.
 static void locate(fpxx_bla *s) {
@@ -181,7 +181,7 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_f
   upload_table(s);
   upload_radii(s);
   const compute_program compute = {"fpxx_bla compute", POINTS_FPXX, compute_body().c_str(),
-                                   glsl_fp64_ida, nullptr, nullptr};
+                                   glsl_fp64_ida,      nullptr,     nullptr};
   if (stage_choose_run(s, &compute)) locate_points(s);
   locate(s);
   glUseProgram(s->run);
@@ -191,8 +191,7 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_f
   glUniform1i(s->orbit, 3);
   glUniform1i(s->table, 4);
   glUniform1i(s->radii, 5);
-  bla_uniforms_set(&s->shape, s->ref.length, s->ref.final, s->bla.levels,
-                   s->bla.start);
+  bla_uniforms_set(&s->shape, s->ref.length, s->ref.final, s->bla.levels, s->bla.start);
   glUseProgram(0);
   s->detecting = 0;
   if (s->run == s->program)  // compute steps read the points buffer themselves

@@ -25,7 +25,7 @@ void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const 
                            int exponent) {
   mpfr_prec_t prec = std::max(mpfr_get_prec(ref_re), mpfr_get_prec(v->re)) + 64;
   mpfr_t re, im, radius;
-  mpfr_inits2(prec, re, im, radius, (mpfr_ptr)nullptr);
+  mpfr_inits2(prec, re, im, radius, (mpfr_ptr) nullptr);
   mpfr_sub(re, v->re, ref_re, MPFR_RNDN);
   mpfr_mul_2si(re, re, -exponent, MPFR_RNDN);
   mpfr_add(re, re, ref_re, MPFR_RNDN);
@@ -34,7 +34,7 @@ void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const 
   mpfr_add(im, im, ref_im, MPFR_RNDN);
   mpfr_mul_2si(radius, v->radius, -exponent, MPFR_RNDN);
   view_set(out, re, im, radius);
-  mpfr_clears(re, im, radius, (mpfr_ptr)nullptr);
+  mpfr_clears(re, im, radius, (mpfr_ptr) nullptr);
 }
 
 // The transform-feedback form's library: the extended-range arithmetic, the points'
@@ -45,8 +45,8 @@ static const std::string &library() {
   return s;
 }
 
-static const stage_program program = {"fpxx_deep", glsl_fpxx_deep_vert, nullptr, nullptr,
-                                      3, varyings, library().c_str()};
+static const stage_program program = {"fpxx_deep", glsl_fpxx_deep_vert, nullptr, nullptr, 3,
+                                      varyings,    library().c_str()};
 
 // The compute form takes the library as part of its body.
 static const std::string &compute_body() {
@@ -182,16 +182,15 @@ static floatexp of_mpfr_times(const mpfr_t x, double factor) {
 
 // The largest |c| of the view: the centre's offset from the reference plus the half
 // diagonal.
-static floatexp largest_c(const view *v, const mpfr_t ref_re, const mpfr_t ref_im, int w,
-                          int h) {
+static floatexp largest_c(const view *v, const mpfr_t ref_re, const mpfr_t ref_im, int w, int h) {
   mpfr_t dx, dy;
-  mpfr_inits2(mpfr_get_prec(ref_re), dx, dy, (mpfr_ptr)nullptr);
+  mpfr_inits2(mpfr_get_prec(ref_re), dx, dy, (mpfr_ptr) nullptr);
   mpfr_sub(dx, v->re, ref_re, MPFR_RNDN);
   mpfr_sub(dy, v->im, ref_im, MPFR_RNDN);
   mpfr_hypot(dx, dx, dy, MPFR_RNDU);
   floatexp c = floatexp_add(floatexp_from_mpfr(dx),
                             of_mpfr_times(v->radius, std::hypot(1.0, (double)w / h)));
-  mpfr_clears(dx, dy, (mpfr_ptr)nullptr);
+  mpfr_clears(dx, dy, (mpfr_ptr) nullptr);
   return c;
 }
 
@@ -223,7 +222,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx
   upload_radii(s);
   floatexp dc = of_mpfr_times(v->radius, 1.4142135623730951 / h);
   const compute_program compute = {"fpxx_deep compute", POINTS_FPXX, compute_body().c_str(),
-                                   glsl_fp64_ida, nullptr, nullptr};
+                                   glsl_fp64_ida,       nullptr,     nullptr};
   if (stage_choose_run(s, &compute)) locate_points(s);
   locate(s);
   glUseProgram(s->run);
@@ -234,8 +233,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx
   glUniform1f(s->log2_epsilon, (float)std::log2(BLA_EPSILON));
   GLint units[TEXTURES] = {s->orbit, s->orbit_exp, s->table, s->table_exp, s->radii};
   for (int i = 0; i < TEXTURES; ++i) glUniform1i(units[i], first_unit + i);
-  bla_uniforms_set(&s->shape, s->ref.length, s->ref.final, s->bla.levels,
-                   s->bla.start);
+  bla_uniforms_set(&s->shape, s->ref.length, s->ref.final, s->bla.levels, s->bla.start);
   glUseProgram(0);
   s->detecting = 0;
   if (s->run == s->program)  // compute steps read the points buffer themselves

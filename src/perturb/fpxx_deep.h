@@ -40,7 +40,7 @@ struct fpxx_deep : stage {
   bla_uniforms shape;
   GLint cne0, zdz0, err0;
   GLuint textures[5], buffers[5];  // orbit, its exponents, table, its exponents, radii
-  orbit_cap cap;  // how long its orbits may run (see perturb/ref_orbit.h)
+  orbit_cap cap;                   // how long its orbits may run (see perturb/ref_orbit.h)
   ref_orbit_deep ref;
   bla_deep_table bla;
   const complex_mp *plan_ref;  // what fpxx_deep_compute computes for

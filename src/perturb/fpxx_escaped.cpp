@@ -5,9 +5,9 @@
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 
-static const stage_program program = {"fpxx_escaped", glsl_fpxx_pass_vert,
-                                      glsl_fpxx_escaped_geom, glsl_fpxx_escaped_frag,
-                                      0, nullptr, glsl_fp64_ida};
+static const stage_program program = {
+    "fpxx_escaped", glsl_fpxx_pass_vert, glsl_fpxx_escaped_geom, glsl_fpxx_escaped_frag, 0,
+    nullptr,        glsl_fp64_ida};
 
 void fpxx_escaped_create(fpxx_escaped *s) { stage_create(s, &program); }
 

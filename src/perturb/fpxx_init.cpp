@@ -7,11 +7,12 @@
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
-static const stage_program program = {"fpxx_init", glsl_fpxx_init_vert,
-                                      glsl_fpxx_init_geom, glsl_fpxx_init_frag, 3, varyings, nullptr};
-static const compute_program compute = {"fpxx_init compute", POINTS_FPXX, glsl_fpxx_init_vert,
-                                        nullptr, glsl_compute_fpxx_init_head,
-                                        glsl_compute_fpxx_init_tail};
+static const stage_program program = {
+    "fpxx_init", glsl_fpxx_init_vert, glsl_fpxx_init_geom, glsl_fpxx_init_frag, 3, varyings,
+    nullptr};
+static const compute_program compute = {"fpxx_init compute",         POINTS_FPXX,
+                                        glsl_fpxx_init_vert,         nullptr,
+                                        glsl_compute_fpxx_init_head, glsl_compute_fpxx_init_tail};
 // The location compute_fpxx_init_head.glsl gives its picture size (its point count is at
 // stage_dispatch's location 0).
 enum { PICTURE = 2 };

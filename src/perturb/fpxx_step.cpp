@@ -11,9 +11,9 @@ static const char *const varyings[] = {"cne", "zdz", "err"};
 static int orbit_rows() { return de_enabled ? 2 : 1; }
 
 static const stage_program program = {"fpxx_step", glsl_fpxx_step_vert, nullptr, nullptr, 3,
-                                      varyings, glsl_fpxx_step_io};
+                                      varyings,    glsl_fpxx_step_io};
 static const compute_program compute = {"fpxx_step compute", POINTS_FPXX, glsl_fpxx_step_vert,
-                                        glsl_fp64_ida, nullptr, nullptr};
+                                        glsl_fp64_ida,       nullptr,     nullptr};
 
 // The attribute locations in the transform-feedback program, once it is built.
 static void locate_points(fpxx_step *s) {

@@ -7,8 +7,8 @@
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
-static const stage_program program = {"fpxx_unescaped", glsl_fpxx_pass_vert,
-                                      glsl_fpxx_unescaped_geom, nullptr, 3, varyings, nullptr};
+static const stage_program program = {
+    "fpxx_unescaped", glsl_fpxx_pass_vert, glsl_fpxx_unescaped_geom, nullptr, 3, varyings, nullptr};
 
 // The locations in the program, once it is built.
 static void locate(fpxx_unescaped *s) {
@@ -17,9 +17,7 @@ static void locate(fpxx_unescaped *s) {
   s->err0 = glGetAttribLocation(s->program, "err0");
 }
 
-void fpxx_unescaped_create(fpxx_unescaped *s) {
-  stage_create(s, &program);
-}
+void fpxx_unescaped_create(fpxx_unescaped *s) { stage_create(s, &program); }
 
 void fpxx_unescaped_start(fpxx_unescaped *s, GLuint src) {
   if (stage_ready(s)) locate(s);

@@ -26,8 +26,8 @@ bool glitch_over_limit(long count, long pixels, double limit) {
   return !(limit >= glitch_percent(count, pixels));
 }
 
-glitch_candidate *glitch_candidates(const float *errors, const float *iters, int width,
-                                    int height, int *count) {
+glitch_candidate *glitch_candidates(const float *errors, const float *iters, int width, int height,
+                                    int *count) {
   size_t pixels = (size_t)width * (size_t)height;
   glitch_candidate *list = (glitch_candidate *)malloc((pixels ? pixels : 1) * sizeof *list);
   *count = 0;

@@ -32,8 +32,8 @@ bool glitch_over_limit(long count, long pixels, double limit);
 // then by iteration value, larger first. The list is malloc'd with room for
 // width x height entries (the caller frees it); count receives its length. Null when
 // memory runs out.
-glitch_candidate *glitch_candidates(const float *errors, const float *iters, int width,
-                                    int height, int *count);
+glitch_candidate *glitch_candidates(const float *errors, const float *iters, int width, int height,
+                                    int *count);
 
 // Logs "glitched pixels: ..." (INFO) and decides:
 //   1  a new reference (the centre of a candidate pixel) was inserted into set;

@@ -24,8 +24,7 @@ static void prefetch(const mp_stream *s, size_t i, bool write) {
   }
 }
 
-void mp_stream_init(mp_stream *s, mpfr_prec_t prec, int consumers, size_t max_chunk,
-                    size_t bytes) {
+void mp_stream_init(mp_stream *s, mpfr_prec_t prec, int consumers, size_t max_chunk, size_t bytes) {
   size_t size = mpfr_custom_get_size(prec) / sizeof(mp_limb_t);
   size_t value = 2 * (sizeof(__mpfr_struct) + size * sizeof(mp_limb_t));
   s->chunk = std::max((size_t)2, std::min(max_chunk, bytes / (stream_chunks * value)));

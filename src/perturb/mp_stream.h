@@ -45,8 +45,7 @@ struct alignas(64) mp_stream {
 
 // A ring of about `bytes` (at least two chunks of two values, at most chunks of
 // max_chunk values) at precision prec, for consumers readers.
-void mp_stream_init(mp_stream *s, mpfr_prec_t prec, int consumers, size_t max_chunk,
-                    size_t bytes);
+void mp_stream_init(mp_stream *s, mpfr_prec_t prec, int consumers, size_t max_chunk, size_t bytes);
 void mp_stream_clear(mp_stream *s);
 
 // Producer: the place of value i (values in order), once it is free; null once stopped.

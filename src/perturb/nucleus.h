@@ -12,8 +12,9 @@
 // (1 for the main cardioid, 1/2 for the period-2 bulb; for a cardioid about 4/3 of the
 // distance from its nucleus to the bond point of its period-doubling bulb).
 //
-// MPFR and extended-range numbers only: no logging, no state between calls. Call box_period, then, when it found a
-// period, nucleus_refine with it; the caller decides what to do with a non-finite result.
+// MPFR and extended-range numbers only: no logging, no state between calls. Call box_period, then,
+// when it found a period, nucleus_refine with it; the caller decides what to do with a non-finite
+// result.
 #pragma once
 #include <gmp.h>
 #include <mpfr.h>
@@ -31,7 +32,8 @@ bool box_edge_crosses(const mpfr_t ax, const mpfr_t ay, const mpfr_t bx, const m
 // Newton's method from (cx, cy) onto the nucleus of the given period. On return cx, cy
 // hold the last nucleus iterate at the final working precision (at least twice their
 // starting precision on success, and enough to resolve the size), and size holds the
-// component's size estimate rounded to its own precision (NaN if no level completed). True when every Newton stage converged; on
-// failure cx, cy may be far from any nucleus or not finite. A refinement gives up (false)
-// once it has done about 2^27 limb multiplications, a few seconds of work.
+// component's size estimate rounded to its own precision (NaN if no level completed). True when
+// every Newton stage converged; on failure cx, cy may be far from any nucleus or not finite. A
+// refinement gives up (false) once it has done about 2^27 limb multiplications, a few seconds of
+// work.
 bool nucleus_refine(unsigned period, mpfr_t cx, mpfr_t cy, mpfr_t size);

@@ -46,9 +46,7 @@ struct in_doubles {
     return z;
   }
   static num add(num a, num b) { return {a.re + b.re, a.im + b.im}; }
-  static num mul(num a, num b) {
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-  }
+  static num mul(num a, num b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
   static num twice(num a) { return {2 * a.re, 2 * a.im}; }
   static bool nearer(num a, num b) { return magnitude(a) < magnitude(b); }
   static bool bounded(num z) { return magnitude(z) <= 1e150; }
@@ -182,7 +180,7 @@ struct perturbed {
 // follows.
 template <class P>
 inline typename P::num perturbed_step(perturbed<P> *q, typename P::num dc, const centre_orbit<P> &o,
-                               typename P::deriv *d) {
+                                      typename P::deriv *d) {
   typedef typename P::num num;
   if (q->m == o.length) {
     q->z = P::add(q->z, o.z[q->m]);
@@ -245,8 +243,8 @@ unsigned box_period_perturbed(centre_orbit<P> *c, typename P::num r, unsigned li
 // One orbit of the trial point centre + dc over the period with its derivative: the full
 // z_p into zp and dz_p/dc into d. False when a number leaves the range.
 template <class P>
-bool fit_orbit(const centre_orbit<P> &o, unsigned period, typename P::num dc,
-               typename P::num *zp, typename P::deriv *d) {
+bool fit_orbit(const centre_orbit<P> &o, unsigned period, typename P::num dc, typename P::num *zp,
+               typename P::deriv *d) {
   perturbed<P> q = {P::of(0, 0), 0};
   *d = P::deriv_zero();
   for (unsigned n = 0; n < period; ++n) {

@@ -1,11 +1,10 @@
 #include "perturb/ref_orbit_deep.h"
 
-void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t ref_im,
-                            double er2, floatexp zero, int max_iters, int period,
-                            floatexp period_zero) {
+void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
+                            floatexp zero, int max_iters, int period, floatexp period_zero) {
   mpfr_prec_t prec = mpfr_get_prec(ref_re);
   mpfr_t x, y, xx, yy, xy, mag;
-  mpfr_inits2(prec, x, y, xx, yy, xy, mag, (mpfr_ptr)nullptr);
+  mpfr_inits2(prec, x, y, xx, yy, xy, mag, (mpfr_ptr) nullptr);
   mpfr_set_ui(x, 0, MPFR_RNDN);
   mpfr_set_ui(y, 0, MPFR_RNDN);
   o->z.clear();
@@ -16,10 +15,9 @@ void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t
     mpfr_sqr(yy, y, MPFR_RNDN);
     mpfr_add(mag, xx, yy, MPFR_RNDN);
     bool end = !(mpfr_get_d(mag, MPFR_RNDN) <= er2) ||
-               (k > 0 && floatexp_less(floatexp_complex_magnitude(o->z.back()),
-                                       k == period && floatexp_less(zero, period_zero)
-                                           ? period_zero
-                                           : zero));
+               (k > 0 && floatexp_less(
+                             floatexp_complex_magnitude(o->z.back()),
+                             k == period && floatexp_less(zero, period_zero) ? period_zero : zero));
     if (end || k == max_iters) {
       o->length = k;
       o->final = end;
@@ -31,5 +29,5 @@ void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t
     mpfr_mul_2ui(xy, xy, 1, MPFR_RNDN);
     mpfr_add(y, xy, ref_im, MPFR_RNDN);
   }
-  mpfr_clears(x, y, xx, yy, xy, mag, (mpfr_ptr)nullptr);
+  mpfr_clears(x, y, xx, yy, xy, mag, (mpfr_ptr) nullptr);
 }

@@ -18,6 +18,6 @@ struct ref_orbit_deep {
 // Iterated in MPFR at the precision of ref_re; the orbit ends at an iterate with
 // |Z|^2 > er2, at one after Z_0 with |re| + |im| < zero, at Z_period with it below
 // period_zero (a nucleus found in doubles, as in ref_orbit.h), or at max_iters.
-void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t ref_im,
-                            double er2, floatexp zero, int max_iters, int period = 0,
+void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
+                            floatexp zero, int max_iters, int period = 0,
                             floatexp period_zero = floatexp{0.0, FLOATEXP_ZERO_EXP});

@@ -17,8 +17,8 @@ double double_join(uint32_t lo, uint32_t hi) {
 }
 
 static mpfr_ptr reference_number(reference *r, int i) {
-  mpfr_ptr all[] = {r->c_re, r->c_im, r->z_re, r->z_im, r->dz_re, r->dz_im,
-                    r->t[0], r->t[1], r->t[2], r->t[3]};
+  mpfr_ptr all[] = {r->c_re,  r->c_im, r->z_re, r->z_im, r->dz_re,
+                    r->dz_im, r->t[0], r->t[1], r->t[2], r->t[3]};
   return i < (int)(sizeof all / sizeof all[0]) ? all[i] : nullptr;
 }
 

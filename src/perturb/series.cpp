@@ -16,9 +16,9 @@ int series_max_iters(mpfr_prec_t prec) {
 }
 
 static complex_mp *series_number(series *s, int i) {
-  complex_mp *all[] = {&s->c_ref, &s->Z,  &s->A,  &s->B,  &s->C,  &s->U,  &s->V,
-                       &s->W,     &s->Z1, &s->A1, &s->B1, &s->C1, &s->U1, &s->V1,
-                       &s->W1,    &s->t,  &s->u,  &s->a2, &s->ab, &s->delta, &s->delta2, &s->delta3};
+  complex_mp *all[] = {&s->c_ref, &s->Z,  &s->A,  &s->B,     &s->C,      &s->U,     &s->V,  &s->W,
+                       &s->Z1,    &s->A1, &s->B1, &s->C1,    &s->U1,     &s->V1,    &s->W1, &s->t,
+                       &s->u,     &s->a2, &s->ab, &s->delta, &s->delta2, &s->delta3};
   return i < (int)(sizeof all / sizeof all[0]) ? all[i] : nullptr;
 }
 
@@ -50,7 +50,7 @@ static void series_write_coeffs(const series *s, double coeffs[12]) {
 // The candidates of iteration n + 1 from those of iteration n.
 static void series_next(series *s, bool de) {
   complex_mp_scratch *k = &s->s;
-  complex_mp_sqr(&s->a2, &s->A, k);       // A^2 and A B serve twice
+  complex_mp_sqr(&s->a2, &s->A, k);  // A^2 and A B serve twice
   complex_mp_mul(&s->ab, &s->A, &s->B, k);
   complex_mp_mul(&s->t, &s->Z, &s->A, k);  // A' = 2 Z A + 1
   complex_mp_mul_2(&s->A1, &s->t);
@@ -160,8 +160,7 @@ static void series_poly(series *s, complex_mp *out, const complex_mp *p, const c
   complex_mp_add(out, out, &s->u);
 }
 
-void series_eval(series *s, const mpfr_t delta_re, const mpfr_t delta_im, bool de,
-                 double out[6]) {
+void series_eval(series *s, const mpfr_t delta_re, const mpfr_t delta_im, bool de, double out[6]) {
   complex_mp_set_parts(&s->delta, delta_re, delta_im);
   complex_mp_sqr(&s->delta2, &s->delta, &s->s);
   complex_mp_mul(&s->delta3, &s->delta, &s->delta2, &s->s);

@@ -34,8 +34,8 @@ enum { SERIES_MAX_ITERS = 1 << 16, SERIES_MIN_ITERS = 1 << 12 };
 int series_max_iters(mpfr_prec_t prec);
 
 struct series {
-  complex_mp c_ref, Z, A, B, C, U, V, W;  // iteration n
-  complex_mp Z1, A1, B1, C1, U1, V1, W1;  // candidates of iteration n + 1
+  complex_mp c_ref, Z, A, B, C, U, V, W;           // iteration n
+  complex_mp Z1, A1, B1, C1, U1, V1, W1;           // candidates of iteration n + 1
   complex_mp t, u, a2, ab, delta, delta2, delta3;  // temporaries
   complex_mp_scratch s;
   mpfr_t norm_c, norm_a;
@@ -64,5 +64,4 @@ bool series_gpu_path_ok(const double coeffs[12], bool de);
 // After series_run: one pixel's starting values for the offset delta from the reference.
 // out = (Re delta, Im delta, Re eps, Im eps, Re eta, Im eta) as doubles; eta is 0
 // without de.
-void series_eval(series *s, const mpfr_t delta_re, const mpfr_t delta_im, bool de,
-                 double out[6]);
+void series_eval(series *s, const mpfr_t delta_re, const mpfr_t delta_im, bool de, double out[6]);

@@ -13,12 +13,12 @@ static bool ahead_applies(const render_params *p) {
 
 static void ahead_run(reference_ahead *a) {
   mpfr_t cx, cy;
-  mpfr_inits2(53, cx, cy, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, cx, cy, (mpfr_ptr) nullptr);
   render_centre_pixel(&a->v, a->width, a->height, cx, cy);
   a->fitted = nucleus_fit_find(&a->fit, cx, cy, a->v.radius, RENDER_BOX_PERIOD_LIMIT);
   complex_mp_init(&a->point, mpfr_get_prec(cx));
   complex_mp_set_parts(&a->point, cx, cy);
-  mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
+  mpfr_clears(cx, cy, (mpfr_ptr) nullptr);
   if (!a->fitted) return;
   const fpxx_frame frame = {&a->v, &a->point, a->width, a->height};
   orbit_cap_init(&a->orbit.cap, REF_ORBIT_LONGEST);

@@ -127,8 +127,7 @@ void render_destroy(render *r) {
 static GLenum gl_error_now() {
   glFinish();
   GLenum e = glGetError();
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  while (glGetError() != GL_NO_ERROR) {}
   return e;
 }
 
@@ -216,7 +215,8 @@ static void keep_picture(render *r, const render_params *request) {
 bool render_update(render *r, const render_params *request, double budget) {
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   bool resized = request->width != r->params.width || request->height != r->params.height;
-  bool restart = resized || request->method != r->params.method || view_differs(request, &r->params);
+  bool restart =
+      resized || request->method != r->params.method || view_differs(request, &r->params);
   // A method with larger points than the buffers hold (a zoom into fpxx) grows them.
   if (request->width != r->sized_width || request->height != r->sized_height ||
       (!r->failed &&
@@ -276,9 +276,9 @@ static void refuse_depth(render *r, const render_params *request) {
 // Whether a stage of the renderer failed to build a program: a pass without it would
 // leave a flat picture that looks like a render.
 static bool stages_failed(const render *r) {
-  const stage *all[] = {&r->fillc,          &r->colour,          &r->fpxx_init,
-                        &r->fpxx_approx,    &r->fpxx_step,       &r->fpxx_bla,
-                        &r->fpxx_deep,      &r->fpxx_unescaped,  &r->fpxx_escaped};
+  const stage *all[] = {&r->fillc,       &r->colour,         &r->fpxx_init,
+                        &r->fpxx_approx, &r->fpxx_step,      &r->fpxx_bla,
+                        &r->fpxx_deep,   &r->fpxx_unescaped, &r->fpxx_escaped};
   for (const stage *s : all)
     if (s->failed) return true;
   for (const direct_stages &d : r->direct) {
@@ -408,7 +408,8 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
   glFinish();
   timer_stop(r->dispatch_timer);
   double took = timer_total(r->dispatch_timer);
-  log_message(LOG_DEBUG, "dispatch: points %d .. %d of %d in %.4f s\n", first, first + n, r->count, took);
+  log_message(LOG_DEBUG, "dispatch: points %d .. %d of %d in %.4f s\n", first, first + n, r->count,
+              took);
   // A full dispatch tells how long points take; the scale is kept within a factor of two
   // per dispatch, so that one slow or fast range cannot swing it far.
   if (n == r->sweep_points && took > 0) {
@@ -510,8 +511,7 @@ image_stats render_image_stats(const picture_size *size, const float *texels) {
 
 void render_finish(render *r, const render_params *request, int status, int passes,
                    const float *texels) {
-  const picture_size size = {request->width, request->height, r->texture_width,
-                             r->texture_height};
+  const picture_size size = {request->width, request->height, r->texture_width, r->texture_height};
   image_stats s = render_image_stats(&size, texels);
   // Figures that could not be taken are never reported under another status.
   if (s.status == STATUS_ERROR || status < 0) status = s.status;

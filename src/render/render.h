@@ -5,21 +5,21 @@
 // A render is a sequence of passes, a pass a sequence of GPU steps. render_update runs
 // whole steps until the time budget since the last display is spent, restarting when
 // the method, size or view of the request changed; render_display draws the picture
-// in the window (on_screen) and, once a pass has finished, judges the render (one pass for fp32 and fp64; fpxx
-// may ask for further passes against new references) and prints its report line.
+// in the window (on_screen) and, once a pass has finished, judges the render (one pass for fp32 and
+// fp64; fpxx may ask for further passes against new references) and prints its report line.
 //
 // Call order: render_init once the GL context is current; render_update and
 // render_display on every turn; render_destroy before the window closes.
 #pragma once
 #include "base/timer.h"
-#include "gpu/gl_limits.h"
-#include "gpu/sweep.h"
 #include "gpu/direct_escaped.h"
 #include "gpu/direct_init.h"
 #include "gpu/direct_step.h"
 #include "gpu/direct_unescaped.h"
 #include "gpu/fp32_colour.h"
 #include "gpu/fp32_fillc.h"
+#include "gpu/gl_limits.h"
+#include "gpu/sweep.h"
 #include "perturb/fpxx_approx.h"
 #include "perturb/fpxx_bla.h"
 #include "perturb/fpxx_deep.h"
@@ -69,15 +69,15 @@ struct render {
   double work_time;
   double timing;
   int count;
-  int pass_steps;     // steps of the current pass
-  int interior;       // points of this pass proved interior by their cycles
-  double idle_iters;  // iterations since a point last left the stream
+  int pass_steps;      // steps of the current pass
+  int interior;        // points of this pass proved interior by their cycles
+  double idle_iters;   // iterations since a point last left the stream
   double least_iters;  // compute pipeline: the slowest running point's count after a step
-  bool detect_pays;   // the last detecting step proved enough points interior
-  int escaped;        // points that escaped in the last step
-  struct sweep sweep; // the compute pipeline's step
-  int sweep_next;     // the first point of the step's next dispatch; 0 between steps
-  int sweep_points;   // points of the next dispatch
+  bool detect_pays;    // the last detecting step proved enough points interior
+  int escaped;         // points that escaped in the last step
+  struct sweep sweep;  // the compute pipeline's step
+  int sweep_next;      // the first point of the step's next dispatch; 0 between steps
+  int sweep_points;    // points of the next dispatch
   fp32_fillc fillc;
   fp32_colour colour;
   direct_stages direct[2];  // by method: METHOD_FP32, METHOD_FP64
@@ -90,7 +90,7 @@ struct render {
   struct fpxx_escaped fpxx_escaped;
   int pass;
   ref_set *refs;
-  nucleus_fit first_fit;  // the first reference's nucleus found in doubles; period 0: none
+  nucleus_fit first_fit;   // the first reference's nucleus found in doubles; period 0: none
   reference_ahead *ahead;  // the first reference searched for ahead, or null (not owned)
   completion step_progress;
   completion pass_progress;
@@ -98,9 +98,9 @@ struct render {
   bool last_pass;  // pass_progress found further passes no longer pay off
   bool judged;     // the finished pass has been judged; cleared by a new pass
   bool done;
-  bool too_deep;  // the view is past render_too_deep: nothing renders, nothing saves
-  bool broken;    // a program of the pass failed to build: nothing renders, nothing saves
-  bool progress_lines;   // log progress lines while rendering (set by the caller)
+  bool too_deep;        // the view is past render_too_deep: nothing renders, nothing saves
+  bool broken;          // a program of the pass failed to build: nothing renders, nothing saves
+  bool progress_lines;  // log progress lines while rendering (set by the caller)
   // A window shows framebuffer 0 (the default; the caller clears it for a headless run):
   // every display draws the picture there. Headless, only the saves draw it.
   bool on_screen;

@@ -34,12 +34,12 @@ enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16 };
 // dispatch is to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget
 // (render_update returns between dispatches) while every core stays busy.
 struct render_step_ops {
-  void (*detect)(render *r, int every);       // cycle detection for the next steps
-  void (*step)(render *r);                    // B0 -> B1, count unchanged
+  void (*detect)(render *r, int every);        // cycle detection for the next steps
+  void (*step)(render *r);                     // B0 -> B1, count unchanged
   void (*unescaped)(render *r, int *running);  // B1 -> B0
-  void (*escaped)(render *r);                 // draws the count points of B1
-  void (*prepare)(render *r);                 // compute: before a step's first dispatch
-  GLuint (*compute)(render *r);               // compute: the program of the pass's steps
+  void (*escaped)(render *r);                  // draws the count points of B1
+  void (*prepare)(render *r);                  // compute: before a step's first dispatch
+  GLuint (*compute)(render *r);                // compute: the program of the pass's steps
 };
 #define RENDER_DISPATCH_SECONDS 0.02
 

@@ -46,7 +46,7 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
   const render_params *p = &r->params;
   r->refs = ref_set_new();
   mpfr_t cx, cy, size;
-  mpfr_inits2(53, cx, cy, size, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, cx, cy, size, (mpfr_ptr) nullptr);
   centre_pixel(p, cx, cy);
   mpfr_set(size, p->view.radius, MPFR_RNDN);
   bool fitted = false;
@@ -69,7 +69,7 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
   }
   if (!ref_set_contains(r->refs, cx, cy)) ref_set_insert(r->refs, cx, cy);
   render_log_view(r, render_methods[METHOD_FPXX].name);
-  mpfr_clears(cx, cy, size, (mpfr_ptr)nullptr);
+  mpfr_clears(cx, cy, size, (mpfr_ptr) nullptr);
 }
 
 // The nucleus the pass's reference was fitted on, if it was: only the first reference
@@ -95,8 +95,7 @@ void render_fpxx_begin(render *r) {
   view scaled;
   view_init(&scaled);
   if (deep)
-    fpxx_deep_scaled_view(&scaled, &p->view, ref->re, ref->im,
-                          fpxx_deep_exponent(p->view.radius));
+    fpxx_deep_scaled_view(&scaled, &p->view, ref->re, ref->im, fpxx_deep_exponent(p->view.radius));
   const view *placed = deep ? &scaled : &p->view;
   if (r->pass == 0)
     log_message(LOG_INFO, "perturbation deltas: %s\n", deep ? "extended range" : "double");
@@ -143,8 +142,8 @@ void render_fpxx_begin(render *r) {
   // path's points come with their derivative already scaled to pixels.
   double offset[2];
   fpxx_offset("escaped", placed, ref, offset);
-  escaped_place place = escaped_place_of(r->er2, p->width, p->height, offset,
-                                         mpfr_get_d(placed->radius, MPFR_RNDN));
+  escaped_place place =
+      escaped_place_of(r->er2, p->width, p->height, offset, mpfr_get_d(placed->radius, MPFR_RNDN));
   view_clear(&scaled);
   if (render_fpxx_rebasing(p)) place.pxs = 1.0;
   if (compute_pipeline) {

@@ -7,7 +7,9 @@ static const char *const status_names[] = {"ok", "glitch", "parse", "deep", "err
 static const char *const method_names[] = {"fp32", "fp64", "fpxx"};
 
 const char *method_name(unsigned method) { return method <= 2 ? method_names[method] : "?"; }
-const char *status_name(unsigned status) { return status <= STATUS_DEPTH ? status_names[status] : "?"; }
+const char *status_name(unsigned status) {
+  return status <= STATUS_DEPTH ? status_names[status] : "?";
+}
 
 void benchmark_line(const char *filename, unsigned status, unsigned method,
                     report_figures figures) {
@@ -23,9 +25,8 @@ void benchmark_line(const char *filename, unsigned status, unsigned method,
     printf("%s,%s,%s,%f,%f,%f,,\n", name, status_names[status], method_names[method],
            figures.largest_iters, figures.escaped, figures.unescaped);
   } else if (status <= STATUS_GLITCH && method == 2) {
-    printf("%s,%s,%s,%f,%f,%f,%f,%d\n", name, status_names[status], "fpxx",
-           figures.largest_iters, figures.escaped, figures.unescaped, figures.glitched,
-           figures.passes);
+    printf("%s,%s,%s,%f,%f,%f,%f,%d\n", name, status_names[status], "fpxx", figures.largest_iters,
+           figures.escaped, figures.unescaped, figures.glitched, figures.passes);
   } else {
     return;
   }

@@ -30,5 +30,4 @@ struct report_figures {
 
 // The report line. filename may be null; the figures are written only for the statuses
 // that have them (ok, glitch), the glitched share and the passes only for fpxx.
-void benchmark_line(const char *filename, unsigned status, unsigned method,
-                    report_figures figures);
+void benchmark_line(const char *filename, unsigned status, unsigned method, report_figures figures);

@@ -191,4 +191,3 @@ void interact_resize(interact *s, int width, int height) {
   s->height = height;
   s->resized = true;
 }
-

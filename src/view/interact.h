@@ -24,18 +24,18 @@ struct interact {
   struct view view;  // the current view
   double weight;
   bool show_glitches;
-  bool save;     // requested in this turn
-  bool quit;     // requested in this turn
-  bool changed;  // the view changed in this turn
-  bool help;     // key list requested in this turn
-  bool copy;     // copy of the view requested in this turn
+  bool save;        // requested in this turn
+  bool quit;        // requested in this turn
+  bool changed;     // the view changed in this turn
+  bool help;        // key list requested in this turn
+  bool copy;        // copy of the view requested in this turn
   bool fullscreen;  // full screen toggle requested in this turn
-  bool resized;  // the window size changed in this turn
+  bool resized;     // the window size changed in this turn
   int width;
   int height;
   double cursor_x;  // last cursor position, window coordinates (y downward)
   double cursor_y;
-  int save_counter;  // frame number of the next saved image
+  int save_counter;   // frame number of the next saved image
   struct view start;  // the view of interact_start (Home)
   history past;       // the views left, newest last (Backspace)
 };

@@ -26,8 +26,7 @@ bool tiling_next(tiling *t) {
   pixel_to_complex(t->tile.re, t->tile.im, t->width * t->columns, t->height * t->rows, &t->large,
                    (t->column + 0.5) * t->width, (t->row + 0.5) * t->height);
   mpfr_div_si(t->tile.radius, t->large.radius, t->rows, MPFR_RNDN);
-  log_message(LOG_INFO, "tile %4d/%d\n", t->columns * t->row + t->column + 1,
-              t->columns * t->rows);
+  log_message(LOG_INFO, "tile %4d/%d\n", t->columns * t->row + t->column + 1, t->columns * t->rows);
   return true;
 }
 

@@ -4,9 +4,9 @@
 
 #include "base/fl_assert.h"
 
-void view_init(view *v) { mpfr_inits2(53, v->re, v->im, v->radius, (mpfr_ptr)nullptr); }
+void view_init(view *v) { mpfr_inits2(53, v->re, v->im, v->radius, (mpfr_ptr) nullptr); }
 
-void view_clear(view *v) { mpfr_clears(v->re, v->im, v->radius, (mpfr_ptr)nullptr); }
+void view_clear(view *v) { mpfr_clears(v->re, v->im, v->radius, (mpfr_ptr) nullptr); }
 
 void view_number_copy(mpfr_t dst, const mpfr_t src) {
   mpfr_set_prec(dst, mpfr_get_prec(src));
@@ -21,9 +21,7 @@ void view_set(view *v, const mpfr_t re, const mpfr_t im, const mpfr_t radius) {
 
 void view_copy(view *dst, const view *src) { view_set(dst, src->re, src->im, src->radius); }
 
-bool radius_is_valid(const mpfr_t radius) {
-  return mpfr_regular_p(radius) && mpfr_sgn(radius) > 0;
-}
+bool radius_is_valid(const mpfr_t radius) { return mpfr_regular_p(radius) && mpfr_sgn(radius) > 0; }
 
 static double log2_radius(const mpfr_t radius) {
   mpfr_t l;
@@ -46,8 +44,8 @@ int pixel_precision(const mpfr_t radius, double height) {
   return c + 2 - f;
 }
 
-void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height, const view *v,
-                      double x, double y) {
+void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height, const view *v, double x,
+                      double y) {
   mpfr_set_prec(out_re, mpfr_get_prec(v->re) + 8);
   mpfr_set_prec(out_im, mpfr_get_prec(v->im) + 8);
   double u = 2.0 * (x - width / 2.0) / height;

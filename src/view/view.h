@@ -34,8 +34,8 @@ int pixel_precision(const mpfr_t radius, double height);
 
 // The point of the plane at pixel position (x, y) of a width x height image of the view.
 // The outputs get the centre's precision plus 8 bits.
-void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height, const view *v,
-                      double x, double y);
+void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height, const view *v, double x,
+                      double y);
 
 int max_int(int a, int b);
 // Smallest power of two >= n (1 for n <= 1); 0 for n above 2^30, which has none in int.

@@ -33,8 +33,7 @@ bool view_map_between(view_map *m, const view *old_view, int old_width, int old_
   double ox = 0.5 * old_width + dx - scale * 0.5 * new_width;
   double oy = half + dy - scale * 0.5 * new_height;
   // Far offsets would cancel in float arithmetic to no better than a pixel.
-  if (!(std::fabs(ox) <= 10 * VIEW_MAP_LIMIT && std::fabs(oy) <= 10 * VIEW_MAP_LIMIT))
-    return false;
+  if (!(std::fabs(ox) <= 10 * VIEW_MAP_LIMIT && std::fabs(oy) <= 10 * VIEW_MAP_LIMIT)) return false;
   m->scale = scale;
   m->offset_x = ox;
   m->offset_y = oy;

@@ -12,7 +12,7 @@
 
 struct zoom {
   struct view view;  // the radius at 53 bits
-  int frame;      // current frame from 0; -1 before the first
+  int frame;         // current frame from 0; -1 before the first
   int frames;
 };
 

@@ -31,8 +31,9 @@ struct too_deep_case {
 
 TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
   std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_4e533.kfr");
-  const char *beyond = "ERROR\tview too deep: radius 1.000e-301001 is beyond the 1e-301000 "
-                       "this build renders\n";
+  const char *beyond =
+      "ERROR\tview too deep: radius 1.000e-301001 is beyond the 1e-301000 "
+      "this build renders\n";
   too_deep_case cases[] = {
       {"one_shot", {"--one-shot", "--view", RE, IM, "1e-301001"}, beyond, ",depth,,,,,,\n"},
       {"series",
@@ -47,11 +48,14 @@ TEST(depth_limit, runs_past_the_limit_fail_and_save_nothing) {
        {"--one-shot", "--series", kfr},
        "ERROR\tview too deep: radius 5.000e-534 is beyond the 1e-290 this build renders\n",
        "LegalizeAdulthood_benchmarks_4e533.kfr,depth,,,,,,\n"},
-      {"tile", {"--tile", "2x1", "--view", RE, IM, "1e-301001"}, beyond,
+      {"tile",
+       {"--tile", "2x1", "--view", RE, IM, "1e-301001"},
+       beyond,
        ",depth,,,,,,\n,depth,,,,,,\n"},
       {"zoom_part",
        {"--series", "--zoom", "1000", "--frames", "998-999", "--view", RE, IM, "1"},
-       "ERROR\tview too deep: radius ", ",depth,,,,,,\n,depth,,,,,,\n"},
+       "ERROR\tview too deep: radius ",
+       ",depth,,,,,,\n,depth,,,,,,\n"},
   };
   for (const too_deep_case &c : cases) {
     SCOPED_TRACE(c.name);

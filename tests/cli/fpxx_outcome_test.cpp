@@ -19,8 +19,8 @@ static int count_of(const std::string &text, const std::string &what) {
 // it is, reported as "glitch".
 TEST(fpxx_outcome, glitches_beyond_the_allowance_with_no_new_reference) {
   std::string dir = scratch_dir("fpxx_outcome_failed");
-  run_result r = run_command({FL_BINARY, "--series", "--one-shot", "--size", "48x27", "--max-glitch",
-                              "0", "--verbose", "info", kfr_1e50()},
+  run_result r = run_command({FL_BINARY, "--series", "--one-shot", "--size", "48x27",
+                              "--max-glitch", "0", "--verbose", "info", kfr_1e50()},
                              dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("INFO\tfailed to find reference, after passes: 3\n"), std::string::npos)
@@ -42,13 +42,13 @@ TEST(fpxx_outcome, glitches_beyond_the_allowance_with_no_new_reference) {
 // allowance, then "no more errors", one report line with the pass count.
 TEST(fpxx_outcome, glitches_fixed_by_further_references) {
   std::string dir = scratch_dir("fpxx_outcome_fixed");
-  run_result r = run_command({FL_BINARY, "--series", "--one-shot", "--size", "80x45", "--verbose",
-                              "info", kfr_1e50()},
-                             dir);
+  run_result r = run_command(
+      {FL_BINARY, "--series", "--one-shot", "--size", "80x45", "--verbose", "info", kfr_1e50()},
+      dir);
   ASSERT_EQ(r.status, 0) << r.err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.err, m,
-                                std::regex("INFO\tno more errors in image, took passes: ([0-9]+)\n")))
+  ASSERT_TRUE(std::regex_search(
+      r.err, m, std::regex("INFO\tno more errors in image, took passes: ([0-9]+)\n")))
       << r.err;
   int passes = std::stoi(m[1]);
   EXPECT_GE(passes, 2);
@@ -65,9 +65,7 @@ TEST(fpxx_outcome, glitches_fixed_by_further_references) {
 // were represented and how many computed. The 1.4e-39 view is one that the series
 // approximation takes dozens of passes over.
 TEST(fpxx_outcome, rebasing_renders_deep_views_in_one_pass) {
-  const std::string views[] = {
-      kfr_1e50(),
-      fixture_path("mdz/jwm-art-net_deep_embedded_julia.mdz")};
+  const std::string views[] = {kfr_1e50(), fixture_path("mdz/jwm-art-net_deep_embedded_julia.mdz")};
   for (const std::string &view : views) {
     SCOPED_TRACE(view);
     std::string dir = scratch_dir("fpxx_outcome_rebasing");
@@ -153,13 +151,15 @@ TEST(fpxx_outcome, the_idle_bound_counts_the_iterations_the_rounds_skip) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
-      r.err, m, std::regex("INFO\tno point left the stream for ([0-9]+) iterations: 144 left "
-                           "unescaped\n")))
+      r.err, m,
+      std::regex("INFO\tno point left the stream for ([0-9]+) iterations: 144 left "
+                 "unescaped\n")))
       << r.err;
   EXPECT_GE(std::stod(m[1]), 16777216.0);
   ASSERT_TRUE(std::regex_search(
-      r.err, m, std::regex("INFO\titerations per pixel: 0 represented \\(escaped pixels\\), at "
-                           "most ([0-9]+) computed\n")))
+      r.err, m,
+      std::regex("INFO\titerations per pixel: 0 represented \\(escaped pixels\\), at "
+                 "most ([0-9]+) computed\n")))
       << r.err;
   EXPECT_LT(std::stod(m[1]), 65536.0) << "rounds per pixel, far below the 2^24 iterations";
   EXPECT_EQ(r.out, ",ok,fpxx,1.000000,0.000000,100.000000,0.000000,1\n");

@@ -20,8 +20,8 @@ const char *const timeout_program = "/usr/bin/timeout";
 
 run_result run_program(const std::string &dir, const std::vector<std::string> &args,
                        const std::vector<std::string> &env) {
-  std::vector<std::string> argv = {timeout_program, "-s", "KILL", "120", FL_BINARY, "--verbose",
-                                   "info"};
+  std::vector<std::string> argv = {timeout_program, "-s",        "KILL", "120",
+                                   FL_BINARY,       "--verbose", "info"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_command(argv, dir, env);
 }
@@ -149,8 +149,9 @@ TEST(headless, an_interactive_run_without_a_display_stops_with_a_message) {
       "FATAL\tinteractive runs need a display, and DISPLAY is not set: render with "
       "--one-shot, --tile or --zoom instead\n";
   // No X server listens on display 4095: GLFW's reason stands in the brackets.
-  const std::string unreachable = "FATAL\tinteractive runs need a display, and :4095 cannot be "
-                                  "opened (";
+  const std::string unreachable =
+      "FATAL\tinteractive runs need a display, and :4095 cannot be "
+      "opened (";
   const struct {
     std::vector<std::string> args;
     const char *env;

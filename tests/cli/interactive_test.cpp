@@ -491,8 +491,10 @@ TEST_F(interactive_run, title_follows_the_view) {
 // in the log and the title, and S saves no file; zooming back out renders again.
 TEST_F(interactive_run, zooming_past_the_depth_limit_shows_the_limit) {
   launch("depth", {"--series", "--view", "-0.743643887037151", "0.131825904205330", "1e-283"});
-  key_until("ctrl+shift+Page_Up", "ERROR\tview too deep: radius 2.980e-291 is beyond the "
-                                  "1e-290 this build renders\n", 1);
+  key_until("ctrl+shift+Page_Up",
+            "ERROR\tview too deep: radius 2.980e-291 is beyond the "
+            "1e-290 this build renders\n",
+            1);
   EXPECT_EQ(wait_for_title(program, window,
                            "fathomlens: view too deep: radius 2.980e-291 is beyond the 1e-290 "
                            "this build renders"),
@@ -658,8 +660,9 @@ TEST_F(interactive_run, title_shows_the_pass_while_rendering) {
     sleep_seconds(0.05);
   }
   ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 1, 120)) << app_err(program);
-  EXPECT_TRUE(text_matches(busy, "^fathomlens: -0\\.049470029 \\+0\\.67478758i @ 2e-50, fpxx, "
-                                 "pass [0-9]+, [0-9]{1,2}%\n$"))
+  EXPECT_TRUE(text_matches(busy,
+                           "^fathomlens: -0\\.049470029 \\+0\\.67478758i @ 2e-50, fpxx, "
+                           "pass [0-9]+, [0-9]{1,2}%\n$"))
       << busy;
   std::string idle = busy;
   deadline = now() + 30;

@@ -256,8 +256,7 @@ TEST(oneshot, seahorse_matches_its_reference_with_fp64) {
 }
 
 TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
-  const std::string kfr =
-      fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
+  const std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
   expect_reference_render("oneshot_kfr", {"--one-shot", "--size", "160x90", kfr},
                           "kfr-benchmark-1e50_160x90.ppm", "fpxx",
                           "LegalizeAdulthood_benchmarks_1e50.kfr");
@@ -274,8 +273,8 @@ TEST(oneshot, kfr_views_past_the_double_range_match_their_references) {
     const std::string file = std::string("LegalizeAdulthood_benchmarks_") + name + ".kfr";
     expect_reference_render(std::string("oneshot_kfr_") + name,
                             {"--one-shot", "--size", "160x90", fixture_path("kfr/" + file)},
-                            (std::string("kfr-benchmark-") + name + "_160x90.ppm").c_str(),
-                            "fpxx", file.c_str());
+                            (std::string("kfr-benchmark-") + name + "_160x90.ppm").c_str(), "fpxx",
+                            file.c_str());
   }
 }
 
@@ -339,8 +338,9 @@ TEST(oneshot, overhead_renders_and_saves_nothing) {
 // has none, and a run that asks for them says so and renders the same picture through
 // transform feedback.
 TEST(oneshot, pipeline_follows_the_context) {
-  const std::vector<std::string> args = {"--one-shot", "--size", "32x18", "--verbose", "info",
-                                         "--view", seahorse[1], seahorse[2], "1e-3"};
+  const std::vector<std::string> args = {"--one-shot", "--size",    "32x18",
+                                         "--verbose",  "info",      "--view",
+                                         seahorse[1],  seahorse[2], "1e-3"};
   struct {
     const char *name;
     std::vector<std::string> extra, env;
@@ -349,7 +349,10 @@ TEST(oneshot, pipeline_follows_the_context) {
   } cases[] = {
       {"default", {}, {}, "compute", false},
       {"override_4_1", {}, {"MESA_GL_VERSION_OVERRIDE=4.1"}, "feedback", false},
-      {"asked_on_4_1", {"--pipeline", "compute"}, {"MESA_GL_VERSION_OVERRIDE=4.1"}, "feedback",
+      {"asked_on_4_1",
+       {"--pipeline", "compute"},
+       {"MESA_GL_VERSION_OVERRIDE=4.1"},
+       "feedback",
        true},
   };
   std::string pixels;
@@ -361,8 +364,9 @@ TEST(oneshot, pipeline_follows_the_context) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(std::string("INFO\tpipeline: ") + c.pipeline + "\n"), std::string::npos)
         << r.err;
-    const std::string warning = "WARN\t--pipeline compute: this OpenGL context has no compute "
-                                "shaders (OpenGL 4.3): using feedback\n";
+    const std::string warning =
+        "WARN\t--pipeline compute: this OpenGL context has no compute "
+        "shaders (OpenGL 4.3): using feedback\n";
     EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << r.err;
     EXPECT_EQ(report_fields(r.out).size(), 8u) << r.out;
     picture p = the_one_picture(dir);
@@ -375,8 +379,9 @@ TEST(oneshot, pipeline_follows_the_context) {
 TEST(oneshot, without_opengl_4_1_renders_with_fp32) {
   std::string dir = scratch_dir("oneshot_gl33");
   ASSERT_FALSE(dir.empty());
-  run_result r = run_in(dir, {"--one-shot", "--size", "32x18", "--view", seahorse[1], seahorse[2], "1e-3"},
-                        {"MESA_GL_VERSION_OVERRIDE=3.3"});
+  run_result r =
+      run_in(dir, {"--one-shot", "--size", "32x18", "--view", seahorse[1], seahorse[2], "1e-3"},
+             {"MESA_GL_VERSION_OVERRIDE=3.3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("WARN\tcouldn't create window with OpenGL core 4.1 context\n"),
             std::string::npos)
@@ -402,8 +407,9 @@ TEST(oneshot, without_opengl_4_1_views_needing_fp64_fail) {
     SCOPED_TRACE(radius);
     std::string dir = scratch_dir(std::string("oneshot_gl33_deep_") + radius);
     ASSERT_FALSE(dir.empty());
-    run_result r = run_in(dir, {"--one-shot", "--size", "32x18", "--view", seahorse[1], seahorse[2], radius},
-                          {"MESA_GL_VERSION_OVERRIDE=3.3"});
+    run_result r =
+        run_in(dir, {"--one-shot", "--size", "32x18", "--view", seahorse[1], seahorse[2], radius},
+               {"MESA_GL_VERSION_OVERRIDE=3.3"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(std::string("ERROR\tview too deep: radius ") + c.shown +
                          " needs double precision, which this OpenGL context lacks\n"),
@@ -423,17 +429,17 @@ TEST(oneshot, views_inside_the_set_finish) {
       {{"-1", "0", "0.05"}, "fp32"},     // inside the period-2 disc
       {{"-1", "0.01", "1e-9"}, "fp64"},  // the same disc, deep enough for fp64
       // Other components: their orbits are caught in attracting cycles.
-      {{"-0.1226", "0.7449", "0.001"}, "fp32"},               // period 3
-      {{"-0.1226", "0.7449", "1e-9"}, "fp64"},                // period 3
-      {{"-1.3107026", "0", "0.001"}, "fp32"},                 // period 4, on the disc
-      {{"0.2822", "0.5301", "1e-9"}, "fp64"},                 // period 4, on the cardioid
-      {{"-0.12256116687665", "0.74486176661974", "1e-20"}, "fpxx"},   // period 3
+      {{"-0.1226", "0.7449", "0.001"}, "fp32"},                         // period 3
+      {{"-0.1226", "0.7449", "1e-9"}, "fp64"},                          // period 3
+      {{"-1.3107026", "0", "0.001"}, "fp32"},                           // period 4, on the disc
+      {{"0.2822", "0.5301", "1e-9"}, "fp64"},                           // period 4, on the cardioid
+      {{"-0.12256116687665", "0.74486176661974", "1e-20"}, "fpxx"},     // period 3
       {{"0.2822713907669139", "0.5300606175785253", "1e-20"}, "fpxx"},  // period 4
-      {{"-1.7548776662466927", "0", "1e-20"}, "fpxx"},        // a period-3 minibrot
-      {{"-1.7548776662466927", "0", "1e-20", "--series"}, "fpxx"},  // the series path
+      {{"-1.7548776662466927", "0", "1e-20"}, "fpxx"},                  // a period-3 minibrot
+      {{"-1.7548776662466927", "0", "1e-20", "--series"}, "fpxx"},      // the series path
       // Past the double range, in extended range.
-      {{"-0.1", "0.1", "1e-300"}, "fpxx"},                      // the main cardioid
-      {{"-1.7548776662466927", "0", "1e-400"}, "fpxx"},         // the period-3 minibrot
+      {{"-0.1", "0.1", "1e-300"}, "fpxx"},                             // the main cardioid
+      {{"-1.7548776662466927", "0", "1e-400"}, "fpxx"},                // the period-3 minibrot
       {{"-0.12256116687665", "0.74486176661974", "1e-1000"}, "fpxx"},  // period 3
   };
   for (const auto &c : cases) {
@@ -462,8 +468,8 @@ TEST(oneshot, views_inside_the_set_finish) {
 TEST(oneshot, zoom_into_a_component_finishes) {
   std::string dir = scratch_dir("oneshot_zoom_interior");
   ASSERT_FALSE(dir.empty());
-  run_result r = run_in(dir, {"--zoom", "16", "--size", "32x18", "--view", "-0.1226", "0.7449", "1"},
-                        {}, 120);
+  run_result r =
+      run_in(dir, {"--zoom", "16", "--size", "32x18", "--view", "-0.1226", "0.7449", "1"}, {}, 120);
   ASSERT_EQ(r.status, 0) << "killed after 120 s, or failed: " << r.err;
   EXPECT_EQ(lines_of(r.out).size(), 16u) << r.out;
   EXPECT_EQ(list_files(dir, "fathomlens_").size(), 16u);

@@ -8,7 +8,6 @@
 #include "support/run.h"
 #include "support/text_match.h"
 
-
 // The comment line of a saved picture: "# fathomlens RE + IM i @ R".
 static std::string comment_line(const std::string &ppm) {
   size_t start = ppm.find('\n') + 1;
@@ -30,11 +29,12 @@ TEST(parameter_file, failing_file_ends_the_run_before_the_window) {
     std::string loader_error;
   } cases[] = {
       {dir + "/notes.txt", "ERROR\tfailed to parse file: " + dir + "/notes.txt\n"},
-      {dir + "/missing.kfr", "ERROR\tfailed to load file: " + dir + "/missing.kfr: No such file or directory\n"},
+      {dir + "/missing.kfr",
+       "ERROR\tfailed to load file: " + dir + "/missing.kfr: No such file or directory\n"},
   };
   for (const failing_case &c : cases) {
-    run_result r = run_command({FL_BINARY, "--one-shot", "--size", "16x9", c.path}, dir,
-                               {"DISPLAY"});
+    run_result r =
+        run_command({FL_BINARY, "--one-shot", "--size", "16x9", c.path}, dir, {"DISPLAY"});
     SCOPED_TRACE(c.path);
     EXPECT_EQ(r.status, 1);
     std::string base = c.path.substr(c.path.rfind('/') + 1);
@@ -114,9 +114,10 @@ TEST(parameter_file, par_without_mandelbrot_view_is_refused_and_says_why) {
   std::string music = fixture_path("par/LegalizeAdulthood_music.par");
   // Entries whose coordinates give no view: zero height, zero magnification.
   std::string flat = dir + "/flat.par";
-  write_file(flat, "Julia { type=julia corners=-2/1/-1/1 }\n"
-                   "Flat { reset=2004 type=mandel corners=-2/1/1/1 }\n"
-                   "Far { center-mag=0/0/0 }\n");
+  write_file(flat,
+             "Julia { type=julia corners=-2/1/-1/1 }\n"
+             "Flat { reset=2004 type=mandel corners=-2/1/1/1 }\n"
+             "Far { center-mag=0/0/0 }\n");
   std::string bare = dir + "/bare.par";
   write_file(bare, "reset=2004 type=mandel\ncorners=-2/1/1/1\n");
   const struct {
@@ -124,9 +125,11 @@ TEST(parameter_file, par_without_mandelbrot_view_is_refused_and_says_why) {
     std::string reason;
   } cases[] = {
       {{alltypes}, "no Mandelbrot entry with coordinates"},
-      {{"--entry", "Hypnoteyes", fractint}, "entry Hypnoteyes is not a Mandelbrot entry (type=julia)"},
+      {{"--entry", "Hypnoteyes", fractint},
+       "entry Hypnoteyes is not a Mandelbrot entry (type=julia)"},
       {{"--entry", "Nowhere", fractint}, "no entry named Nowhere"},
-      {{"--entry", "silence!", music}, "entry Silence! has no coordinates (no corners= or center-mag=)"},
+      {{"--entry", "silence!", music},
+       "entry Silence! has no coordinates (no corners= or center-mag=)"},
       {{flat}, "the coordinates of entry Flat give no valid view"},
       {{"--entry", "far", flat}, "the coordinates of entry Far give no valid view"},
       {{"--entry", "Flat", bare}, "no entry named Flat"},
@@ -159,9 +162,11 @@ TEST(parameter_file, entry_without_a_fractint_file_warns_and_goes_on) {
     std::string report_name;
   } cases[] = {
       {{}, "WARN\t--entry Filament: no parameter file is named: the option has no effect\n", ""},
-      {{kfr}, "WARN\t--entry Filament: " + kfr + " is not a Fractint PAR file: the option has no effect\n",
+      {{kfr},
+       "WARN\t--entry Filament: " + kfr + " is not a Fractint PAR file: the option has no effect\n",
        "LegalizeAdulthood_benchmarks_1e14.kfr"},
-      {{gif}, "WARN\t--entry Filament: " + gif + " is not a Fractint PAR file: the option has no effect\n",
+      {{gif},
+       "WARN\t--entry Filament: " + gif + " is not a Fractint PAR file: the option has no effect\n",
        "LegalizeAdulthood_gold-mandel.gif"},
   };
   for (const auto &c : cases) {
@@ -183,7 +188,8 @@ TEST(parameter_file, entry_without_a_fractint_file_warns_and_goes_on) {
     EXPECT_EQ(comment_line(read_file(saved)), comment_line(read_file(saved_plain)));
   }
   std::string dir = scratch_dir("parameter_file_entry_par");
-  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "16x9", "--entry", "Mandel_Demo", par}, dir);
+  run_result r =
+      run_command({FL_BINARY, "--one-shot", "--size", "16x9", "--entry", "Mandel_Demo", par}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("WARN"), std::string::npos) << r.err;
 }

@@ -112,8 +112,8 @@ void check_split(const std::string &label, const std::vector<std::string> &args,
 
 // Splits of six tiles: all at once, first and last alone, in reverse order, singles.
 TEST(piece_range_cli, any_split_of_a_tile_run_gives_the_whole_run) {
-  const std::vector<std::string> args = {"--tile", "3x2", "--size", "32x18", "--view", "-0.75",
-                                         "0.1", "1.5"};
+  const std::vector<std::string> args = {"--tile", "3x2",   "--size", "32x18",
+                                         "--view", "-0.75", "0.1",    "1.5"};
   whole_run whole = render_whole("tiles", args);
   ASSERT_EQ(whole.order.size(), 6u);
   const std::vector<part> splits[] = {
@@ -127,9 +127,14 @@ TEST(piece_range_cli, any_split_of_a_tile_run_gives_the_whole_run) {
     check_split("tiles_" + std::to_string(k++), args, 3, whole, split);
 
   // Perturbation tiles: each part finds its references afresh, whatever tiles it skipped.
-  const std::vector<std::string> deep = {"--tile", "2x2", "--size", "32x18", "--view",
+  const std::vector<std::string> deep = {"--tile",
+                                         "2x2",
+                                         "--size",
+                                         "32x18",
+                                         "--view",
                                          "-0.743643887037158704752191506114774",
-                                         "0.131825904205311970493132056385139", "1e-20"};
+                                         "0.131825904205311970493132056385139",
+                                         "1e-20"};
   whole_run deep_whole = render_whole("deep_tiles", deep);
   ASSERT_EQ(deep_whole.order.size(), 4u);
   check_split("deep_tiles", deep, 2, deep_whole, {{"", "3"}, {"", "1-2"}, {"", "0"}});
@@ -138,16 +143,21 @@ TEST(piece_range_cli, any_split_of_a_tile_run_gives_the_whole_run) {
 // Frame k keeps radius 2^(7-k) whichever run renders it; the deep run reaches the double
 // precision frames with the centre at the precision of its 1e-20 start.
 TEST(piece_range_cli, any_split_of_a_zoom_run_gives_the_whole_run) {
-  const std::vector<std::string> args = {"--zoom", "6", "--size", "32x18", "--view", "0.25",
-                                         "0.5", "1e-3"};
+  const std::vector<std::string> args = {"--zoom", "6",    "--size", "32x18",
+                                         "--view", "0.25", "0.5",    "1e-3"};
   whole_run whole = render_whole("zoom", args);
   ASSERT_EQ(whole.order.size(), 6u);
   check_split("zoom_0", args, 1, whole, {{"0", ""}, {"1-4", ""}, {"5", ""}});
   check_split("zoom_1", args, 1, whole, {{"2-5", ""}, {"0-1", ""}});
 
-  const std::vector<std::string> deep = {"--zoom", "30", "--size", "16x9", "--view",
+  const std::vector<std::string> deep = {"--zoom",
+                                         "30",
+                                         "--size",
+                                         "16x9",
+                                         "--view",
                                          "-0.743643887037158704752191506114774",
-                                         "0.131825904205311970493132056385139", "1e-20"};
+                                         "0.131825904205311970493132056385139",
+                                         "1e-20"};
   whole_run deep_whole = render_whole("deep", deep);
   ASSERT_EQ(deep_whole.order.size(), 30u);
   check_split("deep", deep, 1, deep_whole, {{"29", ""}, {"0-13", ""}, {"14-28", ""}});
@@ -155,8 +165,8 @@ TEST(piece_range_cli, any_split_of_a_zoom_run_gives_the_whole_run) {
 
 // A zoom run with tiles: the ranges combine, each frame rendering the tiles of --tiles.
 TEST(piece_range_cli, frames_and_tiles_of_a_tiled_zoom_combine) {
-  const std::vector<std::string> args = {"--zoom", "3", "--tile", "2", "--size", "16x9",
-                                         "--view", "0.25", "-0.5", "1"};
+  const std::vector<std::string> args = {"--zoom", "3",      "--tile", "2",    "--size",
+                                         "16x9",   "--view", "0.25",   "-0.5", "1"};
   whole_run whole = render_whole("zoom_tiles", args);
   ASSERT_EQ(whole.order.size(), 12u);
   check_split("zoom_tiles", args, 2, whole, {{"1-2", "1-3"}, {"0", ""}, {"1-2", "0"}});
@@ -183,7 +193,8 @@ TEST(piece_range_cli, re_run_renders_only_the_missing_pieces) {
     EXPECT_NE(r.err.find(std::string("NOTICE\talready saved, not rendered again: part_0000_") +
                          kept + ".ppm\n"),
               std::string::npos)
-        << kept << "\n" << r.err;
+        << kept << "\n"
+        << r.err;
   EXPECT_EQ(read_file(dir + "/part_0000_01_00.ppm"), "kept as it is");
   EXPECT_TRUE(read_file(dir + "/part_0000_01_02.ppm") == whole.files["_0000_01_02.ppm"]);
   EXPECT_EQ(list_files(dir, "").size(), 6u);
@@ -201,9 +212,12 @@ TEST(piece_range_cli, bad_ranges_and_stems_exit_1_without_rendering) {
     std::vector<std::string> args;
     std::string err;
   } rows[] = {
-      {{"--tile", "3x2", "--tiles", "0-6"}, "FATAL\t--tiles: range 0-6 is outside the run's tiles 0-5\n"},
-      {{"--tile", "3x2", "--tiles", "6"}, "FATAL\t--tiles: range 6-6 is outside the run's tiles 0-5\n"},
-      {{"--zoom", "6", "--frames", "4-6"}, "FATAL\t--frames: range 4-6 is outside the run's frames 0-5\n"},
+      {{"--tile", "3x2", "--tiles", "0-6"},
+       "FATAL\t--tiles: range 0-6 is outside the run's tiles 0-5\n"},
+      {{"--tile", "3x2", "--tiles", "6"},
+       "FATAL\t--tiles: range 6-6 is outside the run's tiles 0-5\n"},
+      {{"--zoom", "6", "--frames", "4-6"},
+       "FATAL\t--frames: range 4-6 is outside the run's frames 0-5\n"},
       {{"--one-shot", "--tiles", "0"}, "FATAL\t--tiles needs --tile\n"},
       {{"--tile", "2", "--frames", "0"}, "FATAL\t--frames needs --zoom\n"},
       {{"--tile", "3x2", "--tiles", "4-3"},

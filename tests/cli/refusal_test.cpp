@@ -14,7 +14,7 @@ namespace {
 
 struct refusal {
   std::vector<std::string> args;  // "@" stands for the scratch folder
-  std::string message;             // the line that says why ("@" as above)
+  std::string message;            // the line that says why ("@" as above)
 };
 
 std::string replace_at(std::string s, const std::string &dir) {
@@ -72,10 +72,12 @@ TEST(refusal_cli, bad_inputs_end_at_start_up_with_their_reason) {
       {{"--one-shot", "@/nan.ppm"}, "ERROR\tfailed to parse file: @/nan.ppm\n"},
       {{"--one-shot", "@/inf.ppm"}, "ERROR\tfailed to parse file: @/inf.ppm\n"},
       // parameter files that are not read, and why
-      {{"--one-shot", "@/fifo.kfr"}, "ERROR\tfailed to load file: @/fifo.kfr: not a regular file\n"},
+      {{"--one-shot", "@/fifo.kfr"},
+       "ERROR\tfailed to load file: @/fifo.kfr: not a regular file\n"},
       {{"--one-shot", "@"}, "ERROR\tfailed to load file: @: not a regular file\n"},
       {{"--one-shot", "@/huge.kfr"},
-       "ERROR\tfailed to load file: @/huge.kfr: larger than the 64 MiB a parameter file may have\n"},
+       "ERROR\tfailed to load file: @/huge.kfr: larger than the 64 MiB a parameter file may "
+       "have\n"},
       {{"--one-shot", "@/nan.sft/x.kfr"},
        "ERROR\tfailed to load file: @/nan.sft/x.kfr: Not a directory\n"},
   };
@@ -106,13 +108,20 @@ TEST(refusal_cli, sizes_beyond_the_window_or_gl_limits_are_refused) {
     bool display;
     std::vector<std::string> messages;
   } cases[] = {
-      {"65536x1", true, {"FATAL\t--size 65536x1: an X window is at most 65535 pixels wide and high\n"}},
-      {"1x70000", true, {"FATAL\t--size 1x70000: an X window is at most 65535 pixels wide and high\n"}},
-      {"40000x1", true,
+      {"65536x1",
+       true,
+       {"FATAL\t--size 65536x1: an X window is at most 65535 pixels wide and high\n"}},
+      {"1x70000",
+       true,
+       {"FATAL\t--size 1x70000: an X window is at most 65535 pixels wide and high\n"}},
+      {"40000x1",
+       true,
        {"more than GL_MAX_TEXTURE_SIZE", "FATAL\t--size 40000x1: too large for this OpenGL\n"}},
-      {"40000x1", false,
+      {"40000x1",
+       false,
        {"more than GL_MAX_TEXTURE_SIZE", "FATAL\t--size 40000x1: too large for this OpenGL\n"}},
-      {"65536x1", false,
+      {"65536x1",
+       false,
        {"more than GL_MAX_TEXTURE_SIZE", "FATAL\t--size 65536x1: too large for this OpenGL\n"}},
   };
   for (const auto &c : cases) {

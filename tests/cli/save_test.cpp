@@ -60,8 +60,9 @@ TEST(save_cli, runs_whose_files_cannot_be_saved_exit_1) {
         {"/bin/sh", "-c", "mkdir -p \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", dir});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(file_exists(dir));
-    EXPECT_TRUE(text_matches(r.err, "ERROR\tcouldn't open output file: "
-                                    "fathomlens_[0-9_-]+_0000_00_00\\.ppm: No such file or directory\n"))
+    EXPECT_TRUE(text_matches(r.err,
+                             "ERROR\tcouldn't open output file: "
+                             "fathomlens_[0-9_-]+_0000_00_00\\.ppm: No such file or directory\n"))
         << r.err;
     EXPECT_EQ(r.err.find("saved:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.summary), std::string::npos) << r.err;
@@ -75,8 +76,9 @@ TEST(save_cli, write_cut_short_leaves_no_file_and_exits_1) {
   run_result r = run_in(dir, {"--one-shot", "--size", "64x36"},
                         {"/bin/sh", "-c", "ulimit -f 4 && trap '' XFSZ && exec \"$@\"", "sh"});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(text_matches(r.err, "ERROR\terror writing to file: "
-                                  "fathomlens_[0-9_-]+_0000_00_00\\.ppm: File too large\n"))
+  EXPECT_TRUE(text_matches(r.err,
+                           "ERROR\terror writing to file: "
+                           "fathomlens_[0-9_-]+_0000_00_00\\.ppm: File too large\n"))
       << r.err;
   EXPECT_NE(r.err.find("ERROR\t1 file not saved\n"), std::string::npos) << r.err;
   EXPECT_TRUE(entries(dir).empty());
@@ -143,8 +145,9 @@ TEST(save_cli, tile_cut_by_the_time_cap_is_told_and_exits_2) {
   // The series path at this size takes far longer than the cap's 10 s.
   run_result r = run_in(dir, {"--tile", "1", "--size", "1280x720", "--series", kfr});
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_TRUE(text_matches(r.err, "WARN\ttile row 0 column 0 unfinished after [0-9]+\\.[0-9] s: "
-                                  "saved as it stands\n"))
+  EXPECT_TRUE(text_matches(r.err,
+                           "WARN\ttile row 0 column 0 unfinished after [0-9]+\\.[0-9] s: "
+                           "saved as it stands\n"))
       << r.err;
   EXPECT_NE(r.err.find("ERROR\t1 tile saved unfinished\n"), std::string::npos) << r.err;
   EXPECT_EQ(list_files(dir, "fathomlens_").size(), 1u);

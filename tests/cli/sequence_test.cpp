@@ -164,8 +164,7 @@ TEST(sequence_cli, tiles_assemble_into_the_large_image) {
     for (int column = 0; column < columns; ++column) {
       int i = row * columns + column;
       EXPECT_EQ(tail_of(names[i]), numbered(0, row, column));
-      EXPECT_EQ(tiles[i].comment,
-                tile_view_text(&large, columns, rows, w, h, column, row))
+      EXPECT_EQ(tiles[i].comment, tile_view_text(&large, columns, rows, w, h, column, row))
           << "column " << column << " row " << row;
     }
 
@@ -221,8 +220,7 @@ TEST(sequence_cli, zoom_with_tiles_saves_every_tile_of_every_frame) {
       for (int column = 0; column < n; ++column) {
         int i = (f * n + row) * n + column;
         EXPECT_EQ(tail_of(names[i]), numbered(f, row, column));
-        EXPECT_EQ(tiles[i].comment,
-                  tile_view_text(&frame, n, n, w, h, column, row))
+        EXPECT_EQ(tiles[i].comment, tile_view_text(&frame, n, n, w, h, column, row))
             << "frame " << f << " column " << column << " row " << row;
       }
   }

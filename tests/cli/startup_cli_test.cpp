@@ -50,7 +50,10 @@ TEST(startup_cli, help_and_its_aliases_print_the_usage) {
   const std::string usage = expected_usage();
   ASSERT_NE(usage.find(" [argument]* [filename]\n"), std::string::npos);
   const std::vector<std::string> cases[] = {
-      {"--help"}, {"-h"}, {"-?"}, {"-help"},
+      {"--help"},
+      {"-h"},
+      {"-?"},
+      {"-help"},
       {"--verbose", "info", "--help"},   // no banner: help exits first
       {"--help", "--size", "0x0", "x"},  // nothing after help is examined
       {"--size", "640x480", "--help"},
@@ -65,7 +68,10 @@ TEST(startup_cli, help_and_its_aliases_print_the_usage) {
 
 TEST(startup_cli, version_and_its_aliases_print_one_line) {
   const std::vector<std::string> cases[] = {
-      {"--version"}, {"-v"}, {"-V"}, {"-version"},
+      {"--version"},
+      {"-v"},
+      {"-V"},
+      {"-version"},
       {"--version", "--help"},  // the first of the two wins
       {"--verbose", "debug", "-V"},
   };

@@ -270,8 +270,8 @@ TEST(colour, undecided_pixels_are_never_interior) {
   pixels = p.draw(t, false, 1.0f, true);
   expect_pixel(pixels, p.w, 6, 1, yellow);
   expect_pixel(pixels, p.w, 0, 0, yellow);
-  expect_pixel(pixels, p.w, 3, 5, mean({grey(tanh4), yellow, yellow, yellow, yellow, yellow,
-                                        yellow, yellow}));
+  expect_pixel(pixels, p.w, 3, 5,
+               mean({grey(tanh4), yellow, yellow, yellow, yellow, yellow, yellow, yellow}));
 }
 
 // The picture on screen when a render begins shows through its undecided pixels, placed

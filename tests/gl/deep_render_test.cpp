@@ -34,10 +34,10 @@ const int W = 32, H = 18;
 // A view centred on a benchmark parameter file's centre (kfr stores -Im), or on the
 // given centre, with another radius.
 struct deep_view {
-  const char *file;    // under fixtures/params/kfr
+  const char *file;  // under fixtures/params/kfr
   const char *radius;
-  bool glitches;       // the nucleus reference leaves glitched pixels: more than one pass
-  bool de = true;      // distance estimation
+  bool glitches;        // the nucleus reference leaves glitched pixels: more than one pass
+  bool de = true;       // distance estimation
   bool series = false;  // series approximation and glitch passes instead of rebasing
   const char *re = nullptr, *im = nullptr;  // the centre, without a file
 };
@@ -78,12 +78,12 @@ struct request {
     mpfr_t x, y, r;
     mpfr_init2(r, 53);
     mpfr_set_str(r, v.radius, 10, MPFR_RNDN);
-    mpfr_inits2(center_precision(r), x, y, (mpfr_ptr)nullptr);
+    mpfr_inits2(center_precision(r), x, y, (mpfr_ptr) nullptr);
     mpfr_set_str(x, re.c_str(), 10, MPFR_RNDN);
     mpfr_set_str(y, im.c_str(), 10, MPFR_RNDN);
     render_params_set_view(&p, mp_view(x, y, r).get());
     p.series = v.series;
-    mpfr_clears(x, y, r, (mpfr_ptr)nullptr);
+    mpfr_clears(x, y, r, (mpfr_ptr) nullptr);
     return p.method == METHOD_FPXX;
   }
   ~request() { render_params_clear(&p); }
@@ -238,12 +238,12 @@ void check_pixels(const render_params *p, const std::vector<texel> &image,
   std::set<long> counts;
   int unsure = 0;
   mpfr_t re, im;
-  mpfr_inits2(53, re, im, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, re, im, (mpfr_ptr) nullptr);
   for (int i : pixels) {
     int row = i / W, col = i % W;
     const texel &t = image[i];
-    SCOPED_TRACE(testing::Message() << "pixel (" << col << ", " << row << ") iters " << t.iters
-                                    << " de " << t.de);
+    SCOPED_TRACE(testing::Message()
+                 << "pixel (" << col << ", " << row << ") iters " << t.iters << " de " << t.de);
     pixel_to_complex(re, im, W, H, &p->view, col + 0.5, row + 0.5);
     oracle m = mp_escape(re, im, mpfr_get_prec(re) + 64, (long)largest + 1000, p->view.radius);
     ASSERT_TRUE(m.escaped) << "the views lie outside the set";
@@ -266,7 +266,7 @@ void check_pixels(const render_params *p, const std::vector<texel> &image,
       EXPECT_LE(100.0 * glitched / (W * H), p->max_glitch);
     }
   }
-  mpfr_clears(re, im, (mpfr_ptr)nullptr);
+  mpfr_clears(re, im, (mpfr_ptr) nullptr);
   EXPECT_GE(counts.size(), 5u) << "the view has structure";
   EXPECT_LE(unsure * 4, (int)pixels.size()) << "most pixels lie clear of the set";
 }
@@ -378,7 +378,7 @@ TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   // search, one short slice per turn.
   std::string old_set;
   mpfr_t old_x, old_y;
-  mpfr_inits2(53, old_x, old_y, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, old_x, old_y, (mpfr_ptr) nullptr);
   render_output before = run_logged(LOG_DEBUG, [&] {
     for (int turn = 0; turn < 100000; ++turn) {
       bool working = render_update(&r, &a.p, 0.001);
@@ -426,10 +426,10 @@ TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   const ref_node *oldest = r.refs->head;
   while (oldest->next) oldest = oldest->next;
   mpfr_t cx, cy;
-  mpfr_inits2(53, cx, cy, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, cx, cy, (mpfr_ptr) nullptr);
   first_reference(&b.p, cx, cy);
   EXPECT_TRUE(mpfr_equal_p(oldest->point.re, cx) && mpfr_equal_p(oldest->point.im, cy));
-  mpfr_clears(cx, cy, old_x, old_y, (mpfr_ptr)nullptr);
+  mpfr_clears(cx, cy, old_x, old_y, (mpfr_ptr) nullptr);
 }
 
 int count_of(const std::string &text, const char *what) {
@@ -487,9 +487,10 @@ TEST_F(deep_gl, a_render_stopped_by_the_pass_tracker_reports_once) {
   });
   EXPECT_TRUE(r.last_pass);
   EXPECT_EQ(count_of(o.log, "INFO\tpass: "), 2) << o.log;
-  EXPECT_EQ(count_of(o.log,
-                     "INFO\tfurther passes no longer reduce the glitched pixels, after passes: 2\n"),
-            1)
+  EXPECT_EQ(
+      count_of(o.log,
+               "INFO\tfurther passes no longer reduce the glitched pixels, after passes: 2\n"),
+      1)
       << o.log;
   EXPECT_EQ(count_of(o.log, "INFO\tglitched pixels: "), 1) << "only the first pass is searched";
   EXPECT_EQ(count_of(o.log, "INFO\tdone in "), 1) << o.log;
@@ -512,8 +513,7 @@ TEST_F(deep_gl, out_of_memory_in_the_glitch_search_is_said) {
       if (!working && !another) break;
     }
   });
-  EXPECT_NE(o.log.find("ERROR\tglitch search: out of memory, after passes: 1\n"),
-            std::string::npos)
+  EXPECT_NE(o.log.find("ERROR\tglitch search: out of memory, after passes: 1\n"), std::string::npos)
       << o.log;
   EXPECT_NE(o.log.find("ERROR\timage statistics: out of memory reading back the image\n"),
             std::string::npos)

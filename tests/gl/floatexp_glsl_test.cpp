@@ -24,7 +24,7 @@ struct complex_case {
 const complex_case cases[] = {
     {"-1.75", "0.03125", "0.5", "-2"},
     {"3e-700", "-1e-720", "-2e-650", "5e-651"},
-    {"0", "4e-5000", "1e4000", "1e4000"},      // a product back inside double range
+    {"0", "4e-5000", "1e4000", "1e4000"},       // a product back inside double range
     {"1e-310", "1e-310", "1e-310", "-1e-310"},  // subnormal doubles, their product below
     {"2.5e-300", "0", "1e-400", "3e-400"},      // a sum whose smaller term drops out
     {"0", "0", "-6e-2000", "7e-2000"},
@@ -69,8 +69,8 @@ TEST(floatexp_glsl, complex_arithmetic_agrees_with_mpfr) {
   if (!gl_context_open_retrying(&ctx, 16, 16) || !fp64_supported)
     GTEST_SKIP() << "no OpenGL 4.1 context";
   static const char *const varyings[] = {"prod", "sum", "twice", "plain", "tests"};
-  GLuint program = shader_create_tf("floatexp_test", glsl_floatexp, body, nullptr, nullptr, 5,
-                                    varyings);
+  GLuint program =
+      shader_create_tf("floatexp_test", glsl_floatexp, body, nullptr, nullptr, 5, varyings);
   ASSERT_NE(program, 0u);
   std::vector<floatexp_complex> a(N), b(N);
   std::vector<double> am, bm;

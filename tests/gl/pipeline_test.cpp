@@ -34,8 +34,7 @@ struct pipeline_case {
 void PrintTo(const pipeline_case &c, std::ostream *os) { *os << c.label; }
 
 // The view of LegalizeAdulthood_benchmarks_1e50.kfr (imaginary part upward).
-const char *const kfr_re =
-    "-4.9470029063104093751692226727353630118745712488224879316095e-02";
+const char *const kfr_re = "-4.9470029063104093751692226727353630118745712488224879316095e-02";
 const char *const kfr_im = "6.7478757584467536401139205313059765633477070682240348071873e-01";
 
 const pipeline_case cases[] = {
@@ -72,9 +71,14 @@ built_programs built_by(const render &r, const pipeline_case &c) {
                                               : (const stage *)&r.direct[c.method].init;
   built_programs b = {step->program != 0, step->compute != 0, false, init->program != 0,
                       init->compute != 0};
-  const stage *others[] = {&r.direct[METHOD_FP32].init, &r.direct[METHOD_FP32].step,
-                           &r.direct[METHOD_FP64].init, &r.direct[METHOD_FP64].step,
-                           &r.fpxx_init, &r.fpxx_step, &r.fpxx_bla,       &r.fpxx_approx};
+  const stage *others[] = {&r.direct[METHOD_FP32].init,
+                           &r.direct[METHOD_FP32].step,
+                           &r.direct[METHOD_FP64].init,
+                           &r.direct[METHOD_FP64].step,
+                           &r.fpxx_init,
+                           &r.fpxx_step,
+                           &r.fpxx_bla,
+                           &r.fpxx_approx};
   const int method_of[] = {METHOD_FP32, METHOD_FP32, METHOD_FP64, METHOD_FP64,
                            METHOD_FPXX, METHOD_FPXX, METHOD_FPXX, METHOD_FPXX};
   for (int i = 0; i < 8; ++i)
@@ -104,11 +108,11 @@ bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image
   mpfr_t x, y, radius;
   mpfr_init2(radius, 53);
   mpfr_set_str(radius, c.radius, 10, MPFR_RNDN);
-  mpfr_inits2(center_precision(radius), x, y, (mpfr_ptr)nullptr);
+  mpfr_inits2(center_precision(radius), x, y, (mpfr_ptr) nullptr);
   mpfr_set_str(x, c.re, 10, MPFR_RNDN);
   mpfr_set_str(y, c.im, 10, MPFR_RNDN);
   render_params_set_view(&p, mp_view(x, y, radius).get());
-  mpfr_clears(x, y, radius, (mpfr_ptr)nullptr);
+  mpfr_clears(x, y, radius, (mpfr_ptr) nullptr);
   EXPECT_EQ(p.method, c.method);
   bool ended = false;
   for (int turn = 0; turn < 100000 && !ended; ++turn) {

@@ -39,10 +39,10 @@ struct take_result {
   nucleus_fit fit;
   fpxx_bla bla;
   take_result() {
-    mpfr_inits2(53, cx, cy, (mpfr_ptr)nullptr);
+    mpfr_inits2(53, cx, cy, (mpfr_ptr) nullptr);
     orbit_cap_init(&bla.cap, REF_ORBIT_LONGEST);
   }
-  ~take_result() { mpfr_clears(cx, cy, (mpfr_ptr)nullptr); }
+  ~take_result() { mpfr_clears(cx, cy, (mpfr_ptr) nullptr); }
 };
 
 void start_and_take(const render_params *start, const render_params *take, take_result *t) {
@@ -68,21 +68,20 @@ TEST(reference_ahead, the_first_pass_takes_the_nucleus_and_its_orbit) {
   EXPECT_GT(t.bla.bla.levels, 10);
   // The render's own search from the centre pixel.
   mpfr_t cx, cy;
-  mpfr_inits2(53, cx, cy, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, cx, cy, (mpfr_ptr) nullptr);
   render_centre_pixel(&f.p.view, f.p.width, f.p.height, cx, cy);
   nucleus_fit own;
   ASSERT_TRUE(nucleus_fit_find(&own, cx, cy, f.p.view.radius, RENDER_BOX_PERIOD_LIMIT));
   EXPECT_TRUE(mpfr_equal_p(cx, t.cx));
   EXPECT_TRUE(mpfr_equal_p(cy, t.cy));
   EXPECT_EQ(mpfr_get_prec(cx), mpfr_get_prec(t.cx));
-  mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
+  mpfr_clears(cx, cy, (mpfr_ptr) nullptr);
 }
 
 enum change { OTHER_WIDTH, OTHER_RADIUS, SERIES_PATH, NO_APPROXIMATION, FP64_METHOD };
 
 TEST(reference_ahead, other_renders_find_their_own) {
-  const change changes[] = {OTHER_WIDTH, OTHER_RADIUS, SERIES_PATH, NO_APPROXIMATION,
-                            FP64_METHOD};
+  const change changes[] = {OTHER_WIDTH, OTHER_RADIUS, SERIES_PATH, NO_APPROXIMATION, FP64_METHOD};
   for (change c : changes) {
     ahead_fixture f;
     render_params q;

@@ -347,8 +347,8 @@ TEST(render, sizes_beyond_the_limits_are_refused) {
   EXPECT_EQ(d.r.callback, nullptr);
   char want[200];
   snprintf(want, sizeof want,
-           "ERROR\t%dx1 pixels need textures of %dx1, more than GL_MAX_TEXTURE_SIZE %d\n",
-           max + 1, 2 * max, max);
+           "ERROR\t%dx1 pixels need textures of %dx1, more than GL_MAX_TEXTURE_SIZE %d\n", max + 1,
+           2 * max, max);
   EXPECT_EQ(log, want);
   EXPECT_EQ(out, "");
   EXPECT_FALSE(render_resize(&d.r, 1, 2 * max, METHOD_FP32));
@@ -364,8 +364,9 @@ TEST(render, sizes_beyond_the_limits_are_refused) {
 TEST(render, a_program_that_fails_to_build_is_an_error_not_a_picture) {
   const int w = 16, h = 9;
   static const char *const varyings[] = {"cne", "zdz"};
-  static const stage_program broken = {"broken_stage", "void main() { this is not glsl; }\n",
-                                       nullptr, nullptr, 2, varyings, nullptr};
+  static const stage_program broken = {
+      "broken_stage", "void main() { this is not glsl; }\n", nullptr, nullptr, 2, varyings,
+      nullptr};
   for (int which = 0; which < 3; ++which) {
     SCOPED_TRACE(which);
     driver d;
@@ -589,8 +590,7 @@ TEST(render, status_and_glitch_search_agree_at_the_limit) {
     image_stats s = render_image_stats(&picture);
     ref_set *refs = ref_set_new();
     int found = 0;
-    capture_log(
-        [&] { found = find_ref(refs, w, h, mp_view(cre, cim, radius).get(), 0.02); });
+    capture_log([&] { found = find_ref(refs, w, h, mp_view(cre, cim, radius).get(), 0.02); });
     ref_set_delete(refs);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
@@ -681,8 +681,8 @@ TEST(render, interior_split_matches_mpfr_across_a_component_edge) {
   const struct {
     int method;
     bool series;  // fpxx: the series path instead of rebasing
-  } cases[] = {{METHOD_FP32, false}, {METHOD_FP64, false}, {METHOD_FPXX, false},
-               {METHOD_FPXX, true}};
+  } cases[] = {
+      {METHOD_FP32, false}, {METHOD_FP64, false}, {METHOD_FPXX, false}, {METHOD_FPXX, true}};
   for (const auto &k : cases) {
     const int method = k.method;
     SCOPED_TRACE(testing::Message() << "method " << method << (k.series ? " series" : ""));

@@ -165,9 +165,7 @@ struct bench {
   void step(method m, int *count, GLuint dst) {
     direct_step_do(&stages(m).step, count, dst, query);
   }
-  void unescaped_start(method m, GLuint src) {
-    direct_unescaped_start(&stages(m).unescaped, src);
-  }
+  void unescaped_start(method m, GLuint src) { direct_unescaped_start(&stages(m).unescaped, src); }
   void unescaped(method m, int *out, int in, GLuint dst) {
     direct_unescaped_do(&stages(m).unescaped, out, in, dst, query);
   }
@@ -563,8 +561,9 @@ TEST(shader, a_link_failure_is_logged_with_name_and_info_log) {
 
   log_level = LOG_WARN;
   GLuint program = 0;
-  std::string log = capture_log(
-      [&] { program = shader_create_tf("broken_stage", nullptr, broken, nullptr, nullptr, 2, varyings); });
+  std::string log = capture_log([&] {
+    program = shader_create_tf("broken_stage", nullptr, broken, nullptr, nullptr, 2, varyings);
+  });
   const std::string failed = "ERROR\tbroken_stage: OpenGL shader program link failed\n";
   const std::string heading = "WARN\tbroken_stage: shader compile log\n";
   EXPECT_EQ(log.compare(0, failed.size(), failed), 0) << log;

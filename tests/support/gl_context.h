@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "app/headless.h"
+#include "app/window.h"
 #include "base/log.h"
 #include "base/process.h"
-#include "app/window.h"
 #include "gpu/gl.h"
 
 struct gl_context {

@@ -9,9 +9,7 @@ inline void kfr_1e50_box(mpfr_t cx, mpfr_t cy, mpfr_t r) {
   mpfr_set_prec(cx, 200);
   mpfr_set_prec(cy, 200);
   mpfr_set_prec(r, 200);
-  mpfr_set_str(cx, "-4.9470029063104093751692226727353630118745712488224879316e-02", 10,
-               MPFR_RNDN);
-  mpfr_set_str(cy, "6.7478757584467536401139205313059765633477070682240348072e-01", 10,
-               MPFR_RNDN);
+  mpfr_set_str(cx, "-4.9470029063104093751692226727353630118745712488224879316e-02", 10, MPFR_RNDN);
+  mpfr_set_str(cy, "6.7478757584467536401139205313059765633477070682240348072e-01", 10, MPFR_RNDN);
   mpfr_set_str(r, "2e-50", 10, MPFR_RNDN);
 }

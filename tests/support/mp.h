@@ -39,7 +39,7 @@ struct mp_complex : complex_mp {
     mpfr_set_d(im, y, MPFR_RNDN);
   }
   mp_complex(const mpfr_t x, const mpfr_t y) {
-    mpfr_inits2(53, re, im, (mpfr_ptr)nullptr);
+    mpfr_inits2(53, re, im, (mpfr_ptr) nullptr);
     view_number_copy(re, x);
     view_number_copy(im, y);
   }

@@ -21,11 +21,11 @@ const char *const REF_IM = "6.74787575844675364011350942483900100855501051676319
 struct mp2 {
   mpfr_t x, y;
   mp2(const char *re, const char *im, mpfr_prec_t prec) {
-    mpfr_inits2(prec, x, y, (mpfr_ptr)nullptr);
+    mpfr_inits2(prec, x, y, (mpfr_ptr) nullptr);
     mpfr_set_str(x, re, 10, MPFR_RNDN);
     mpfr_set_str(y, im, 10, MPFR_RNDN);
   }
-  ~mp2() { mpfr_clears(x, y, (mpfr_ptr)nullptr); }
+  ~mp2() { mpfr_clears(x, y, (mpfr_ptr) nullptr); }
 };
 
 double part(const floatexp_complex &z, int k) {

@@ -26,11 +26,11 @@ struct orbit_fixture {
   double c_max;
   orbit_fixture(const char *re, const char *im, double radius) {
     mpfr_t x, y;
-    mpfr_inits2(200, x, y, (mpfr_ptr)nullptr);
+    mpfr_inits2(200, x, y, (mpfr_ptr) nullptr);
     mpfr_set_str(x, re, 10, MPFR_RNDN);
     mpfr_set_str(y, im, 10, MPFR_RNDN);
     ref_orbit_compute(&o, x, y, ER2, radius * 1e-6, REF_ORBIT_MAX_ITERS);
-    mpfr_clears(x, y, (mpfr_ptr)nullptr);
+    mpfr_clears(x, y, (mpfr_ptr) nullptr);
     c_max = 2 * radius;
     bla_build(&t, &o, c_max);
   }
@@ -55,7 +55,8 @@ TEST(bla, single_steps_and_their_merge) {
   EXPECT_DOUBLE_EQ(x.r, BLA_EPSILON * std::abs(2.0 * std::complex<double>(f.o.z[10], f.o.z[11])));
   bla_entry xy = bla_merge(x, y, 1e-12);
   std::complex<double> ax(x.a[0], x.a[1]), ay(y.a[0], y.a[1]);
-  EXPECT_NEAR(std::abs(std::complex<double>(xy.a[0], xy.a[1]) - ay * ax), 0, 1e-15 * std::abs(ay * ax));
+  EXPECT_NEAR(std::abs(std::complex<double>(xy.a[0], xy.a[1]) - ay * ax), 0,
+              1e-15 * std::abs(ay * ax));
   EXPECT_NEAR(std::abs(std::complex<double>(xy.b[0], xy.b[1]) - (ay + 1.0)), 0, 1e-15);
   EXPECT_DOUBLE_EQ(xy.r, std::min(x.r, (y.r - 1e-12) / std::abs(ax)));
   EXPECT_GT(xy.r, 0);
@@ -120,7 +121,7 @@ TEST(bla, rebasing_pixels_match_mpfr_iteration) {
   const int w = 32, h = 18;
   orbit_fixture f(REF_RE, REF_IM, radius);
   mpfr_t cx, cy, rx, ry, px, py;
-  mpfr_inits2(200, cx, cy, rx, ry, px, py, (mpfr_ptr)nullptr);
+  mpfr_inits2(200, cx, cy, rx, ry, px, py, (mpfr_ptr) nullptr);
   mpfr_set_str(cx, centre_re, 10, MPFR_RNDN);
   mpfr_set_str(cy, centre_im, 10, MPFR_RNDN);
   mpfr_set_str(rx, REF_RE, 10, MPFR_RNDN);
@@ -155,14 +156,14 @@ TEST(bla, rebasing_pixels_match_mpfr_iteration) {
     EXPECT_LT(rounds * 4, q.n) << "skips do most of the work";
     EXPECT_EQ(q.err, 0) << "a complete orbit";
   }
-  mpfr_clears(cx, cy, rx, ry, px, py, (mpfr_ptr)nullptr);
+  mpfr_clears(cx, cy, rx, ry, px, py, (mpfr_ptr) nullptr);
 }
 
 // An orbit that is cut short carries its pixels on from Z_0 and counts that as an error;
 // one that escapes ends complete.
 TEST(bla, orbit_ends) {
   mpfr_t x, y;
-  mpfr_inits2(100, x, y, (mpfr_ptr)nullptr);
+  mpfr_inits2(100, x, y, (mpfr_ptr) nullptr);
   ref_orbit o;
   mpfr_set_d(x, -1.0, MPFR_RNDN);  // period 2: 0, -1, 0, ...
   mpfr_set_d(y, 0.0, MPFR_RNDN);
@@ -185,7 +186,7 @@ TEST(bla, orbit_ends) {
   bla_point_run(&p, &o, &t, ER2, 1.0, 3000);
   EXPECT_FALSE(p.escaped);
   EXPECT_GE(p.err, 1) << "carried past the cut";
-  mpfr_clears(x, y, (mpfr_ptr)nullptr);
+  mpfr_clears(x, y, (mpfr_ptr) nullptr);
 }
 
 float entry_number(const void *, int entry) { return (float)entry; }

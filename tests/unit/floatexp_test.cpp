@@ -46,17 +46,17 @@ struct binary_case {
 
 const binary_case cases[] = {
     {"1.5", "-2.25"},
-    {"3.1e-330", "7.7e-320"},       // both below double range, and their product far below
+    {"3.1e-330", "7.7e-320"},  // both below double range, and their product far below
     {"-4.2e-2000", "9.9e-1990"},
-    {"1e300", "1e300"},             // a product above double range
-    {"1e-300", "1e-300"},           // a product below it
-    {"2.5e-4900", "-3.5e4800"},     // a product back inside double range
+    {"1e300", "1e300"},          // a product above double range
+    {"1e-300", "1e-300"},        // a product below it
+    {"2.5e-4900", "-3.5e4800"},  // a product back inside double range
     {"1e-1086", "1e-1086"},
     {"6.02e-9000", "1.6e-9000"},
-    {"1e-20", "-1e-20"},            // a sum that cancels to 0
+    {"1e-20", "-1e-20"},  // a sum that cancels to 0
     {"0", "-7.5e-400"},
     {"0", "0"},
-    {"1", "1e-400"},                // a term beyond the other's precision drops out
+    {"1", "1e-400"},  // a term beyond the other's precision drops out
 };
 
 TEST(floatexp, products_quotients_and_sums_agree_with_mpfr) {
@@ -125,7 +125,8 @@ TEST(floatexp, zero_and_infinities_and_the_exponent_limits) {
   EXPECT_TRUE(floatexp_less(zero, x));
   EXPECT_TRUE(floatexp_less(x, inf));
   // Beyond the exponent limits a result is 0 or infinite, never a wrapped exponent.
-  floatexp huge = floatexp_make(1.0, FLOATEXP_MAX_EXP - 1), small = floatexp_make(1.0, -FLOATEXP_MAX_EXP + 1);
+  floatexp huge = floatexp_make(1.0, FLOATEXP_MAX_EXP - 1),
+           small = floatexp_make(1.0, -FLOATEXP_MAX_EXP + 1);
   EXPECT_TRUE(std::isinf(floatexp_mul(huge, huge).m));
   EXPECT_EQ(floatexp_mul(small, small).m, 0.0);
   EXPECT_EQ(floatexp_mul(small, small).e, FLOATEXP_ZERO_EXP);

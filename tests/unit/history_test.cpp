@@ -35,8 +35,7 @@ struct view3 : view {
 // Same values and same precisions.
 bool same(const interact &s, const view3 &v) {
   return mpfr_equal_p(s.view.re, v.re) && mpfr_equal_p(s.view.im, v.im) &&
-         mpfr_equal_p(s.view.radius, v.radius) &&
-         mpfr_get_prec(s.view.re) == mpfr_get_prec(v.re) &&
+         mpfr_equal_p(s.view.radius, v.radius) && mpfr_get_prec(s.view.re) == mpfr_get_prec(v.re) &&
          mpfr_get_prec(s.view.im) == mpfr_get_prec(v.im);
 }
 
@@ -96,7 +95,7 @@ TEST(history, backspace_retraces_every_change) {
     double x, y;
     bool shift, ctrl;
   } steps[] = {
-      {true, INTERACT_ZOOM_IN, 0, 0, true, true},   // 2^25 deeper: more centre bits
+      {true, INTERACT_ZOOM_IN, 0, 0, true, true},  // 2^25 deeper: more centre bits
       {false, INTERACT_ZOOM_IN_AT, 10, 170, false, true},
       {true, INTERACT_MOVE_LEFT, 0, 0, true, false},
       {false, INTERACT_CENTER_AT, 300, 20, false, false},

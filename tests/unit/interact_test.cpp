@@ -134,10 +134,8 @@ TEST(interact, zoom_at_cursor_keeps_point) {
     const char *radius;
     int prec;
   } cases[] = {
-      {INTERACT_ZOOM_IN_AT, 100, 200, false, false,
-       0.7071067811865476, "2", 53},
-      {INTERACT_ZOOM_OUT_AT, 1279, 719, true, false,
-       std::pow(2.0, 2.5), "0.5", 53},
+      {INTERACT_ZOOM_IN_AT, 100, 200, false, false, 0.7071067811865476, "2", 53},
+      {INTERACT_ZOOM_OUT_AT, 1279, 719, true, false, std::pow(2.0, 2.5), "0.5", 53},
       {INTERACT_ZOOM_OUT_AT, 1000, 50, true, true, std::pow(2.0, 25), "1e-20", 90},
       {INTERACT_ZOOM_IN_AT, 0, 0, false, true, 1.0 / 32, "1e-30", 120},
       {INTERACT_ZOOM_IN_AT, 333.25, 17.5, true, true, std::pow(2.0, -25), "1e-30", 120},
@@ -170,8 +168,8 @@ TEST(interact, arrow_moves) {
     bool shift, ctrl;
     double dx, dy;  // pixels, real to the right and imaginary upward
   } cases[] = {
-      {INTERACT_MOVE_LEFT, true, false, -50, 0},  {INTERACT_MOVE_RIGHT, false, false, 10, 0},
-      {INTERACT_MOVE_UP, false, true, 0, 100},    {INTERACT_MOVE_DOWN, true, true, 0, -500},
+      {INTERACT_MOVE_LEFT, true, false, -50, 0}, {INTERACT_MOVE_RIGHT, false, false, 10, 0},
+      {INTERACT_MOVE_UP, false, true, 0, 100},   {INTERACT_MOVE_DOWN, true, true, 0, -500},
       {INTERACT_MOVE_LEFT, true, true, -500, 0},
   };
   const char *radii[] = {"1e-3", "1e-30"};
@@ -208,8 +206,7 @@ TEST(interact, middle_click_at_centre_keeps_view) {
     start_view(&s, c.re, c.im, c.radius, c.prec);
     point start;
     at_pixel(&start, &s, W / 2.0, H / 2.0);
-    interact_mouse(&s, INTERACT_CENTER_AT, W / 2.0, H / 2.0,
-                   false, false);
+    interact_mouse(&s, INTERACT_CENTER_AT, W / 2.0, H / 2.0, false, false);
     EXPECT_TRUE(mpfr_equal_p(s.view.re, start.re)) << c.radius;
     EXPECT_TRUE(mpfr_equal_p(s.view.im, start.im)) << c.radius;
     EXPECT_EQ(mpfr_cmp_d(s.view.radius, std::atof(c.radius)), 0);

@@ -126,8 +126,9 @@ TEST_F(log_test, benchmark_line_forms) {
   for (const row &r : rows) {
     std::string log;
     std::string out = capture_stdout([&] {
-      log = capture_log(
-          [&] { benchmark_line(r.filename, r.status, r.method, {1, 2.5, -3, 0.125, 7}); });
+      log = capture_log([&] {
+        benchmark_line(r.filename, r.status, r.method, {1, 2.5, -3, 0.125, 7});
+      });
     });
     EXPECT_EQ(out, r.want) << (r.filename ? r.filename : "(none)") << " " << r.status << " "
                            << r.method;

@@ -11,15 +11,15 @@ struct iterate_case {
 
 TEST(mp_iterate, escape_counts) {
   const iterate_case cases[] = {
-      {"2", "0", 1000, true, 4},      // 2, 6, 38, 1446
-      {"2", "0", 3, false, 0},        // the limit stops before iterate 4
-      {"1", "0", 1000, true, 5},      // 1, 2, 5, 26, 677
-      {"0.5", "0", 1000, true, 8},    // ... 10.44, 109.56, 12004.6
-      {"0", "0", 1000, false, 0},     // fixed point
-      {"-2", "0", 1000, false, 0},    // -2, 2, 2, ...
-      {"0", "1", 1000, false, 0},     // i, -1 + i, -i, -1 + i, ...
+      {"2", "0", 1000, true, 4},         // 2, 6, 38, 1446
+      {"2", "0", 3, false, 0},           // the limit stops before iterate 4
+      {"1", "0", 1000, true, 5},         // 1, 2, 5, 26, 677
+      {"0.5", "0", 1000, true, 8},       // ... 10.44, 109.56, 12004.6
+      {"0", "0", 1000, false, 0},        // fixed point
+      {"-2", "0", 1000, false, 0},       // -2, 2, 2, ...
+      {"0", "1", 1000, false, 0},        // i, -1 + i, -i, -1 + i, ...
       {"-0.75", "0.1", 1000, true, 36},  // checked with a plain double loop
-      {"1000", "0", 1000, true, 1},   // z_1 = c is already outside
+      {"1000", "0", 1000, true, 1},      // z_1 = c is already outside
   };
   for (const iterate_case &c : cases) {
     mp_iterate_result r = mp_iterate(c.re, c.im, 100, c.limit);

@@ -7,15 +7,15 @@
 
 #include <cmath>
 
+#include "base/log.h"
+#include "parse/parse.h"
 #include "perturb/nucleus.h"
 #include "perturb/ref_orbit.h"
 #include "perturb/ref_orbit_deep.h"
-#include "base/log.h"
-#include "parse/parse.h"
 #include "support/fixtures.h"
 #include "support/kfr_1e50.h"
-#include "view/view.h"
 #include "support/mp_iterate.h"
+#include "view/view.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ double mp_slope(const mpfr_t cx, const mpfr_t cy, unsigned period) {
 
 // cx, cy, r at 53 bits from doubles.
 void start_at(mpfr_t cx, mpfr_t cy, mpfr_t r, double re, double im, double radius) {
-  mpfr_inits2(53, cx, cy, r, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, cx, cy, r, (mpfr_ptr) nullptr);
   mpfr_set_d(cx, re, MPFR_RNDN);
   mpfr_set_d(cy, im, MPFR_RNDN);
   mpfr_set_d(r, radius, MPFR_RNDN);
@@ -68,7 +68,7 @@ TEST(nucleus_fit, lands_on_known_nuclei_with_their_slope) {
     EXPECT_NEAR(mpfr_get_d(cy, MPFR_RNDN), c.nucleus_im, 1e-13) << "period " << c.period;
     double slope = std::ldexp(f.slope.m, f.slope.e);
     EXPECT_NEAR(slope, mp_slope(cx, cy, c.period), 1e-9 * slope) << "period " << c.period;
-    mpfr_clears(cx, cy, r, (mpfr_ptr)nullptr);
+    mpfr_clears(cx, cy, r, (mpfr_ptr) nullptr);
   }
 }
 
@@ -94,7 +94,7 @@ TEST(nucleus_fit, refuses_what_it_cannot_find_and_keeps_the_point) {
     EXPECT_EQ(mpfr_cmp_d(cx, c.start_re), 0);
     EXPECT_EQ(mpfr_cmp_d(cy, c.start_im), 0);
     EXPECT_EQ(mpfr_get_prec(cx), 53);
-    mpfr_clears(cx, cy, r, (mpfr_ptr)nullptr);
+    mpfr_clears(cx, cy, r, (mpfr_ptr) nullptr);
   }
 }
 
@@ -105,7 +105,7 @@ TEST(nucleus_fit, refuses_what_it_cannot_find_and_keeps_the_point) {
 // offset's rounding, and the reference orbit must end at the period as a return.
 TEST(nucleus_fit, deep_minibrot_within_the_offsets_rounding) {
   mpfr_t cx, cy, r, nx, ny, size;
-  mpfr_inits2(200, cx, cy, r, nx, ny, (mpfr_ptr)nullptr);
+  mpfr_inits2(200, cx, cy, r, nx, ny, (mpfr_ptr) nullptr);
   mpfr_init2(size, 53);
   kfr_1e50_box(cx, cy, r);
   mpfr_set(nx, cx, MPFR_RNDN);
@@ -145,7 +145,7 @@ TEST(nucleus_fit, deep_minibrot_within_the_offsets_rounding) {
   ref_orbit_compute(&without, cx, cy, ER2, zero, period + 1000);
   EXPECT_FALSE(without.final);
   EXPECT_EQ(without.length, (int)period + 1000);
-  mpfr_clears(cx, cy, r, nx, ny, size, (mpfr_ptr)nullptr);
+  mpfr_clears(cx, cy, r, nx, ny, size, (mpfr_ptr) nullptr);
 }
 
 // Past the doubles' range the search runs in extended range: the 4e533 kfr benchmark's
@@ -160,7 +160,7 @@ TEST(nucleus_fit, extended_range_past_the_doubles) {
   ASSERT_TRUE(load_parameter_file(
       fixture_path("kfr/LegalizeAdulthood_benchmarks_4e533.kfr").c_str(), nullptr, &v));
   mpfr_t cx, cy;
-  mpfr_inits2(53, cx, cy, (mpfr_ptr)nullptr);
+  mpfr_inits2(53, cx, cy, (mpfr_ptr) nullptr);
   pixel_to_complex(cx, cy, 160, 90, &v, 80.5, 45.5);
   const mpfr_prec_t start = mpfr_get_prec(cx);
   nucleus_fit f;
@@ -169,7 +169,7 @@ TEST(nucleus_fit, extended_range_past_the_doubles) {
   EXPECT_EQ(mpfr_get_prec(cx), 2 * start);
   // slope * spacing * 2^-20 against |Z_p|, both in MPFR.
   mpfr_t bound, zp;
-  mpfr_inits2(64, bound, zp, (mpfr_ptr)nullptr);
+  mpfr_inits2(64, bound, zp, (mpfr_ptr) nullptr);
   mpfr_mul_d(bound, v.radius, 2.0 / 90 * 0x1p-20 * f.slope.m, MPFR_RNDN);
   mpfr_mul_2si(bound, bound, f.slope.e, MPFR_RNDN);
   mp_orbit o;
@@ -184,7 +184,7 @@ TEST(nucleus_fit, extended_range_past_the_doubles) {
                          zero);
   EXPECT_TRUE(d.final);
   EXPECT_EQ(d.length, (int)f.period);
-  mpfr_clears(cx, cy, bound, zp, (mpfr_ptr)nullptr);
+  mpfr_clears(cx, cy, bound, zp, (mpfr_ptr) nullptr);
   view_clear(&v);
 }
 

@@ -110,11 +110,28 @@ TEST(output_name, safe_stems) {
     std::string stem;
     bool safe;
   } cases[] = {
-      {"print", true}, {"Print_2.v3+x-y", true}, {"_", true}, {"9", true},
-      {std::string(OUTPUT_STEM_MAX, 'a'), true}, {std::string(OUTPUT_STEM_MAX + 1, 'a'), false},
-      {"", false}, {"a/b", false}, {"/abs", false}, {"..", false}, {".x", false}, {"-x", false},
-      {"a b", false}, {"a\tb", false}, {"a\\b", false}, {"a:b", false}, {"a*", false},
-      {"a'b", false}, {"a\"b", false}, {"$x", false}, {"a;b", false}, {"\xc3\xa9", false},
+      {"print", true},
+      {"Print_2.v3+x-y", true},
+      {"_", true},
+      {"9", true},
+      {std::string(OUTPUT_STEM_MAX, 'a'), true},
+      {std::string(OUTPUT_STEM_MAX + 1, 'a'), false},
+      {"", false},
+      {"a/b", false},
+      {"/abs", false},
+      {"..", false},
+      {".x", false},
+      {"-x", false},
+      {"a b", false},
+      {"a\tb", false},
+      {"a\\b", false},
+      {"a:b", false},
+      {"a*", false},
+      {"a'b", false},
+      {"a\"b", false},
+      {"$x", false},
+      {"a;b", false},
+      {"\xc3\xa9", false},
   };
   for (const auto &c : cases) EXPECT_EQ(output_stem_is_safe(c.stem.c_str()), c.safe) << c.stem;
 }

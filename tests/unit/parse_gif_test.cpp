@@ -16,31 +16,34 @@ static std::string block(unsigned type, double xmin, double xmax, double ymin, d
 TEST_F(parse_gif_test, record_search) {
   std::string good = block(0, -2.5, 1.5, -1.5, 1.5);
   std::string other = gif_sub_block(std::string(40, 'x'));
-  check_cases(parse_gif, {
-      {"type 0", gif_file(good), "-0.5", "0", "1.5", 53},
-      {"type 4", gif_file(block(4, -1, 0, 0.25, 0.75)), "-0.5", "0.5", "0.25", 53},
-      {"after other sub-blocks", gif_file(other + other + good), "-0.5", "0", "1.5", 53},
-      {"type 1 skipped for a later type 4", gif_file(block(1, 0, 1, 0, 1) + block(4, -1, 0, 0.25, 0.75)),
-       "-0.5", "0.5", "0.25", 53},
-      {"zero height skipped", gif_file(block(0, -2, 2, 1, 1) + good), "-0.5", "0", "1.5", 53},
-      {"infinite edge skipped", gif_file(block(0, -2, 2, 1, inf) + good), "-0.5", "0", "1.5", 53},
-      {"infinite centre skipped", gif_file(block(0, -inf, -inf, 0, 1) + good), "-0.5", "0", "1.5",
-       53},
-      {"centre overflowing to infinity skipped",
-       gif_file(block(4, 1.7e308, 1.7e308, 0, 1) + good), "-0.5", "0", "1.5", 53},
-      {"not a number skipped", gif_file(block(0, -2, 2, nan_value, 1) + good), "-0.5", "0", "1.5",
-       53},
-      {"ymin above ymax", gif_file(block(0, -2.5, 1.5, 1.5, -1.5)), "-0.5", "0", "1.5", 53},
-      {"only the bad record", gif_file(block(0, -2, 2, 1, inf)), nullptr},
-      {"formula type", gif_file(block(72, -2.5, 1.5, -1.5, 1.5)), nullptr},
-      {"zero-size block ends the chain", gif_file(other) + gif_sub_block(gif_record(0, -2, 1, -1, 1)),
-       nullptr},
-      {"no extension", std::string("GIF89a") + std::string(200, '\0'), nullptr},
-      {"not a GIF", "XIF" + gif_file(good).substr(3), nullptr},
-      {"only the signature", "GIF", nullptr},
-      {"short", "GI", nullptr},
-      {"eleven bytes", "GIF89a\0\0\0\0\0", nullptr},
-  });
+  check_cases(
+      parse_gif,
+      {
+          {"type 0", gif_file(good), "-0.5", "0", "1.5", 53},
+          {"type 4", gif_file(block(4, -1, 0, 0.25, 0.75)), "-0.5", "0.5", "0.25", 53},
+          {"after other sub-blocks", gif_file(other + other + good), "-0.5", "0", "1.5", 53},
+          {"type 1 skipped for a later type 4",
+           gif_file(block(1, 0, 1, 0, 1) + block(4, -1, 0, 0.25, 0.75)), "-0.5", "0.5", "0.25", 53},
+          {"zero height skipped", gif_file(block(0, -2, 2, 1, 1) + good), "-0.5", "0", "1.5", 53},
+          {"infinite edge skipped", gif_file(block(0, -2, 2, 1, inf) + good), "-0.5", "0", "1.5",
+           53},
+          {"infinite centre skipped", gif_file(block(0, -inf, -inf, 0, 1) + good), "-0.5", "0",
+           "1.5", 53},
+          {"centre overflowing to infinity skipped",
+           gif_file(block(4, 1.7e308, 1.7e308, 0, 1) + good), "-0.5", "0", "1.5", 53},
+          {"not a number skipped", gif_file(block(0, -2, 2, nan_value, 1) + good), "-0.5", "0",
+           "1.5", 53},
+          {"ymin above ymax", gif_file(block(0, -2.5, 1.5, 1.5, -1.5)), "-0.5", "0", "1.5", 53},
+          {"only the bad record", gif_file(block(0, -2, 2, 1, inf)), nullptr},
+          {"formula type", gif_file(block(72, -2.5, 1.5, -1.5, 1.5)), nullptr},
+          {"zero-size block ends the chain",
+           gif_file(other) + gif_sub_block(gif_record(0, -2, 1, -1, 1)), nullptr},
+          {"no extension", std::string("GIF89a") + std::string(200, '\0'), nullptr},
+          {"not a GIF", "XIF" + gif_file(good).substr(3), nullptr},
+          {"only the signature", "GIF", nullptr},
+          {"short", "GI", nullptr},
+          {"eleven bytes", "GIF89a\0\0\0\0\0", nullptr},
+      });
 }
 
 TEST_F(parse_gif_test, later_identifier_is_searched_too) {

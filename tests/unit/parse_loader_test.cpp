@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/run.h"
 #include "parse_test_support.h"
+#include "support/run.h"
 
 using parse_loader_test = parse_test;
 
@@ -37,8 +37,17 @@ TEST_F(parse_loader_test, next_line_cuts_at_lf_cr_lf_and_cr_and_drops_byte_order
       {"mixed endings", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
       {"CR then CR LF", "a\r\r\nb", {"a", "", "b"}},
       {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
-      {"mark on every line", "\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b", {"a", "b"}},
-      {"partial mark kept", "\xEF\xBB" "a\n\xEF", {"\xEF\xBB" "a", "\xEF"}},
+      {"mark on every line",
+       "\xEF\xBB\xBF"
+       "a\n\xEF\xBB\xBF"
+       "b",
+       {"a", "b"}},
+      {"partial mark kept",
+       "\xEF\xBB"
+       "a\n\xEF",
+       {"\xEF\xBB"
+        "a",
+        "\xEF"}},
       {"mark then CR LF", "\xEF\xBB\xBF\r\n", {"", ""}},
   };
   for (auto &c : cases) {
@@ -156,59 +165,66 @@ TEST_F(parse_loader_test, null_file_name_stops) {
 // of a file with a zero byte in it.
 TEST_F(parse_loader_test, dispatcher_order_and_zero_bytes) {
   std::string gif = gif_file(gif_sub_block(gif_record(0, -2.5, 1.5, -1.5, 1.5)));
-  std::string png = png_file(png_text("Software", "fathomlens") +
-                             png_text("Title", "0.25 + 0.5 i @ 0.125"));
-  check_cases(parse_any, {
-      {"corners before center-mag", "Mandel {\ncenter-mag=-0.75/0/1\ncorners=-2/1/-1.5/1.5\n}\n",
-       "-0.5", "0", "1.5", 53},
-      {"invalid corners fall to center-mag", "corners=-2/1/1/1\ncenter-mag=-0.75/0/4\n", "-0.75",
-       "0", "0.25", 53},
-      {"first Fractint entry with a view, either form",
-       "J { type=julia corners=0/1/0/1 }\nC { center-mag=-0.75/0/4 }\nM { corners=0/1/0/1 }\n",
-       "-0.75", "0", "0.25", 53},
-      {"an entry with unusable corners is not replaced by the next",
-       "A { corners=-2/1/1/1 }\nB { corners=-2/1/-1.5/1.5 center-mag=0/0/1 }\n", nullptr},
-      {"mdz corners before mdz centre",
-       "precision 200\naspect 1.5\nxmin -2\nxmax 1\nymax 1\ncx 7\ncy 7\nsize 3\n", "-0.5", "0",
-       "1", 200},
-      {"invalid mdz corners fall to mdz centre",
-       "precision 200\naspect 1.5\nxmin 1\nxmax 1\nymax 1\ncx 7\ncy 8\nsize 3\n", "7", "8", "1",
-       53},
-      {"view listing before kfr", "Re: 5\nIm: 5\nZoom: 5\n-0.75 +\n0 i\n1.5 @\n", "-0.75", "0",
-       "1.5", 53},
-      {"ppm before everything", "P6\n# fathomlens 1 + 2 i @ 3 \nr=0\ni=0\ns=1\n", "1", "2", "3",
-       53},
-      {"kfr with BOM and CR LF", "\xEF\xBB\xBFRe: -0.75\r\nIm: 0.1\r\nZoom: 1\r\n", "-0.75",
-       "-0.1", "2", 53},
-      {"GIF past its zero bytes", gif, "-0.5", "0", "1.5", 53},
-      {"PNG past its zero bytes", png, "0.25", "0.5", "0.125", 53},
-      {"text before a zero byte", std::string("r=0\ni=1\ns=0.5\n") + '\0' + "junk", "0", "1", "0.5",
-       53},
-      {"text after a zero byte is unseen", std::string("r=0\ni=1\n") + '\0' + "s=0.5\n", nullptr},
-      {"key cut by a zero byte", std::string("Re: -0.75\nIm: 0.1\nZoom: ") + '\0' + "1\n", nullptr},
-      {"unrelated text", "nothing to see here\n", nullptr},
-      {"empty", "", nullptr},
-      {"binary noise", std::string("\x01\xfe\x7f\x80\r\n\xEF\xBB\xBF\x1b", 10), nullptr},
-  });
+  std::string png =
+      png_file(png_text("Software", "fathomlens") + png_text("Title", "0.25 + 0.5 i @ 0.125"));
+  check_cases(
+      parse_any,
+      {
+          {"corners before center-mag",
+           "Mandel {\ncenter-mag=-0.75/0/1\ncorners=-2/1/-1.5/1.5\n}\n", "-0.5", "0", "1.5", 53},
+          {"invalid corners fall to center-mag", "corners=-2/1/1/1\ncenter-mag=-0.75/0/4\n",
+           "-0.75", "0", "0.25", 53},
+          {"first Fractint entry with a view, either form",
+           "J { type=julia corners=0/1/0/1 }\nC { center-mag=-0.75/0/4 }\nM { corners=0/1/0/1 }\n",
+           "-0.75", "0", "0.25", 53},
+          {"an entry with unusable corners is not replaced by the next",
+           "A { corners=-2/1/1/1 }\nB { corners=-2/1/-1.5/1.5 center-mag=0/0/1 }\n", nullptr},
+          {"mdz corners before mdz centre",
+           "precision 200\naspect 1.5\nxmin -2\nxmax 1\nymax 1\ncx 7\ncy 7\nsize 3\n", "-0.5", "0",
+           "1", 200},
+          {"invalid mdz corners fall to mdz centre",
+           "precision 200\naspect 1.5\nxmin 1\nxmax 1\nymax 1\ncx 7\ncy 8\nsize 3\n", "7", "8", "1",
+           53},
+          {"view listing before kfr", "Re: 5\nIm: 5\nZoom: 5\n-0.75 +\n0 i\n1.5 @\n", "-0.75", "0",
+           "1.5", 53},
+          {"ppm before everything", "P6\n# fathomlens 1 + 2 i @ 3 \nr=0\ni=0\ns=1\n", "1", "2", "3",
+           53},
+          {"kfr with BOM and CR LF", "\xEF\xBB\xBFRe: -0.75\r\nIm: 0.1\r\nZoom: 1\r\n", "-0.75",
+           "-0.1", "2", 53},
+          {"GIF past its zero bytes", gif, "-0.5", "0", "1.5", 53},
+          {"PNG past its zero bytes", png, "0.25", "0.5", "0.125", 53},
+          {"text before a zero byte", std::string("r=0\ni=1\ns=0.5\n") + '\0' + "junk", "0", "1",
+           "0.5", 53},
+          {"text after a zero byte is unseen", std::string("r=0\ni=1\n") + '\0' + "s=0.5\n",
+           nullptr},
+          {"key cut by a zero byte", std::string("Re: -0.75\nIm: 0.1\nZoom: ") + '\0' + "1\n",
+           nullptr},
+          {"unrelated text", "nothing to see here\n", nullptr},
+          {"empty", "", nullptr},
+          {"binary noise", std::string("\x01\xfe\x7f\x80\r\n\xEF\xBB\xBF\x1b", 10), nullptr},
+      });
 }
 
 // Every format's precision rule, through the dispatcher.
 TEST_F(parse_loader_test, precision_and_radius_by_format) {
-  check_cases(parse_any, {
-      {"ppm", "P6\n# fathomlens 0 + 0 i @ 1e-20\n", "0", "0", "1e-20", 83},
-      {"png", png_file(png_text("Software", "fathomlens") + png_text("Title", "0 + 0 i @ 1e-20")),
-       "0", "0", "1e-20", 83},
-      {"gif stays at 53 bits", gif_file(gif_sub_block(gif_record(4, 0, 0, 0, 2e-20))), "0",
-       "1e-20", "1e-20", 53},
-      {"view listing", "0 +\n0 i\n1e-20 @\n", "0", "0", "1e-20", 83},
-      {"corners", "corners=0/0/-1e-20/1e-20\n", "0", "0", "1e-20", 83},
-      {"center-mag", "center-mag=0/0/1e20\n", "0", "0", "1e-20", 83},
-      {"kfr", "Re: 0\nIm: 0\nZoom: 2e20\n", "0", "0", "1e-20", 83},
-      {"sft", "r=0\ni=0\ns=1e-20\n", "0", "0", "1e-20", 83},
-      {"mdz corners keep the file's precision", "precision 70\naspect 1\nxmin -1\nxmax 1\nymax 1\n",
-       "0", "0", "1", 70},
-      {"mdz centre", "cx 0\ncy 0\nsize 2e-20\naspect 1\n", "0", "0", "1e-20", 83},
-  });
+  check_cases(
+      parse_any,
+      {
+          {"ppm", "P6\n# fathomlens 0 + 0 i @ 1e-20\n", "0", "0", "1e-20", 83},
+          {"png",
+           png_file(png_text("Software", "fathomlens") + png_text("Title", "0 + 0 i @ 1e-20")), "0",
+           "0", "1e-20", 83},
+          {"gif stays at 53 bits", gif_file(gif_sub_block(gif_record(4, 0, 0, 0, 2e-20))), "0",
+           "1e-20", "1e-20", 53},
+          {"view listing", "0 +\n0 i\n1e-20 @\n", "0", "0", "1e-20", 83},
+          {"corners", "corners=0/0/-1e-20/1e-20\n", "0", "0", "1e-20", 83},
+          {"center-mag", "center-mag=0/0/1e20\n", "0", "0", "1e-20", 83},
+          {"kfr", "Re: 0\nIm: 0\nZoom: 2e20\n", "0", "0", "1e-20", 83},
+          {"sft", "r=0\ni=0\ns=1e-20\n", "0", "0", "1e-20", 83},
+          {"mdz corners keep the file's precision",
+           "precision 70\naspect 1\nxmin -1\nxmax 1\nymax 1\n", "0", "0", "1", 70},
+          {"mdz centre", "cx 0\ncy 0\nsize 2e-20\naspect 1\n", "0", "0", "1e-20", 83},
+      });
 }
 
 // A centre that is NaN (written "nan" or left empty) or infinite is refused in every
@@ -216,39 +232,44 @@ TEST_F(parse_loader_test, precision_and_radius_by_format) {
 TEST_F(parse_loader_test, non_finite_centres_are_refused_in_every_format) {
   const double nan = std::nan("");
   const double inf = HUGE_VAL;
-  check_cases(parse_any, {
-      {"ppm nan", "P6\n# fathomlens nan + 0 i @ 1e-3\n", nullptr},
-      {"ppm inf", "P6\n# fathomlens 0 + -inf i @ 1e-3\n", nullptr},
-      {"png inf", png_file(png_text("Software", "fathomlens") + png_text("Title", "inf + 0 i @ 1")),
-       nullptr},
-      {"gif nan", gif_file(gif_sub_block(gif_record(0, nan, 1, -1, 1))), nullptr},
-      {"gif inf", gif_file(gif_sub_block(gif_record(0, -2, inf, -1, 1))), nullptr},
-      {"view listing nan", "nan +\n0 i\n1 @\n", nullptr},
-      {"corners inf", "corners=-inf/1/-1/1\n", nullptr},
-      {"corners nan", "corners=-2/1/nan/1\n", nullptr},
-      {"center-mag nan", "center-mag=nan/0/1\n", nullptr},
-      {"center-mag empty", "center-mag=/0/1\n", nullptr},
-      {"kfr empty", "Re: \nIm: 0\nZoom: 1\n", nullptr},
-      {"kfr inf", "Re: 0\nIm: inf\nZoom: 1\n", nullptr},
-      {"sft nan", "r=nan\ni=0\ns=1\n", nullptr},
-      {"sft empty", "r=0\ni=\ns=1\n", nullptr},
-      {"mdz corners inf", "precision 70\naspect 1\nxmin -inf\nxmax 1\nymax 1\n", nullptr},
-      {"mdz centre nan", "cx nan\ncy 0\nsize 2\naspect 1\n", nullptr},
-      // Still a view: a text without a number reads as zero.
-      {"sft with words", "r=none\ni=0\ns=1\n", "0", "0", "1", 53},
-      // A Fractint entry whose corners are not finite loads from its centre-magnification.
-      {"corners fall to center-mag", "corners=nan/1/-1/1\ncenter-mag=-0.5/0/2\n", "-0.5", "0",
-       "0.5", 53},
-  });
+  check_cases(
+      parse_any,
+      {
+          {"ppm nan", "P6\n# fathomlens nan + 0 i @ 1e-3\n", nullptr},
+          {"ppm inf", "P6\n# fathomlens 0 + -inf i @ 1e-3\n", nullptr},
+          {"png inf",
+           png_file(png_text("Software", "fathomlens") + png_text("Title", "inf + 0 i @ 1")),
+           nullptr},
+          {"gif nan", gif_file(gif_sub_block(gif_record(0, nan, 1, -1, 1))), nullptr},
+          {"gif inf", gif_file(gif_sub_block(gif_record(0, -2, inf, -1, 1))), nullptr},
+          {"view listing nan", "nan +\n0 i\n1 @\n", nullptr},
+          {"corners inf", "corners=-inf/1/-1/1\n", nullptr},
+          {"corners nan", "corners=-2/1/nan/1\n", nullptr},
+          {"center-mag nan", "center-mag=nan/0/1\n", nullptr},
+          {"center-mag empty", "center-mag=/0/1\n", nullptr},
+          {"kfr empty", "Re: \nIm: 0\nZoom: 1\n", nullptr},
+          {"kfr inf", "Re: 0\nIm: inf\nZoom: 1\n", nullptr},
+          {"sft nan", "r=nan\ni=0\ns=1\n", nullptr},
+          {"sft empty", "r=0\ni=\ns=1\n", nullptr},
+          {"mdz corners inf", "precision 70\naspect 1\nxmin -inf\nxmax 1\nymax 1\n", nullptr},
+          {"mdz centre nan", "cx nan\ncy 0\nsize 2\naspect 1\n", nullptr},
+          // Still a view: a text without a number reads as zero.
+          {"sft with words", "r=none\ni=0\ns=1\n", "0", "0", "1", 53},
+          // A Fractint entry whose corners are not finite loads from its centre-magnification.
+          {"corners fall to center-mag", "corners=nan/1/-1/1\ncenter-mag=-0.5/0/2\n", "-0.5", "0",
+           "0.5", 53},
+      });
 }
 
 // Files saved with CR alone ending the lines load as with LF.
 TEST_F(parse_loader_test, carriage_return_line_ends_load_like_line_feeds) {
-  check_cases(parse_any, {
-      {"kfr", "Re: -0.75\rIm: 0.1\rZoom: 1\r", "-0.75", "-0.1", "2", 53},
-      {"sft", "r=0.25\ri=0.5\rs=0.125\r", "0.25", "0.5", "0.125", 53},
-      {"view listing", "0.25 +\r0.5 i\r0.125 @\r", "0.25", "0.5", "0.125", 53},
-      {"mdz centre", "cx 0.25\rcy 0.5\rsize 0.25\raspect 1\r", "0.25", "0.5", "0.125", 53},
-      {"fractint center-mag", "Mandel {\rcenter-mag=-0.75/0/1\r}\r", "-0.75", "0", "1", 53},
-  });
+  check_cases(
+      parse_any,
+      {
+          {"kfr", "Re: -0.75\rIm: 0.1\rZoom: 1\r", "-0.75", "-0.1", "2", 53},
+          {"sft", "r=0.25\ri=0.5\rs=0.125\r", "0.25", "0.5", "0.125", 53},
+          {"view listing", "0.25 +\r0.5 i\r0.125 @\r", "0.25", "0.5", "0.125", 53},
+          {"mdz centre", "cx 0.25\rcy 0.5\rsize 0.25\raspect 1\r", "0.25", "0.5", "0.125", 53},
+          {"fractint center-mag", "Mandel {\rcenter-mag=-0.75/0/1\r}\r", "-0.75", "0", "1", 53},
+      });
 }

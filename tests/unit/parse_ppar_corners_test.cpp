@@ -12,73 +12,86 @@ static bool corners_first(const char *buffer, size_t length, view *v) {
 }
 
 TEST_F(parse_ppar_corners_test, corners_give_middle_and_half_height) {
-  check_cases(corners_first, {
-      {"plain", "corners=-2/1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
-      {"ymin above ymax", "corners=-2/1/1.5/-1.5\n", "-0.5", "0", "1.5", 53},
-      {"empty field does not count", "corners=-2//1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
-      {"slashes at both ends", "corners=/-2/1/-1.5/1.5/\n", "-0.5", "0", "1.5", 53},
-      {"six fields of a rotated box", "corners=-2/1/-1.5/1.5/-2/-1.5\n", "-0.5", "0", "1.5", 53},
-      {"other parameters after the value", "corners=-2/1/-1.5/1.5 maxiter=100 inside=0\n",
-       "-0.5", "0", "1.5", 53},
-      {"inside an entry", "Mandel { ; comment\nreset type=mandel\ncorners=-2/1/-1.5/1.5\n}\n",
-       "-0.5", "0", "1.5", 53},
-      {"deep box", "corners=-1/-1/0/2e-20\n", "-1", "1e-20", "1e-20", 83},
-      {"only the first corners line", "corners=-2/1/-1.5/1.5\ncorners=0/1/0/1\n", "-0.5", "0",
-       "1.5", 53},
-      {"first corners line invalid", "corners=0/1/1/1\ncorners=-2/1/-1.5/1.5\n", nullptr},
-      {"three fields", "corners=-2/1/-1.5\n", nullptr},
-      {"zero height", "corners=-2/1/1/1\n", nullptr},
-      {"no corners", "center-mag=-0.75/0/1\n", nullptr},
-  });
+  check_cases(
+      corners_first,
+      {
+          {"plain", "corners=-2/1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
+          {"ymin above ymax", "corners=-2/1/1.5/-1.5\n", "-0.5", "0", "1.5", 53},
+          {"empty field does not count", "corners=-2//1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
+          {"slashes at both ends", "corners=/-2/1/-1.5/1.5/\n", "-0.5", "0", "1.5", 53},
+          {"six fields of a rotated box", "corners=-2/1/-1.5/1.5/-2/-1.5\n", "-0.5", "0", "1.5",
+           53},
+          {"other parameters after the value", "corners=-2/1/-1.5/1.5 maxiter=100 inside=0\n",
+           "-0.5", "0", "1.5", 53},
+          {"inside an entry", "Mandel { ; comment\nreset type=mandel\ncorners=-2/1/-1.5/1.5\n}\n",
+           "-0.5", "0", "1.5", 53},
+          {"deep box", "corners=-1/-1/0/2e-20\n", "-1", "1e-20", "1e-20", 83},
+          {"only the first corners line", "corners=-2/1/-1.5/1.5\ncorners=0/1/0/1\n", "-0.5", "0",
+           "1.5", 53},
+          {"first corners line invalid", "corners=0/1/1/1\ncorners=-2/1/-1.5/1.5\n", nullptr},
+          {"three fields", "corners=-2/1/-1.5\n", nullptr},
+          {"zero height", "corners=-2/1/1/1\n", nullptr},
+          {"no corners", "center-mag=-0.75/0/1\n", nullptr},
+      });
 }
 
 // Settings as Fractint writes them: indented, several on a line, continued with "\",
 // commented with ";".
 TEST_F(parse_ppar_corners_test, settings_anywhere_on_a_line) {
-  check_cases(corners_first, {
-      {"indented", "  corners=-2/1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
-      {"after other settings", "reset=2004 type=mandel corners=-2/1/-1.5/1.5 inside=0\n",
-       "-0.5", "0", "1.5", 53},
-      {"tab before", "reset\tcorners=-2/1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
-      {"continued inside a number", "  corners=-2/1/-1.\\\n  5/1.5 maxiter=9\n", "-0.5", "0",
-       "1.5", 53},
-      {"continued after a slash", "corners=-2/1/\\\n\t-1.5/1.5\n", "-0.5", "0", "1.5", 53},
-      {"continued twice", "corners=-2/\\\n 1/-1.5/\\\n 1.5\n", "-0.5", "0", "1.5", 53},
-      {"continued with CR LF", "corners=-2/1/-1.\\\r\n  5/1.5\r\n", "-0.5", "0", "1.5", 53},
-      {"comment after", "corners=-2/1/-1.5/1.5 ; corners=0/1/0/1\n", "-0.5", "0", "1.5", 53},
-      {"commented out", "; corners=0/1/0/1\ncorners=-2/1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
-      {"only in a comment", "type=mandel ; corners=-2/1/-1.5/1.5\n", nullptr},
-      {"part of another setting", "orbitcorners=-2/1/-1.5/1.5\n", nullptr},
-      {"not a setting of its own", "xcorners=-2/1/-1.5/1.5\n", nullptr},
-  });
+  check_cases(
+      corners_first,
+      {
+          {"indented", "  corners=-2/1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
+          {"after other settings", "reset=2004 type=mandel corners=-2/1/-1.5/1.5 inside=0\n",
+           "-0.5", "0", "1.5", 53},
+          {"tab before", "reset\tcorners=-2/1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
+          {"continued inside a number", "  corners=-2/1/-1.\\\n  5/1.5 maxiter=9\n", "-0.5", "0",
+           "1.5", 53},
+          {"continued after a slash", "corners=-2/1/\\\n\t-1.5/1.5\n", "-0.5", "0", "1.5", 53},
+          {"continued twice", "corners=-2/\\\n 1/-1.5/\\\n 1.5\n", "-0.5", "0", "1.5", 53},
+          {"continued with CR LF", "corners=-2/1/-1.\\\r\n  5/1.5\r\n", "-0.5", "0", "1.5", 53},
+          {"comment after", "corners=-2/1/-1.5/1.5 ; corners=0/1/0/1\n", "-0.5", "0", "1.5", 53},
+          {"commented out", "; corners=0/1/0/1\ncorners=-2/1/-1.5/1.5\n", "-0.5", "0", "1.5", 53},
+          {"only in a comment", "type=mandel ; corners=-2/1/-1.5/1.5\n", nullptr},
+          {"part of another setting", "orbitcorners=-2/1/-1.5/1.5\n", nullptr},
+          {"not a setting of its own", "xcorners=-2/1/-1.5/1.5\n", nullptr},
+      });
 }
 
 // Each entry is read on its own: the first Mandelbrot entry with coordinates decides.
 TEST_F(parse_ppar_corners_test, entries_apart) {
-  check_cases(corners_first, {
-      {"default type", "A { ; no type\n  corners=-2/1/-1.5/1.5\n}\n", "-0.5", "0", "1.5", 53},
-      {"after another type", "J { type=julia corners=0/1/0/1 }\nM { type=mandel\n"
-       "  corners=-2/1/-1.5/1.5 }\n", "-0.5", "0", "1.5", 53},
-      {"type after the corners", "J { corners=0/1/0/1 type=julia }\nM {\n"
-       "corners=-2/1/-1.5/1.5\n}\n", "-0.5", "0", "1.5", 53},
-      {"no coordinates in the first", "S { type=mandel maxiter=150 }\nM { "
-       "corners=-2/1/-1.5/1.5 }\n", "-0.5", "0", "1.5", 53},
-      {"closing brace missing", "J { type=julia corners=0/1/0/1\nM { corners=-2/1/-1.5/1.5 }\n",
-       "-0.5", "0", "1.5", 53},
-      {"CR LF", "M {\r\n  reset type=mandel\r\n  corners=-2/1/-1.5/1.5\r\n  }\r\n", "-0.5",
-       "0", "1.5", 53},
-      {"on one line", "M { type=mandel corners=-2/1/-1.5/1.5 }", "-0.5", "0", "1.5", 53},
-      // A type of one entry does not reach the next, nor corners the one before.
-      {"type does not leak", "M { type=mandel }\nJ { type=julia corners=-2/1/-1.5/1.5 }\n",
-       nullptr},
-      {"corners do not leak back", "M { type=mandel }\nN { corners=-2/1/-1.5/1.5 }\n", "-0.5",
-       "0", "1.5", 53},
-      {"only other types", "J { type=julia corners=-2/1/-1.5/1.5 }\n", nullptr},
-      {"text outside entries", "corners=-2/1/-1.5/1.5\nJ { type=julia }\n", nullptr},
-      // The chosen entry has only the other form: this parser leaves it to the next one.
-      {"first entry in centre form", "C { center-mag=0/0/1 }\nM { corners=-2/1/-1.5/1.5 }\n",
-       nullptr},
-  });
+  check_cases(
+      corners_first,
+      {
+          {"default type", "A { ; no type\n  corners=-2/1/-1.5/1.5\n}\n", "-0.5", "0", "1.5", 53},
+          {"after another type",
+           "J { type=julia corners=0/1/0/1 }\nM { type=mandel\n"
+           "  corners=-2/1/-1.5/1.5 }\n",
+           "-0.5", "0", "1.5", 53},
+          {"type after the corners",
+           "J { corners=0/1/0/1 type=julia }\nM {\n"
+           "corners=-2/1/-1.5/1.5\n}\n",
+           "-0.5", "0", "1.5", 53},
+          {"no coordinates in the first",
+           "S { type=mandel maxiter=150 }\nM { "
+           "corners=-2/1/-1.5/1.5 }\n",
+           "-0.5", "0", "1.5", 53},
+          {"closing brace missing", "J { type=julia corners=0/1/0/1\nM { corners=-2/1/-1.5/1.5 }\n",
+           "-0.5", "0", "1.5", 53},
+          {"CR LF", "M {\r\n  reset type=mandel\r\n  corners=-2/1/-1.5/1.5\r\n  }\r\n", "-0.5", "0",
+           "1.5", 53},
+          {"on one line", "M { type=mandel corners=-2/1/-1.5/1.5 }", "-0.5", "0", "1.5", 53},
+          // A type of one entry does not reach the next, nor corners the one before.
+          {"type does not leak", "M { type=mandel }\nJ { type=julia corners=-2/1/-1.5/1.5 }\n",
+           nullptr},
+          {"corners do not leak back", "M { type=mandel }\nN { corners=-2/1/-1.5/1.5 }\n", "-0.5",
+           "0", "1.5", 53},
+          {"only other types", "J { type=julia corners=-2/1/-1.5/1.5 }\n", nullptr},
+          {"text outside entries", "corners=-2/1/-1.5/1.5\nJ { type=julia }\n", nullptr},
+          // The chosen entry has only the other form: this parser leaves it to the next one.
+          {"first entry in centre form", "C { center-mag=0/0/1 }\nM { corners=-2/1/-1.5/1.5 }\n",
+           nullptr},
+      });
 }
 
 // An entry named: found without regard to case, and refused rather than replaced when
@@ -94,12 +107,9 @@ TEST_F(parse_ppar_corners_test, named_entry) {
     const char *name, *re, *im, *r;
   } cases[] = {
       {"Second", "0.5", "1", "1"},  // the first of two entries of that name
-      {"second", "0.5", "1", "1"},
-      {"First", "-0.5", "0", "1.5"},
-      {"Julia", nullptr, nullptr, nullptr},
-      {"Bare", nullptr, nullptr, nullptr},
-      {"Third", nullptr, nullptr, nullptr},
-      {"Sec", nullptr, nullptr, nullptr},
+      {"second", "0.5", "1", "1"},          {"First", "-0.5", "0", "1.5"},
+      {"Julia", nullptr, nullptr, nullptr}, {"Bare", nullptr, nullptr, nullptr},
+      {"Third", nullptr, nullptr, nullptr}, {"Sec", nullptr, nullptr, nullptr},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,31 +9,33 @@ using parse_ppm_test = parse_test;
 
 TEST_F(parse_ppm_test, comment_line_gives_view) {
   const std::string pixels("\xff\x00\x10\x00\x00\x00", 6);
-  check_cases(parse_ppm, {
-      {"as written", "P6\n# fathomlens -7.5e-01 + 0.0e+00 i @ 1.5e+00\n1 2\n255\n" + pixels,
-       "-0.75", "0", "1.5", 53},
-      {"blanks may be runs or absent", "P6\n#fathomlens\t-0.75   +0 i@  1.5\n", "-0.75", "0",
-       "1.5", 53},
-      {"text after the radius is ignored", "P6\n# fathomlens -0.75 + 0 i @ 1.5 more\n", "-0.75",
-       "0", "1.5", 53},
-      {"CR LF", "P6\r\n# fathomlens -0.75 + 0 i @ 1.5\r\n", "-0.75", "0", "1.5", 53},
-      {"byte-order mark", "\xEF\xBB\xBFP6\n# fathomlens -0.75 + 0 i @ 1.5\n", "-0.75", "0",
-       "1.5", 53},
-      {"deep radius", "P6\n# fathomlens -0.75 + 0.1 i @ 1e-100\n", "-0.75", "0.1", "1e-100",
-       349},
-      {"no comment line", "P6\n1 2\n255\n" + pixels, nullptr},
-      {"another program's comment", "P6\n# created by some other program\n1 1\n255\n", nullptr},
-      {"single line P6", "P6", nullptr},
-      {"P6 and an empty line", "P6\n", nullptr},
-      {"first line not exactly P6", "P6 \n# fathomlens -0.75 + 0 i @ 1.5\n", nullptr},
-      {"P3", "P3\n# fathomlens -0.75 + 0 i @ 1.5\n", nullptr},
-      {"comment of 21 characters", "P6\n#fathomlens1 + 1 i@12\n", "1", "1", "12", 53},
-      {"comment of 20 characters", "P6\n#fathomlens1 + 1 i@1\n", nullptr},
-      {"missing radius", "P6\n# fathomlens -0.75 + 0 i @      \n", nullptr},
-      {"no blank before plus", "P6\n# fathomlens -0.75+ 0 i @ 1.5\n", nullptr},
-      {"zero radius", "P6\n# fathomlens -0.75 + 0 i @ 0.0e+00\n", nullptr},
-      {"radius not a number", "P6\n# fathomlens -0.75 + 0 i @ wide\n", nullptr},
-  });
+  check_cases(
+      parse_ppm,
+      {
+          {"as written", "P6\n# fathomlens -7.5e-01 + 0.0e+00 i @ 1.5e+00\n1 2\n255\n" + pixels,
+           "-0.75", "0", "1.5", 53},
+          {"blanks may be runs or absent", "P6\n#fathomlens\t-0.75   +0 i@  1.5\n", "-0.75", "0",
+           "1.5", 53},
+          {"text after the radius is ignored", "P6\n# fathomlens -0.75 + 0 i @ 1.5 more\n", "-0.75",
+           "0", "1.5", 53},
+          {"CR LF", "P6\r\n# fathomlens -0.75 + 0 i @ 1.5\r\n", "-0.75", "0", "1.5", 53},
+          {"byte-order mark", "\xEF\xBB\xBFP6\n# fathomlens -0.75 + 0 i @ 1.5\n", "-0.75", "0",
+           "1.5", 53},
+          {"deep radius", "P6\n# fathomlens -0.75 + 0.1 i @ 1e-100\n", "-0.75", "0.1", "1e-100",
+           349},
+          {"no comment line", "P6\n1 2\n255\n" + pixels, nullptr},
+          {"another program's comment", "P6\n# created by some other program\n1 1\n255\n", nullptr},
+          {"single line P6", "P6", nullptr},
+          {"P6 and an empty line", "P6\n", nullptr},
+          {"first line not exactly P6", "P6 \n# fathomlens -0.75 + 0 i @ 1.5\n", nullptr},
+          {"P3", "P3\n# fathomlens -0.75 + 0 i @ 1.5\n", nullptr},
+          {"comment of 21 characters", "P6\n#fathomlens1 + 1 i@12\n", "1", "1", "12", 53},
+          {"comment of 20 characters", "P6\n#fathomlens1 + 1 i@1\n", nullptr},
+          {"missing radius", "P6\n# fathomlens -0.75 + 0 i @      \n", nullptr},
+          {"no blank before plus", "P6\n# fathomlens -0.75+ 0 i @ 1.5\n", nullptr},
+          {"zero radius", "P6\n# fathomlens -0.75 + 0 i @ 0.0e+00\n", nullptr},
+          {"radius not a number", "P6\n# fathomlens -0.75 + 0 i @ wide\n", nullptr},
+      });
 }
 
 // A file as the image writer writes it loads back to exactly the same numbers, at the
@@ -55,7 +57,7 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
   for (auto &c : views) {
     SCOPED_TRACE(c.re);
     mpfr_t re, im, r;
-    mpfr_inits2(c.bits, re, im, (mpfr_ptr)nullptr);
+    mpfr_inits2(c.bits, re, im, (mpfr_ptr) nullptr);
     mpfr_init2(r, 53);
     mpfr_set_str(r, c.r, 10, MPFR_RNDN);
     if (c.bits == 1000) mpfr_set_ui_2exp(r, 1, -984, MPFR_RNDN);
@@ -85,7 +87,7 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
     // Through the dispatcher too: no earlier parser takes it.
     ASSERT_TRUE(parse_parameters(file.data(), file.size(), nullptr, &v));
     EXPECT_TRUE(mpfr_equal_p(v.re, re));
-    mpfr_clears(re, im, r, (mpfr_ptr)nullptr);
+    mpfr_clears(re, im, r, (mpfr_ptr) nullptr);
   }
 }
 

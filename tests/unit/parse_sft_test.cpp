@@ -6,15 +6,16 @@ using parse_sft_test = parse_test;
 
 TEST_F(parse_sft_test, keys_give_centre_and_radius) {
   check_cases(parse_sft, {
-      {"plain", "r=0\ni=1\ns=1e-10\n", "0", "1", "1e-10", 53},
-      {"last key wins", "r=3\ni=3\ns=3\ns=1e-20\nr=-1\ni=0.5\n", "-1", "0.5", "1e-20", 83},
-      {"other lines ignored", "iterations=100\nr=0.25\nzoom=7\ni=0\ns=0.5\n", "0.25", "0", "0.5",
-       53},
-      {"zero radius", "r=0\ni=1\ns=0\n", nullptr},
-      {"negative radius", "r=0\ni=1\ns=-1\n", nullptr},
-      {"missing radius", "r=0\ni=1\n", nullptr},
-      {"key with blank before it", "r=0\ni=1\n s=1\n", nullptr},
-  });
+                             {"plain", "r=0\ni=1\ns=1e-10\n", "0", "1", "1e-10", 53},
+                             {"last key wins", "r=3\ni=3\ns=3\ns=1e-20\nr=-1\ni=0.5\n", "-1", "0.5",
+                              "1e-20", 83},
+                             {"other lines ignored", "iterations=100\nr=0.25\nzoom=7\ni=0\ns=0.5\n",
+                              "0.25", "0", "0.5", 53},
+                             {"zero radius", "r=0\ni=1\ns=0\n", nullptr},
+                             {"negative radius", "r=0\ni=1\ns=-1\n", nullptr},
+                             {"missing radius", "r=0\ni=1\n", nullptr},
+                             {"key with blank before it", "r=0\ni=1\n s=1\n", nullptr},
+                         });
 }
 
 // The centre precision grows with depth, up to the bound that protects memory; the bound
@@ -38,7 +39,8 @@ TEST_F(parse_sft_test, precision_limit_is_inclusive) {
     bool ok;
   } cases[] = {
       {16 - bound, false, true},
-      {16 - bound, true, true},  // log2 rounds to the same integer at 53 bits
+      // log2 rounds to the same integer at 53 bits
+      {16 - bound, true, true},
       {17 - bound, false, true},
       {15 - bound, false, false},
       {15 - bound, true, false},

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "base/log.h"
@@ -108,14 +108,14 @@ class parse_test : public ::testing::Test {
   static void expect_within(const mpfr_t x, const char *want_text, const char *slack_text,
                             const char *what) {
     mpfr_t want, diff, slack;
-    mpfr_inits2(mpfr_get_prec(x) + 64, want, diff, slack, (mpfr_ptr)nullptr);
+    mpfr_inits2(mpfr_get_prec(x) + 64, want, diff, slack, (mpfr_ptr) nullptr);
     mpfr_set_str(want, want_text, 10, MPFR_RNDN);
     mpfr_set_str(slack, slack_text, 10, MPFR_RNDN);
     mpfr_sub(diff, x, want, MPFR_RNDN);
     mpfr_abs(diff, diff, MPFR_RNDN);
     EXPECT_LE(mpfr_cmp(diff, slack), 0)
         << what << ": got " << to_string(x) << ", want " << want_text << " within " << slack_text;
-    mpfr_clears(want, diff, slack, (mpfr_ptr)nullptr);
+    mpfr_clears(want, diff, slack, (mpfr_ptr) nullptr);
   }
 
   // |x - want| <= tolerance * |want|.

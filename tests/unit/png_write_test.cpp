@@ -27,11 +27,11 @@ struct deep_view {
   deep_view() {
     mpfr_init2(r, 53);
     mpfr_set_str(r, "3.7e-40", 10, MPFR_RNDN);
-    mpfr_inits2(center_precision(r), re, im, (mpfr_ptr)nullptr);
+    mpfr_inits2(center_precision(r), re, im, (mpfr_ptr) nullptr);
     mpfr_set_str(re, "-1.7490930474837946378292830164722107439101284", 10, MPFR_RNDN);
     mpfr_set_str(im, "-2.4357432819830417732909147106513400231e-5", 10, MPFR_RNDN);
   }
-  ~deep_view() { mpfr_clears(re, im, r, (mpfr_ptr)nullptr); }
+  ~deep_view() { mpfr_clears(re, im, r, (mpfr_ptr) nullptr); }
 };
 
 // Pixels that tell every row, column and channel apart; rows bottom first, as GL reads.

@@ -16,8 +16,8 @@ TEST(progress, lines_wait_two_seconds_then_one_per_second) {
   struct {
     double t;
     bool due;
-  } asks[] = {{0.0, false}, {1.99, false}, {2.0, true},  {2.5, false}, {2.99, false},
-              {3.0, true},  {3.2, false},  {7.0, true},  {7.9, false}, {8.05, true}};
+  } asks[] = {{0.0, false}, {1.99, false}, {2.0, true}, {2.5, false}, {2.99, false},
+              {3.0, true},  {3.2, false},  {7.0, true}, {7.9, false}, {8.05, true}};
   double last = -1;
   for (const auto &a : asks) EXPECT_EQ(progress_due(a.t, &last), a.due) << a.t;
   double fresh = -1;

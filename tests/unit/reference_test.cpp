@@ -84,9 +84,7 @@ TEST(reference, advance_without_de_leaves_row_one) {
 
 // On the chaotic real interval every lost bit doubles each iteration: a reference that
 // worked at 53 bits anywhere would be far off by the second step.
-TEST(reference, advance_keeps_full_precision) {
-  check_advance("-1.9", "0", 1000, true, 3);
-}
+TEST(reference, advance_keeps_full_precision) { check_advance("-1.9", "0", 1000, true, 3); }
 
 // A reference that escapes keeps being advanced without a test, into infinity as doubles.
 TEST(reference, advance_without_escape_test) {

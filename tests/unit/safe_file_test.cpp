@@ -102,8 +102,8 @@ TEST_F(safe_file_test, failed_writer_leaves_no_file) {
 
 TEST_F(safe_file_test, missing_folder_says_why) {
   EXPECT_EQ(save("no/such/a.ppm", "one"), "");
-  EXPECT_EQ(log,
-            "ERROR\tcouldn't open output file: " + dir + "/no/such/a.ppm: No such file or directory\n");
+  EXPECT_EQ(log, "ERROR\tcouldn't open output file: " + dir +
+                     "/no/such/a.ppm: No such file or directory\n");
 }
 
 // The same file size limit that a full disk imposes: the write fails part-way.
@@ -115,7 +115,8 @@ TEST_F(safe_file_test, write_cut_short_leaves_no_file) {
     struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
     bool failed = save("a.ppm", big).empty();
-    bool said = log.rfind("ERROR\terror writing to file: " + dir + "/a.ppm: File too large\n", 0) == 0;
+    bool said =
+        log.rfind("ERROR\terror writing to file: " + dir + "/a.ppm: File too large\n", 0) == 0;
     _exit(failed && said ? 0 : 1);
   }
   int status = 0;

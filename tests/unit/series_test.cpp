@@ -87,8 +87,9 @@ TEST(series, coefficient_loop_known_answers) {
 }
 
 TEST(series, bound_shrinks_with_precision) {
-  const int cases[][2] = {{53, SERIES_MAX_ITERS}, {1024, SERIES_MAX_ITERS}, {1025, 65472},
-                          {4096, 16384},          {16384, 4096},            {1 << 20, 4096}};
+  const int cases[][2] = {{53, SERIES_MAX_ITERS}, {1024, SERIES_MAX_ITERS},
+                          {1025, 65472},          {4096, 16384},
+                          {16384, 4096},          {1 << 20, 4096}};
   for (const auto &c : cases) EXPECT_EQ(series_max_iters(c[0]), c[1]) << c[0] << " bits";
   // The loop stops at the bound of the reference's precision.
   series_fixture f(0, 0, 1e-20, true, false, 8192);

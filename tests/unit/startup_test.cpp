@@ -168,10 +168,12 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--weight"}, "FATAL\t--weight: argument expected\n"},
       {{"--max-glitch"}, "FATAL\t--max-glitch: argument expected\n"},
       {{"--sharpness"}, "FATAL\t--sharpness: argument expected\n"},
-      {{"--de", "-tile"}, "WARN\tdeprecated: -tile  use --tile instead\nFATAL\t-tile: argument expected\n"},
+      {{"--de", "-tile"},
+       "WARN\tdeprecated: -tile  use --tile instead\nFATAL\t-tile: argument expected\n"},
       {{"-zoom"}, "WARN\tdeprecated: -zoom  use --zoom instead\nFATAL\t-zoom: argument expected\n"},
       {{"-size"}, "WARN\tdeprecated: -size  use --size instead\nFATAL\t-size: argument expected\n"},
-      {{"-weight"}, "WARN\tdeprecated: -weight  use --weight instead\nFATAL\t-weight: argument expected\n"},
+      {{"-weight"},
+       "WARN\tdeprecated: -weight  use --weight instead\nFATAL\t-weight: argument expected\n"},
       // the view radius
       {{"--view", "0", "0", "0"}, "FATAL\t--view: invalid radius: 0\n"},
       {{"--view", "0", "0", "-0"}, "FATAL\t--view: invalid radius: -0\n"},
@@ -194,7 +196,8 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       // tiles
       {{"--tile", "3x"}, "FATAL\t--tile: invalid dimensions: 3x\n"},
       {{"--tile", "x3"}, "FATAL\t--tile: invalid dimensions: x3\n"},
-      {{"-tile", "x"}, "WARN\tdeprecated: -tile  use --tile instead\nFATAL\t--tile: invalid dimensions: x\n"},
+      {{"-tile", "x"},
+       "WARN\tdeprecated: -tile  use --tile instead\nFATAL\t--tile: invalid dimensions: x\n"},
       {{"--tile", "0x2"}, "FATAL\t--tile: dimensions must be positive: 0x2\n"},
       {{"--tile", "2x-1"}, "FATAL\t--tile: dimensions must be positive: 2x-1\n"},
       {{"--tile", "0"}, "FATAL\t--tile: dimension must be positive: 0\n"},
@@ -203,13 +206,17 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       // zoom
       {{"--zoom", "0"}, "FATAL\t--zoom: frame count must be positive: 0\n"},
       {{"--zoom", "abc"}, "FATAL\t--zoom: frame count must be positive: abc\n"},
-      {{"-zoom", "-4"}, "WARN\tdeprecated: -zoom  use --zoom instead\nFATAL\t--zoom: frame count must be positive: -4\n"},
+      {{"-zoom", "-4"},
+       "WARN\tdeprecated: -zoom  use --zoom instead\nFATAL\t--zoom: frame count must be positive: "
+       "-4\n"},
       // size
       {{"--size", "640"}, "FATAL\t--size: invalid dimensions: 640\n"},
       {{"--size", "640X480"}, "FATAL\t--size: invalid dimensions: 640X480\n"},
       {{"--size", "--help"}, "FATAL\t--size: invalid dimensions: --help\n"},
       {{"--size", "0x480"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
-      {{"-size", "640x0"}, "WARN\tdeprecated: -size  use --size instead\nFATAL\t--size: dimensions must be positive: 640x0\n"},
+      {{"-size", "640x0"},
+       "WARN\tdeprecated: -size  use --size instead\nFATAL\t--size: dimensions must be positive: "
+       "640x0\n"},
       {{"--size", "0x480", "--help"}, "FATAL\t--size: dimensions must be positive: 0x480\n"},
       {{"--size", "160x90junk"}, "FATAL\t--size: invalid dimensions: 160x90junk\n"},
       {{"--size", "800x600extra"}, "FATAL\t--size: invalid dimensions: 800x600extra\n"},
@@ -220,8 +227,10 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--size", "99999999999x1"},
        "FATAL\t--size: dimensions too large: 99999999999x1 (each at most 1073741824)\n"},
       {{"--size", "1x99999999999999999999999"},
-       "FATAL\t--size: dimensions too large: 1x99999999999999999999999 (each at most 1073741824)\n"},
-      {{"--size", "-99999999999x1"}, "FATAL\t--size: dimensions must be positive: -99999999999x1\n"},
+       "FATAL\t--size: dimensions too large: 1x99999999999999999999999 (each at most "
+       "1073741824)\n"},
+      {{"--size", "-99999999999x1"},
+       "FATAL\t--size: dimensions must be positive: -99999999999x1\n"},
       {{"--tile", "2x5junk"}, "FATAL\t--tile: invalid dimensions: 2x5junk\n"},
       {{"--tile", "2x1073741825"},
        "FATAL\t--tile: dimensions too large: 2x1073741825 (each at most 1073741824)\n"},
@@ -239,7 +248,8 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--view", "", "0", "1"}, "FATAL\t--view: invalid centre:  0\n"},
       {{"--view", "0", "", "1"}, "FATAL\t--view: invalid centre: 0 \n"},
       {{"--view", "0", "0", "1e-301100"},
-       "FATAL\t--view: radius too small: 1e-301100 (the centre would need more than 1000000 bits)\n"},
+       "FATAL\t--view: radius too small: 1e-301100 (the centre would need more than 1000000 "
+       "bits)\n"},
       // piece ranges: digits only, FIRST-LAST or one number, not empty
       {{"--tiles"}, "FATAL\t--tiles: argument expected\n"},
       {{"--frames"}, "FATAL\t--frames: argument expected\n"},
@@ -266,18 +276,21 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       SCOPED_TRACE(std::string(option) + " '" + value + "'");
       EXPECT_FALSE(parse({option, value}));
       EXPECT_EQ(log, std::string("FATAL\t") + option + ": invalid range: " + value + "\n" +
-                         "NOTICE\t" + option + ": a range is FIRST-LAST or one number, counted from 0\n");
+                         "NOTICE\t" + option +
+                         ": a range is FIRST-LAST or one number, counted from 0\n");
     }
   // Stems that would leave the folder, hide the file, read as an option or break a shell
   // command are refused.
-  for (const std::string &stem : {std::string(""), std::string("a/b"), std::string("/tmp/x"),
-                                  std::string(".."), std::string(".hidden"), std::string("-x"),
-                                  std::string("a b"), std::string("a\nb"), std::string("x;rm"),
-                                  std::string("a*"), std::string("$HOME"), std::string(201, 'a')}) {
+  for (const std::string &stem :
+       {std::string(""), std::string("a/b"), std::string("/tmp/x"), std::string(".."),
+        std::string(".hidden"), std::string("-x"), std::string("a b"), std::string("a\nb"),
+        std::string("x;rm"), std::string("a*"), std::string("$HOME"), std::string(201, 'a')}) {
     SCOPED_TRACE("--name '" + stem + "'");
     EXPECT_FALSE(parse({"--name", stem}));
-    EXPECT_EQ(log, "FATAL\t--name: unsafe file name stem: " + stem + "\n" +
-                       "NOTICE\t--name: use 1 to 200 letters, digits and _.+- not starting with . or -\n");
+    EXPECT_EQ(
+        log,
+        "FATAL\t--name: unsafe file name stem: " + stem + "\n" +
+            "NOTICE\t--name: use 1 to 200 letters, digits and _.+- not starting with . or -\n");
     EXPECT_EQ(o.name, nullptr);
   }
 }
@@ -290,26 +303,73 @@ TEST_F(startup_test, option_effects) {
     void (*check)(const options &o);
   } rows[] = {
       // help and version stop parsing: nothing after them is examined
-      {{"--size", "640x480", "--help"}, "",
-       [](const options &o) { EXPECT_TRUE(o.help); EXPECT_EQ(o.width, 640); EXPECT_EQ(o.height, 480); }},
-      {{"--help", "--size", "0x480", "a", "b"}, "",
-       [](const options &o) { EXPECT_TRUE(o.help); EXPECT_EQ(o.width, 1280); EXPECT_EQ(o.filename, nullptr); }},
-      {{"--help", "--version"}, "", [](const options &o) { EXPECT_TRUE(o.help); EXPECT_FALSE(o.version); }},
-      {{"-V", "-h"}, "", [](const options &o) { EXPECT_TRUE(o.version); EXPECT_FALSE(o.help); }},
-      {{"--version", "--zoom", "0"}, "", [](const options &o) { EXPECT_TRUE(o.version); EXPECT_FALSE(o.zoom); }},
+      {{"--size", "640x480", "--help"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.help);
+         EXPECT_EQ(o.width, 640);
+         EXPECT_EQ(o.height, 480);
+       }},
+      {{"--help", "--size", "0x480", "a", "b"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.help);
+         EXPECT_EQ(o.width, 1280);
+         EXPECT_EQ(o.filename, nullptr);
+       }},
+      {{"--help", "--version"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.help);
+         EXPECT_FALSE(o.version);
+       }},
+      {{"-V", "-h"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.version);
+         EXPECT_FALSE(o.help);
+       }},
+      {{"--version", "--zoom", "0"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.version);
+         EXPECT_FALSE(o.zoom);
+       }},
       // deprecated aliases warn while parsing, whatever --verbose says
-      {{"--verbose", "fatal", "-weight", "2"}, warn_weight,
-       [](const options &o) { EXPECT_EQ(o.verbose, 1); EXPECT_EQ(o.weight, 2.0); }},
-      {{"-no-de"}, "WARN\tdeprecated: -no-de  use --no-de instead\n", [](const options &o) { EXPECT_FALSE(o.de); }},
-      {{"-glitch"}, "WARN\tdeprecated: -glitch  use --glitch instead\n",
+      {{"--verbose", "fatal", "-weight", "2"},
+       warn_weight,
+       [](const options &o) {
+         EXPECT_EQ(o.verbose, 1);
+         EXPECT_EQ(o.weight, 2.0);
+       }},
+      {{"-no-de"},
+       "WARN\tdeprecated: -no-de  use --no-de instead\n",
+       [](const options &o) { EXPECT_FALSE(o.de); }},
+      {{"-glitch"},
+       "WARN\tdeprecated: -glitch  use --glitch instead\n",
        [](const options &o) { EXPECT_TRUE(o.show_glitches); }},
-      {{"-bench"}, "WARN\tdeprecated: -bench  use --one-shot instead\n", [](const options &o) { EXPECT_TRUE(o.one_shot); }},
-      {{"-tile", "4"}, "WARN\tdeprecated: -tile  use --tile instead\n",
-       [](const options &o) { EXPECT_TRUE(o.tile); EXPECT_EQ(o.tile_columns, 4); EXPECT_EQ(o.tile_rows, 4); }},
-      {{"-zoom", "9"}, "WARN\tdeprecated: -zoom  use --zoom instead\n",
-       [](const options &o) { EXPECT_TRUE(o.zoom); EXPECT_EQ(o.zoom_frames, 9); }},
-      {{"-size", "10x20"}, "WARN\tdeprecated: -size  use --size instead\n",
-       [](const options &o) { EXPECT_EQ(o.width, 10); EXPECT_EQ(o.height, 20); }},
+      {{"-bench"},
+       "WARN\tdeprecated: -bench  use --one-shot instead\n",
+       [](const options &o) { EXPECT_TRUE(o.one_shot); }},
+      {{"-tile", "4"},
+       "WARN\tdeprecated: -tile  use --tile instead\n",
+       [](const options &o) {
+         EXPECT_TRUE(o.tile);
+         EXPECT_EQ(o.tile_columns, 4);
+         EXPECT_EQ(o.tile_rows, 4);
+       }},
+      {{"-zoom", "9"},
+       "WARN\tdeprecated: -zoom  use --zoom instead\n",
+       [](const options &o) {
+         EXPECT_TRUE(o.zoom);
+         EXPECT_EQ(o.zoom_frames, 9);
+       }},
+      {{"-size", "10x20"},
+       "WARN\tdeprecated: -size  use --size instead\n",
+       [](const options &o) {
+         EXPECT_EQ(o.width, 10);
+         EXPECT_EQ(o.height, 20);
+       }},
       // switches; the later one wins
       {{"--no-de", "--de"}, "", [](const options &o) { EXPECT_TRUE(o.de); }},
       {{"--de", "--no-de"}, "", [](const options &o) { EXPECT_FALSE(o.de); }},
@@ -339,35 +399,95 @@ TEST_F(startup_test, option_effects) {
       {{"--sharpness", "-1"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 0.0); }},
       {{"--sharpness", "1e-3xyz"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 0.001); }},
       // tiles
-      {{"--tile", "3"}, "",
-       [](const options &o) { EXPECT_TRUE(o.tile); EXPECT_EQ(o.tile_columns, 3); EXPECT_EQ(o.tile_rows, 3); }},
-      {{"--tile", "2x5"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 2); EXPECT_EQ(o.tile_rows, 5); }},
-      {{"--tile", "4abc"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 4); EXPECT_EQ(o.tile_rows, 4); }},
-      {{"--tile", "2X3"}, "", [](const options &o) { EXPECT_EQ(o.tile_columns, 2); EXPECT_EQ(o.tile_rows, 2); }},
+      {{"--tile", "3"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.tile);
+         EXPECT_EQ(o.tile_columns, 3);
+         EXPECT_EQ(o.tile_rows, 3);
+       }},
+      {{"--tile", "2x5"},
+       "",
+       [](const options &o) {
+         EXPECT_EQ(o.tile_columns, 2);
+         EXPECT_EQ(o.tile_rows, 5);
+       }},
+      {{"--tile", "4abc"},
+       "",
+       [](const options &o) {
+         EXPECT_EQ(o.tile_columns, 4);
+         EXPECT_EQ(o.tile_rows, 4);
+       }},
+      {{"--tile", "2X3"},
+       "",
+       [](const options &o) {
+         EXPECT_EQ(o.tile_columns, 2);
+         EXPECT_EQ(o.tile_rows, 2);
+       }},
       // zoom and size
-      {{"--zoom", "5"}, "", [](const options &o) { EXPECT_TRUE(o.zoom); EXPECT_EQ(o.zoom_frames, 5); }},
+      {{"--zoom", "5"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.zoom);
+         EXPECT_EQ(o.zoom_frames, 5);
+       }},
       {{"--zoom", "7frames"}, "", [](const options &o) { EXPECT_EQ(o.zoom_frames, 7); }},
       {{"--size", "1073741824x1"}, "", [](const options &o) { EXPECT_EQ(o.width, 1 << 30); }},
       {{"--weight", "1e3"}, "", [](const options &o) { EXPECT_EQ(o.weight, 1000.0); }},
       {{"--weight", "0"}, "", [](const options &o) { EXPECT_EQ(o.weight, 0.0); }},
       {{"--weight", "-0.5x"}, "", [](const options &o) { EXPECT_EQ(o.weight, -0.5); }},
-      {{"--size", "1x1"}, "", [](const options &o) { EXPECT_EQ(o.width, 1); EXPECT_EQ(o.height, 1); }},
+      {{"--size", "1x1"},
+       "",
+       [](const options &o) {
+         EXPECT_EQ(o.width, 1);
+         EXPECT_EQ(o.height, 1);
+       }},
       // piece ranges and the output stem
-      {{"--tiles", "0-5"}, "",
-       [](const options &o) { EXPECT_TRUE(o.tile_range); EXPECT_EQ(o.tile_first, 0); EXPECT_EQ(o.tile_last, 5); }},
-      {{"--tiles", "4"}, "",
-       [](const options &o) { EXPECT_TRUE(o.tile_range); EXPECT_EQ(o.tile_first, 4); EXPECT_EQ(o.tile_last, 4); }},
-      {{"--frames", "007-10"}, "",
-       [](const options &o) { EXPECT_TRUE(o.frame_range); EXPECT_EQ(o.frame_first, 7); EXPECT_EQ(o.frame_last, 10); }},
-      {{"--frames", "2147483647"}, "", [](const options &o) { EXPECT_EQ(o.frame_first, 2147483647); }},
-      {{"--name", "print.v2_a-B+9"}, "", [](const options &o) { EXPECT_STREQ(o.name, "print.v2_a-B+9"); }},
-      {{"--name", std::string(200, 'n')}, "", [](const options &o) { EXPECT_EQ(strlen(o.name), 200u); }},
+      {{"--tiles", "0-5"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.tile_range);
+         EXPECT_EQ(o.tile_first, 0);
+         EXPECT_EQ(o.tile_last, 5);
+       }},
+      {{"--tiles", "4"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.tile_range);
+         EXPECT_EQ(o.tile_first, 4);
+         EXPECT_EQ(o.tile_last, 4);
+       }},
+      {{"--frames", "007-10"},
+       "",
+       [](const options &o) {
+         EXPECT_TRUE(o.frame_range);
+         EXPECT_EQ(o.frame_first, 7);
+         EXPECT_EQ(o.frame_last, 10);
+       }},
+      {{"--frames", "2147483647"},
+       "",
+       [](const options &o) { EXPECT_EQ(o.frame_first, 2147483647); }},
+      {{"--name", "print.v2_a-B+9"},
+       "",
+       [](const options &o) { EXPECT_STREQ(o.name, "print.v2_a-B+9"); }},
+      {{"--name", std::string(200, 'n')},
+       "",
+       [](const options &o) { EXPECT_EQ(strlen(o.name), 200u); }},
       {{"--name", "_x"}, "", [](const options &o) { EXPECT_STREQ(o.name, "_x"); }},
       // a value is consumed whatever it looks like
-      {{"--weight", "--help"}, "", [](const options &o) { EXPECT_FALSE(o.help); EXPECT_EQ(o.weight, 0.0); }},
+      {{"--weight", "--help"},
+       "",
+       [](const options &o) {
+         EXPECT_FALSE(o.help);
+         EXPECT_EQ(o.weight, 0.0);
+       }},
       // the Fractint entry, before or after the file
-      {{"--entry", "Zorro", "f.par"}, "",
-       [](const options &o) { EXPECT_STREQ(o.entry, "Zorro"); EXPECT_STREQ(o.filename, "f.par"); }},
+      {{"--entry", "Zorro", "f.par"},
+       "",
+       [](const options &o) {
+         EXPECT_STREQ(o.entry, "Zorro");
+         EXPECT_STREQ(o.filename, "f.par");
+       }},
       {{"f.par", "--entry", "--x"}, "", [](const options &o) { EXPECT_STREQ(o.entry, "--x"); }},
   };
   for (const row &r : rows) {
@@ -485,14 +605,18 @@ TEST_F(startup_test, range_rule) {
       {{"--tile", "3x2", "--tiles", "0-5"}, ""},
       {{"--tile", "3x2", "--tiles", "5"}, ""},
       {{"--tile", "3x2", "--tiles", "0"}, ""},
-      {{"--tile", "3x2", "--tiles", "0-6"}, "FATAL\t--tiles: range 0-6 is outside the run's tiles 0-5\n"},
-      {{"--tile", "3x2", "--tiles", "6"}, "FATAL\t--tiles: range 6-6 is outside the run's tiles 0-5\n"},
-      {{"--tiles", "2", "--tile", "1"}, "FATAL\t--tiles: range 2-2 is outside the run's tiles 0-0\n"},
+      {{"--tile", "3x2", "--tiles", "0-6"},
+       "FATAL\t--tiles: range 0-6 is outside the run's tiles 0-5\n"},
+      {{"--tile", "3x2", "--tiles", "6"},
+       "FATAL\t--tiles: range 6-6 is outside the run's tiles 0-5\n"},
+      {{"--tiles", "2", "--tile", "1"},
+       "FATAL\t--tiles: range 2-2 is outside the run's tiles 0-0\n"},
       {{"--tiles", "0"}, "FATAL\t--tiles needs --tile\n"},
       {{"--zoom", "3", "--tiles", "0"}, "FATAL\t--tiles needs --tile\n"},
       {{"--zoom", "6", "--frames", "0-5"}, ""},
       {{"--frames", "5", "--zoom", "6"}, ""},
-      {{"--zoom", "6", "--frames", "3-6"}, "FATAL\t--frames: range 3-6 is outside the run's frames 0-5\n"},
+      {{"--zoom", "6", "--frames", "3-6"},
+       "FATAL\t--frames: range 3-6 is outside the run's frames 0-5\n"},
       {{"--tile", "2", "--frames", "0"}, "FATAL\t--frames needs --zoom\n"},
       {{"--zoom", "2", "--tile", "2", "--frames", "1", "--tiles", "3"}, ""},
       {{"--zoom", "2", "--tile", "2", "--frames", "2", "--tiles", "3"},

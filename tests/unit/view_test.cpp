@@ -40,12 +40,27 @@ TEST(view, radius_is_valid_rejects_zero_negative_nan_and_infinities) {
       {"+0", [](mpfr_t x) { mpfr_set_zero(x, 1); }, false},
       {"-0", [](mpfr_t x) { mpfr_set_zero(x, -1); }, false},
       {"-1", [](mpfr_t x) { mpfr_set_si(x, -1, MPFR_RNDN); }, false},
-      {"largest negative", [](mpfr_t x) { mpfr_set_zero(x, -1); mpfr_nextbelow(x); }, false},
+      {"largest negative",
+       [](mpfr_t x) {
+         mpfr_set_zero(x, -1);
+         mpfr_nextbelow(x);
+       },
+       false},
       {"NaN", [](mpfr_t x) { mpfr_set_nan(x); }, false},
       {"+inf", [](mpfr_t x) { mpfr_set_inf(x, 1); }, false},
       {"-inf", [](mpfr_t x) { mpfr_set_inf(x, -1); }, false},
-      {"smallest positive", [](mpfr_t x) { mpfr_set_zero(x, 1); mpfr_nextabove(x); }, true},
-      {"largest finite", [](mpfr_t x) { mpfr_set_inf(x, 1); mpfr_nextbelow(x); }, true},
+      {"smallest positive",
+       [](mpfr_t x) {
+         mpfr_set_zero(x, 1);
+         mpfr_nextabove(x);
+       },
+       true},
+      {"largest finite",
+       [](mpfr_t x) {
+         mpfr_set_inf(x, 1);
+         mpfr_nextbelow(x);
+       },
+       true},
       {"2", [](mpfr_t x) { mpfr_set_ui(x, 2, MPFR_RNDN); }, true},
       {"1e-300", [](mpfr_t x) { mpfr_set_str(x, "1e-300", 10, MPFR_RNDN); }, true},
   };
@@ -91,9 +106,9 @@ TEST(view, pixel_precision_known_answers) {
     double height;
     int bits;
   } rows[] = {
-      {"2", 720, 11},     {"0.5", 720, 13},   {"1e-6", 720, 32}, {"1e-10", 720, 46},
-      {"1e-14", 720, 59}, {"2", 1080, 12},    {"1", 1, 2},       {"1", 1024, 12},
-      {"1", 1025, 13},    {"1.5", 720, 12},   {"3", 720, 11},    {"0.75", 720, 13},
+      {"2", 720, 11},     {"0.5", 720, 13}, {"1e-6", 720, 32}, {"1e-10", 720, 46},
+      {"1e-14", 720, 59}, {"2", 1080, 12},  {"1", 1, 2},       {"1", 1024, 12},
+      {"1", 1025, 13},    {"1.5", 720, 12}, {"3", 720, 11},    {"0.75", 720, 13},
   };
   for (const row &r : rows) {
     num x(r.radius, 53);
@@ -121,8 +136,8 @@ class pixel_to_complex_test : public ::testing::Test {
     num want(mpfr_get_prec(centre) + 8);
     mpfr_set_si_2exp(want.x, k, -60, MPFR_RNDN);
     mpfr_add(want.x, want.x, centre, MPFR_RNDN);
-    EXPECT_TRUE(mpfr_equal_p(got, want.x)) << what << ": got " << show(got) << " want "
-                                           << show(want.x);
+    EXPECT_TRUE(mpfr_equal_p(got, want.x))
+        << what << ": got " << show(got) << " want " << show(want.x);
     EXPECT_EQ(mpfr_get_prec(got), mpfr_get_prec(centre) + 8) << what;
   }
 };
@@ -164,9 +179,18 @@ TEST_F(pixel_to_complex_test, output_precision_follows_the_centre) {
 TEST(view, ceil_power_of_two_known_answers) {
   struct row {
     int n, want;
-  } rows[] = {{-5, 1},       {0, 1},       {1, 1},       {2, 2},
-              {3, 4},        {1000, 1024}, {1024, 1024}, {1025, 2048},
-              {1280, 2048},  {(1 << 29) + 1, 1 << 30},   {1 << 30, 1 << 30},
-              {(1 << 30) + 1, 0}, {INT_MAX, 0}};
+  } rows[] = {{-5, 1},
+              {0, 1},
+              {1, 1},
+              {2, 2},
+              {3, 4},
+              {1000, 1024},
+              {1024, 1024},
+              {1025, 2048},
+              {1280, 2048},
+              {(1 << 29) + 1, 1 << 30},
+              {1 << 30, 1 << 30},
+              {(1 << 30) + 1, 0},
+              {INT_MAX, 0}};
   for (const row &r : rows) EXPECT_EQ(ceil_power_of_two(r.n), r.want) << r.n;
 }

@@ -20,9 +20,9 @@ TEST(view_text, reads_back_exactly) {
     bool third;  // fill the centre's bits with those of 1/3 (and -2/3)
   } cases[] = {
       {"-0.75", "0", "2", 53, false},
-      {"0", "0", "1", 53, true},        // 53 bits, read at 53
-      {"0", "0", "1e-20", 53, true},    // 53 bits, read at 83
-      {"0", "0", "1e-20", 70, true},    // a zoomed-in centre: fewer bits than read
+      {"0", "0", "1", 53, true},      // 53 bits, read at 53
+      {"0", "0", "1e-20", 53, true},  // 53 bits, read at 83
+      {"0", "0", "1e-20", 70, true},  // a zoomed-in centre: fewer bits than read
       {"0", "0", "3e-300", 1010, true},
       {"-1.7400623825793399052208441670658256382966417204361", "-0.5", "1.5e-37", 140, false},
   };
