@@ -15,8 +15,8 @@
 #include "base/process.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
-#include "perturb/fpxx_bla.h"
-#include "perturb/fpxx_deep.h"
+#include "stages/fpxx_bla.h"
+#include "stages/fpxx_deep.h"
 #include "view/view.h"
 
 // Points of a side x side grid over the view, offsets from the reference (the centre)

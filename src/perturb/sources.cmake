@@ -20,13 +20,5 @@ set(CORE_SOURCES
   series.cpp
 )
 set(GL_SOURCES
-  bla_uniforms.cpp
   find_ref.cpp
-  fpxx_approx.cpp
-  fpxx_bla.cpp
-  fpxx_deep.cpp
-  fpxx_escaped.cpp
-  fpxx_init.cpp
-  fpxx_step.cpp
-  fpxx_unescaped.cpp
 )

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "perturb/complex_mp.h"
-#include "perturb/fpxx_bla.h"
 #include "perturb/nucleus_fit.h"
 #include "render/render_params.h"
+#include "stages/fpxx_bla.h"
 #include "view/view.h"
 
 struct reference_ahead {

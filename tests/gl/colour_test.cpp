@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/fp32_colour.h"
+#include "stages/fp32_colour.h"
 #include "support/gl_retry.h"
 #include "support/texel.h"
 

@@ -11,10 +11,10 @@
 
 #include "base/log.h"
 #include "base/process.h"
-#include "gpu/fp32_fillc.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 #include "render/render.h"
+#include "stages/fp32_fillc.h"
 #include "support/capture.h"
 #include "support/gl_retry.h"
 #include "support/mp.h"

@@ -19,11 +19,11 @@
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 #include "perturb/bla_deep.h"
-#include "perturb/bla_uniforms.h"
 #include "perturb/fpxx_frame.h"
 #include "perturb/nucleus_fit.h"
 #include "perturb/ref_orbit.h"
 #include "perturb/ref_orbit_deep.h"
+#include "stages/bla_uniforms.h"
 #include "view/view.h"
 
 // Views below this radius take this stage: above it, doubles hold every delta, the

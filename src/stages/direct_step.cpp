@@ -1,4 +1,4 @@
-#include "gpu/direct_step.h"
+#include "stages/direct_step.h"
 
 #include "base/log.h"
 #include "glsl_sources.h"

@@ -1,4 +1,4 @@
-#include "gpu/direct_escaped.h"
+#include "stages/direct_escaped.h"
 
 #include "base/log.h"
 #include "glsl_sources.h"

@@ -1,4 +1,4 @@
-#include "perturb/fpxx_approx.h"
+#include "stages/fpxx_approx.h"
 
 #include <cstdint>
 #include <cstdlib>

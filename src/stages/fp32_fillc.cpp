@@ -1,4 +1,4 @@
-#include "gpu/fp32_fillc.h"
+#include "stages/fp32_fillc.h"
 
 #include "base/log.h"
 #include "glsl_sources.h"

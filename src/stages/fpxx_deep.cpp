@@ -1,4 +1,4 @@
-#include "perturb/fpxx_deep.h"
+#include "stages/fpxx_deep.h"
 
 #include <algorithm>
 #include <cmath>

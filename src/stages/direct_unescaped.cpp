@@ -1,4 +1,4 @@
-#include "gpu/direct_unescaped.h"
+#include "stages/direct_unescaped.h"
 
 #include "base/log.h"
 #include "glsl_sources.h"

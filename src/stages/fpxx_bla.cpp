@@ -1,4 +1,4 @@
-#include "perturb/fpxx_bla.h"
+#include "stages/fpxx_bla.h"
 
 #include <algorithm>
 #include <cmath>

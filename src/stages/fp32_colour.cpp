@@ -1,4 +1,4 @@
-#include "gpu/fp32_colour.h"
+#include "stages/fp32_colour.h"
 
 #include "glsl_sources.h"
 #include "gpu/shader.h"

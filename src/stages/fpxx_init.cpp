@@ -1,4 +1,4 @@
-#include "perturb/fpxx_init.h"
+#include "stages/fpxx_init.h"
 
 #include "base/log.h"
 #include "glsl_sources.h"

@@ -1,4 +1,4 @@
-#include "perturb/bla_uniforms.h"
+#include "stages/bla_uniforms.h"
 
 void bla_uniforms_locate(GLuint program, bla_uniforms *u) {
   u->orbit_length = glGetUniformLocation(program, "orbit_length");

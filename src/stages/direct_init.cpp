@@ -1,4 +1,4 @@
-#include "gpu/direct_init.h"
+#include "stages/direct_init.h"
 
 #include "base/log.h"
 #include "glsl_sources.h"

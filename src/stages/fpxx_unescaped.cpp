@@ -1,4 +1,4 @@
-#include "perturb/fpxx_unescaped.h"
+#include "stages/fpxx_unescaped.h"
 
 #include "base/log.h"
 #include "glsl_sources.h"

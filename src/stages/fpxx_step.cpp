@@ -1,4 +1,4 @@
-#include "perturb/fpxx_step.h"
+#include "stages/fpxx_step.h"
 
 #include "base/log.h"
 #include "base/process.h"

@@ -1,4 +1,4 @@
-#include "perturb/fpxx_escaped.h"
+#include "stages/fpxx_escaped.h"
 
 #include "base/log.h"
 #include "glsl_sources.h"

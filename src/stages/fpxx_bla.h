@@ -18,10 +18,10 @@
 #include "gpu/gl.h"
 #include "gpu/stage.h"
 #include "perturb/bla.h"
-#include "perturb/bla_uniforms.h"
 #include "perturb/fpxx_frame.h"
 #include "perturb/nucleus_fit.h"
 #include "perturb/ref_orbit.h"
+#include "stages/bla_uniforms.h"
 #include "view/view.h"
 
 struct fpxx_bla : stage {
