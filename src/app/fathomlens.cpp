@@ -3,6 +3,7 @@
 // the version, and every run that reached the main loop and saved what it had to; 1 for
 // failures at start-up and for runs that could not save a file; 2 for tile runs that
 // saved a tile cut short by the time cap.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/huge_pages.h"
@@ -56,6 +57,8 @@ static void choose_pipeline(pipeline_choice choice) {
                 "--pipeline compute: this OpenGL context has no compute shaders "
                 "(OpenGL 4.3): using feedback\n");
   compute_pipeline = available && choice != PIPELINE_FEEDBACK;
+  // Past this many groups a dispatch would run nothing: the stages split their points.
+  if (compute_pipeline) compute_groups_max = std::max(1, gl_compute_groups_max());
   log_message(LOG_INFO, "pipeline: %s\n", compute_pipeline ? "compute" : "feedback");
 }
 

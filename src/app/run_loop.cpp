@@ -280,7 +280,7 @@ static void show_title(run_state *s) {
     strcpy(title, "fathomlens: ");
     render_depth_message(title + strlen(title), sizeof title - strlen(title), q);
   } else if (s->renderer->broken) {
-    strcpy(title, "fathomlens: a shader program failed to build");
+    strcpy(title, "fathomlens: the view could not be rendered");
   } else {
     progress_title(title, sizeof title, &q->view, q->method, &p);
   }

@@ -9,6 +9,9 @@
 //   compute_pipeline       the steps run as compute shaders (OpenGL 4.3 or the ARB
 //                          extensions, and not --pipeline feedback) instead of through
 //                          transform feedback
+//   compute_groups_max     the most work groups one dispatch may have on the context
+//                          (GL_MAX_COMPUTE_WORK_GROUP_COUNT's first; 65535, the least
+//                          OpenGL 4.3 allows, until the program entry reads it)
 #pragma once
 #include <cstdio>
 
@@ -17,3 +20,4 @@ extern FILE *log_target;
 extern bool fp64_supported;
 extern bool de_enabled;
 extern bool compute_pipeline;
+extern int compute_groups_max;

@@ -59,6 +59,13 @@ const char *gl_error_name(GLenum error) {
   }
 }
 
+int gl_compute_groups_max() {
+  GLint groups = 0;
+  if (glGetIntegeri_v) glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+  glGetError();
+  return groups;
+}
+
 bool gl_has_compute() {
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);

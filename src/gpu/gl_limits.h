@@ -21,6 +21,10 @@ bool gl_limits_fit(const gl_limits *l, int w, int h, int texture_width, int text
 // "GL_OUT_OF_MEMORY" and the like, or "GL error 0x..." for others (static text).
 const char *gl_error_name(GLenum error);
 
+// The most work groups one compute dispatch may have along its first dimension
+// (GL_MAX_COMPUTE_WORK_GROUP_COUNT), 0 when the context has no compute shaders.
+int gl_compute_groups_max();
+
 // Whether the current context runs compute shaders with shader storage buffers and
 // image stores: OpenGL 4.3 or later.
 bool gl_has_compute();

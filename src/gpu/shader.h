@@ -7,15 +7,13 @@
 // here; a failure is logged with the program's name and info log and otherwise ignored. Needs a
 // current context; reads fp64_supported and de_enabled, which are fixed first.
 #pragma once
+#include "gpu/dispatch.h"
 #include "gpu/gl.h"
 
 // Iterations per GPU step of each method; the shaders get them as defines of these names.
 #define FP32_STEP_ITERS 512
 #define FP64_STEP_ITERS 1024
 #define FPXX_STEP_ITERS 256
-
-// Invocations per work group of the compute shaders.
-#define COMPUTE_GROUP 64
 
 // A shader's own sources: at most SHADER_SOURCES_MAX, null ones skipped.
 enum { SHADER_SOURCES_MAX = 4, SHADER_PIECES_MAX = 6 + SHADER_SOURCES_MAX };

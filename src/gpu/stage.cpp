@@ -63,7 +63,11 @@ void stage_dispatch(int count, GLuint src, GLuint dst) {
   glUniform1ui(0, (GLuint)count);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, src);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dst);
-  glDispatchCompute((GLuint)((count + COMPUTE_GROUP - 1) / COMPUTE_GROUP), 1, 1);
+  for (int first = 0, end = 0; first < count; first = end) {
+    end = dispatch_end(first, count, compute_groups_max);
+    glUniform1ui(1, (GLuint)first);
+    glDispatchCompute(dispatch_groups(end - first), 1, 1);
+  }
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
   for (int i = 0; i < 2; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
 }

@@ -57,9 +57,11 @@ bool stage_ready(stage *s);
 // transform-feedback program was built now, as for stage_ready.
 bool stage_choose_run(stage *s, const compute_program *p);
 
-// One dispatch of the compute program in use over count points: its uniform at location 0
-// holds the count, storage binding 0 the records it reads (src) and binding 1 those it
-// writes (dst). Whatever reads them next sees the writes; both bindings are cleared after.
+// The compute program in use over count points, in as many dispatches as the context's
+// group limit needs (gpu/dispatch.h): its uniform at location 0 holds the count, at
+// location 1 the dispatch's first point; storage binding 0 the records it reads (src) and
+// binding 1 those it writes (dst). Whatever reads them next sees the writes; both bindings
+// are cleared after.
 void stage_dispatch(int count, GLuint src, GLuint dst);
 
 // A width x height picture, held in textures of texture_width x texture_height.

@@ -41,8 +41,7 @@ void sweep_do(sweep *s, int first, int end) {
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, s->dst);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, s->counts);
   glBindImageTexture(0, s->ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
-  GLuint groups = (GLuint)((end - first + COMPUTE_GROUP - 1) / COMPUTE_GROUP);
-  glDispatchCompute(groups, 1, 1);
+  glDispatchCompute(dispatch_groups(end - first), 1, 1);
   // Whatever reads the points, the counts or the picture next sees this dispatch's writes.
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
   glUseProgram(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/log.h"
@@ -289,9 +290,10 @@ static bool stages_failed(const render *r) {
   return false;
 }
 
-// A pass whose programs failed to build renders nothing; the report line says error.
-static void refuse_broken(render *r) {
-  log_message(LOG_ERROR, "a shader program failed to build: the view cannot be rendered\n");
+// A pass whose programs failed to build, or one of whose stages GL refused to run,
+// renders nothing; the report line says error.
+static void refuse_broken(render *r, const char *why) {
+  log_message(LOG_ERROR, "%s: the view cannot be rendered\n", why);
   benchmark_line(r->params.filename, STATUS_ERROR, r->params.method, {});
   fp32_colour_keep(&r->colour, nullptr);
   r->broken = true;
@@ -335,8 +337,27 @@ void render_cont(render *r) {
   log_message(LOG_INFO, "pass: %d\n", r->pass + 1);
 }
 
+// Clears GL's errors, so that the next refused_stage sees only what comes after.
+static void clear_gl_errors() {
+  while (glGetError() != GL_NO_ERROR) {}
+}
+
+// Whether GL refused a stage since clear_gl_errors (a dispatch past the context's limits,
+// memory it could not have): its points were never made or stepped, and the picture
+// would be flat where it should show the view. Refuses the render when it did.
+static bool refused_stage(render *r) {
+  GLenum e = glGetError();
+  if (e == GL_NO_ERROR) return false;
+  clear_gl_errors();
+  char why[100];
+  snprintf(why, sizeof why, "a GPU stage could not run (%s)", gl_error_name(e));
+  refuse_broken(r, why);
+  return true;
+}
+
 void render_pass_begin(render *r) {
   const render_params *p = &r->params;
+  clear_gl_errors();
   bool fpxx = p->method == METHOD_FPXX;
   const picture_size size = {p->width, p->height, r->texture_width, r->texture_height};
   fp32_fillc_do(&r->fillc, r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
@@ -344,7 +365,10 @@ void render_pass_begin(render *r) {
   render_methods[p->method].begin(r);
   r->callback = render_method_step;
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
-  if (stages_failed(r)) refuse_broken(r);
+  if (stages_failed(r))
+    refuse_broken(r, "a shader program failed to build");
+  else
+    refused_stage(r);
 }
 
 void render_log_view(render *r, const char *name) {
@@ -388,9 +412,6 @@ static int detect_every(const render *r) {
   return r->detect_pays ? 1 : probe ? RENDER_PROBE : 0;
 }
 
-// Dispatches whose groups would outnumber what one dispatch may have are split.
-static const int dispatch_points_max = 65535 * COMPUTE_GROUP;
-
 // The next points of the step in progress on the compute pipeline, sized to take about
 // RENDER_DISPATCH_SECONDS by the time the last dispatch took; true once the step's last
 // points are done, with the points kept and drawn.
@@ -401,12 +422,14 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
                 r->params.width, r->params.height);
   }
   int first = r->sweep_next;
-  int n = std::min(std::min(r->sweep_points, r->count - first), dispatch_points_max);
+  // No dispatch has more groups than the context allows.
+  int n = std::min(r->sweep_points, dispatch_end(first, r->count, compute_groups_max) - first);
   timer_reset(r->dispatch_timer);
   timer_start(r->dispatch_timer);
   sweep_do(&r->sweep, first, first + n);
   glFinish();
   timer_stop(r->dispatch_timer);
+  if (refused_stage(r)) return false;
   double took = timer_total(r->dispatch_timer);
   log_message(LOG_DEBUG, "dispatch: points %d .. %d of %d in %.4f s\n", first, first + n, r->count,
               took);
@@ -414,7 +437,8 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
   // per dispatch, so that one slow or fast range cannot swing it far.
   if (n == r->sweep_points && took > 0) {
     double scale = std::max(0.5, std::min(2.0, RENDER_DISPATCH_SECONDS / took));
-    int points = (int)std::min((double)dispatch_points_max, r->sweep_points * scale);
+    int most = dispatch_points_max(compute_groups_max);
+    int points = (int)std::min((double)most, r->sweep_points * scale);
     r->sweep_points = std::max(COMPUTE_GROUP, points / COMPUTE_GROUP * COMPUTE_GROUP);
   }
   r->sweep_next = first + n;
@@ -435,6 +459,7 @@ void render_method_step(render *r) {
   int every = detect_every(r);
   bool detect = every > 0;
   int running = 0, drawn = -1;
+  clear_gl_errors();
   if (compute_pipeline) {
     if (r->sweep_next == 0) ops->detect(r, every);
     if (!compute_step(r, ops, &running, &drawn)) return;
@@ -456,8 +481,9 @@ void render_method_step(render *r) {
     r->least_iters = r->sweep.least;
   }
   int left = r->count - running, escaped = left;
+  if (left > 0 && !compute_pipeline) drawn = draw_escaped(r, ops, detect);
+  if (!compute_pipeline && refused_stage(r)) return;
   if (left > 0) {
-    if (!compute_pipeline) drawn = draw_escaped(r, ops, detect);
     if (drawn >= 0 && drawn <= left) escaped = drawn;
     r->interior += left - escaped;
     r->idle_iters = 0;

@@ -99,7 +99,8 @@ struct render {
   bool judged;     // the finished pass has been judged; cleared by a new pass
   bool done;
   bool too_deep;        // the view is past render_too_deep: nothing renders, nothing saves
-  bool broken;          // a program of the pass failed to build: nothing renders, nothing saves
+  bool broken;          // a program of the pass failed to build or GL refused a stage: nothing
+                        // renders, nothing saves
   bool progress_lines;  // log progress lines while rendering (set by the caller)
   // A window shows framebuffer 0 (the default; the caller clears it for a headless run):
   // every display draws the picture there. Headless, only the saves draw it.

@@ -132,17 +132,19 @@ bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image
   return true;
 }
 
+// Whether a context of the program's kind runs compute shaders.
+bool context_has_compute() {
+  gl_context probe;
+  return gl_context_open_retrying(&probe, 8, 8) && gl_has_compute();
+}
+
 class pipelines : public ::testing::TestWithParam<pipeline_case> {};
 
 TEST_P(pipelines, compute_and_feedback_leave_the_same_pixels) {
   const pipeline_case &c = GetParam();
   std::vector<texel> feedback, compute;
   ASSERT_TRUE(render_case(c, false, &feedback));
-  {
-    gl_context probe;
-    ASSERT_TRUE(gl_context_open_retrying(&probe, 8, 8));
-    if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
-  }
+  if (!context_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
   ASSERT_TRUE(render_case(c, true, &compute));
   int escaped = 0;
   for (int i = 0; i < W * H; ++i) {
@@ -156,6 +158,32 @@ TEST_P(pipelines, compute_and_feedback_leave_the_same_pixels) {
     EXPECT_EQ(a.error, b.error);
   }
   // Each case has escaped pixels to compare (and all but the whole set unescaped ones).
+  EXPECT_GT(escaped, 0);
+}
+
+// A context that allows only two groups per dispatch splits every compute stage's points
+// (the init, the approximation, the steps) into many dispatches: the pixels are those of
+// the split the context's own limit gives, bit for bit.
+TEST_P(pipelines, the_dispatch_limit_splits_the_points_not_the_picture) {
+  const pipeline_case &c = GetParam();
+  if (!context_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
+  std::vector<texel> whole, split;
+  ASSERT_TRUE(render_case(c, true, &whole));
+  const int saved = compute_groups_max;
+  compute_groups_max = 2;  // W * H = 576 points: 9 groups, 5 dispatches
+  bool rendered = render_case(c, true, &split);
+  compute_groups_max = saved;
+  ASSERT_TRUE(rendered);
+  int escaped = 0;
+  for (int i = 0; i < W * H; ++i) {
+    SCOPED_TRACE(testing::Message() << "pixel " << i % W << ", " << i / W);
+    const texel &a = whole[i], &b = split[i];
+    if (a.iters > 0) escaped += 1;
+    EXPECT_EQ(a.iters, b.iters);
+    EXPECT_EQ(a.de, b.de);
+    EXPECT_EQ(a.angle, b.angle);
+    EXPECT_EQ(a.error, b.error);
+  }
   EXPECT_GT(escaped, 0);
 }
 

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
 #include "base/process.h"
+#include "gpu/shader.h"
 #include "perturb/find_ref.h"
 #include "perturb/ref_set.h"
 #include "support/capture.h"
@@ -392,6 +394,55 @@ TEST(render, a_program_that_fails_to_build_is_an_error_not_a_picture) {
     EXPECT_TRUE(d.r.broken);
     EXPECT_FALSE(d.r.done);
   }
+}
+
+// The escaped share of a whole render of q on the compute pipeline, from its report line
+// (status ok), or -1 after a failure of the test.
+double escaped_share(driver *d, const request &q) {
+  std::string out = capture_stdout([&] { EXPECT_GT(render_to_completion(&d->r, &q.p), 0); });
+  double largest = 0, escaped = -1, unescaped = 0;
+  EXPECT_EQ(sscanf(out.c_str(), ",ok,fp32,%lf,%lf,%lf,,", &largest, &escaped, &unescaped), 3)
+      << out;
+  return escaped;
+}
+
+// 2048 x 2048 points are more than one dispatch of 65535 groups of 64 may take: the
+// stages split them, and the picture is the view's (its escaped share that of a smaller
+// render of the same view), not a flat one reported as ok. A dispatch past the context's
+// limit, which GL refuses, makes the render an error.
+TEST(render, a_picture_of_more_points_than_a_dispatch_takes_is_whole) {
+  const int w = 2048, h = 2048;
+  driver d;
+  ASSERT_TRUE(d.open(64, 64));
+  if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
+  const bool saved_pipeline = compute_pipeline;
+  const int saved_groups = compute_groups_max;
+  // The renderer made anew for the compute pipeline.
+  render_destroy(&d.r);
+  compute_pipeline = true;
+  compute_groups_max = gl_compute_groups_max();
+  render_init(&d.r);
+  ASSERT_LT((long long)compute_groups_max * COMPUTE_GROUP, (long long)w * h)
+      << "this context takes the whole picture in one dispatch";
+  request small(256, 256, -0.75, 0.1, 1.5), big(w, h, -0.75, 0.1, 1.5);
+  double want = escaped_share(&d, small), got = escaped_share(&d, big);
+  EXPECT_GT(want, 10.0);
+  EXPECT_LT(want, 90.0);
+  EXPECT_NEAR(got, want, 0.5);
+  // As if the context allowed any number of groups: GL refuses the first dispatch.
+  compute_groups_max = INT_MAX;
+  big.set_view(-0.75, 0, 1.5);
+  std::string log, out = capture_stdout([&] {
+                     log = capture_log([&] { EXPECT_GT(render_to_completion(&d.r, &big.p), 0); });
+                   });
+  compute_pipeline = saved_pipeline;
+  compute_groups_max = saved_groups;
+  EXPECT_EQ(out, ",error,,,,,,\n");
+  EXPECT_NE(log.find("ERROR\ta GPU stage could not run (GL_INVALID_VALUE): the view cannot be "
+                     "rendered\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(d.r.broken);
 }
 
 TEST(render, a_tiny_render_reports_once) {

@@ -4,6 +4,7 @@
 // makes from it in its place.
 layout(std430, binding = 0) readonly buffer points_in { point_real src[]; };
 layout(location = 0) uniform uint point_count;
+layout(location = 1) uniform uint point_first;  // the dispatch's first point
 point_vec2 c0;
 
 #define main point_approx

@@ -2,7 +2,7 @@
 #undef main
 
 void main() {
-  uint i = gl_GlobalInvocationID.x;
+  uint i = point_first + gl_GlobalInvocationID.x;
   if (i >= point_count) return;
   uint b = i * uint(POINT_STRIDE);
   c0 = point_vec2(src[b], src[b + 1u]);

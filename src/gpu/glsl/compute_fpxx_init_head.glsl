@@ -7,6 +7,7 @@ layout(std430, binding = 0) readonly buffer coordinates { vec4 coordinate[]; };
 layout(std430, binding = 2) coherent buffer point_counts { uint kept; uint drawn; };
 layout(rgba32f, binding = 0) uniform writeonly image2D ida_image;
 layout(location = 0) uniform uint point_count;
+layout(location = 1) uniform uint point_first;  // the dispatch's first point
 layout(location = 2) uniform ivec2 picture;  // the picture's width and height
 uniform int pass;
 uniform double aspect;

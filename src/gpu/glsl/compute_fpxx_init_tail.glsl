@@ -7,7 +7,7 @@
 shared uint group_kept, group_base;
 
 void main() {
-  uint i = gl_GlobalInvocationID.x;
+  uint i = point_first + gl_GlobalInvocationID.x;
   if (gl_LocalInvocationIndex == 0u) group_kept = 0u;
   barrier();
   bool keep = false;

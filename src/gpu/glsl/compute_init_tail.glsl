@@ -2,7 +2,7 @@
 #undef main
 
 void main() {
-  uint i = gl_GlobalInvocationID.x;
+  uint i = point_first + gl_GlobalInvocationID.x;
   if (i >= point_count) return;
   c = coordinate[i];
   point_init();
