@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/process.h"
 #include "gpu/gl_limits.h"
+#include "output/safe_file.h"
 #include "parse/parse.h"
 #include "render/reference_ahead.h"
 #include "render/render.h"
@@ -65,6 +66,7 @@ static void choose_pipeline(pipeline_choice choice) {
 int main(int argc, char **argv) {
   bool huge_pages = huge_pages_start(argv);
   log_target = stderr;
+  safe_file_signals_install();
   options o;
   options_init(&o);
   if (!parse_command_line(&o, argc, argv)) {

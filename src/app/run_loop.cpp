@@ -12,6 +12,7 @@
 #include "gpu/picture_read.h"
 #include "output/output_name.h"
 #include "output/record.h"
+#include "output/safe_file.h"
 #include "view/interact.h"
 #include "view/tiling.h"
 #include "view/view_text.h"
@@ -91,6 +92,7 @@ static bool save(run_state *s, int frame, int column, int row) {
   record_format format = s->opt->png ? RECORD_PNG : RECORD_PPM;
   unsigned char *rows = record_buffer(&s->writer, p->width, p->height, name);
   bool ok = rows && picture_read(render_picture(r), p->width, p->height, rows, name);
+  if (ok && s->opt->name) safe_file_remove_stale(name);  // of a run of this name killed mid-save
   if (ok) {
     picture shown = {rows, p->width, p->height, &p->view};
     ok = record_write(&shown, name, format);
@@ -134,8 +136,9 @@ static bool past_frame_range(const run_state *s) {
 }
 
 // A piece in the --tiles and --frames ranges, and with --name not saved yet: a re-run of
-// a farm part renders only what is missing.
-static bool piece_wanted(const run_state *s) {
+// a farm part renders only what is missing. Only a file this program saved counts as
+// done; anything else at the name is left alone and the piece counts as not saved.
+static bool piece_wanted(run_state *s) {
   const options *o = s->opt;
   int frame = piece_frame(s);
   long long tile = piece_tile(s);
@@ -144,10 +147,19 @@ static bool piece_wanted(const run_state *s) {
   if (!o->name) return true;
   int column = tiled(s) ? s->tiles.column : 0, row = tiled(s) ? s->tiles.row : 0;
   char *name = piece_name(s, frame, column, row);
-  bool exists = name && access(name, F_OK) == 0;
-  if (exists) log_message(LOG_NOTICE, "already saved, not rendered again: %s\n", name);
+  if (!name) return true;  // the save says why
+  record_found found = record_find(name);
+  if (found == RECORD_SAVED)
+    log_message(LOG_NOTICE, "already saved, not rendered again: %s\n", name);
+  if (found == RECORD_FOREIGN) {
+    log_message(LOG_ERROR,
+                "not rendered: %s exists and is not a picture saved by this program "
+                "(remove it to have the piece rendered)\n",
+                name);
+    s->failed_saves += 1;
+  }
   free(name);
-  return !exists;
+  return found == RECORD_ABSENT;
 }
 
 // Moves to the next piece: the next tile, or the next frame and its first tile, and sets

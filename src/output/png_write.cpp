@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "output/picture.h"
+#include "view/view_text.h"
 
 // libpng reports failures by a long jump back into encode (set up by setjmp there);
 // its message is logged on the way.
@@ -46,7 +47,9 @@ static bool encode(png_structp png, png_infop info, FILE *out, const picture *p,
 bool png_write(FILE *out, void *context) {
   const picture *p = (const picture *)context;
   char *title = nullptr;
-  if (mpfr_asprintf(&title, "%Re + %Re i @ %Re", p->view->re, p->view->im, p->view->radius) < 0) {
+  view_digits d = view_text_digits(p->view);
+  if (mpfr_asprintf(&title, "%.*Re + %.*Re i @ %.*Re", d.re, p->view->re, d.im, p->view->im,
+                    d.radius, p->view->radius) < 0) {
     log_message(LOG_ERROR, "PNG: no memory for the title\n");
     return false;
   }

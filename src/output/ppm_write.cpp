@@ -3,13 +3,15 @@
 #include <mpfr.h>
 
 #include "output/picture.h"
+#include "view/view_text.h"
 
 bool ppm_write(FILE *out, void *context) {
   const picture *p = (const picture *)context;
   size_t row_bytes = 3 * (size_t)p->width;
   if (fprintf(out, "P6\n") < 0) return false;
-  if (mpfr_fprintf(out, "# fathomlens %Re + %Re i @ %Re\n", p->view->re, p->view->im,
-                   p->view->radius) < 0)
+  view_digits d = view_text_digits(p->view);
+  if (mpfr_fprintf(out, "# fathomlens %.*Re + %.*Re i @ %.*Re\n", d.re, p->view->re, d.im,
+                   p->view->im, d.radius, p->view->radius) < 0)
     return false;
   if (fprintf(out, "%d %d\n255\n", p->width, p->height) < 0) return false;
   // GL delivers the bottom row first; the file starts with the top row.

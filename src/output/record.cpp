@@ -1,7 +1,12 @@
 #include "output/record.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/log.h"
 #include "output/png_write.h"
@@ -37,4 +42,27 @@ bool record_write(const picture *shown, const char *path, record_format format) 
   char *used = safe_file_write(path, format == RECORD_PNG ? png_write : ppm_write, &copy);
   free(used);
   return used != nullptr;
+}
+
+// The bytes a file of ours begins with: the PPM header's comment, or a PNG whose text
+// chunks (written before the image data) name the program.
+static bool looks_saved_here(const char *head, size_t n) {
+  static const char ppm[] = "P6\n# fathomlens ";
+  static const char png[] = "\x89PNG\r\n\x1a\n";
+  static const char software[] = "tEXtSoftware\0fathomlens";
+  if (n >= sizeof ppm - 1 && memcmp(head, ppm, sizeof ppm - 1) == 0) return true;
+  if (n < sizeof png - 1 || memcmp(head, png, sizeof png - 1) != 0) return false;
+  return memmem(head, n, software, sizeof software - 1) != nullptr;
+}
+
+record_found record_find(const char *path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return errno == ENOENT ? RECORD_ABSENT : RECORD_FOREIGN;
+  if (!S_ISREG(st.st_mode)) return RECORD_FOREIGN;
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return RECORD_FOREIGN;
+  char head[4096];
+  ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  return n > 0 && looks_saved_here(head, (size_t)n) ? RECORD_SAVED : RECORD_FOREIGN;
 }

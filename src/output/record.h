@@ -25,3 +25,9 @@ unsigned char *record_buffer(record *r, int width, int height, const char *path)
 // Saves through safe_file_write (output/safe_file.h): under path, or a suffixed free name
 // when path exists. Failures are logged and leave no file. True when the file was saved.
 bool record_write(const picture *shown, const char *path, record_format format);
+
+// What stands at a piece's name: nothing, a regular file this program saved there (a
+// PPM or PNG that names it), or anything else (a link, even to such a file, a folder, a
+// file of other bytes).
+enum record_found { RECORD_ABSENT, RECORD_SAVED, RECORD_FOREIGN };
+record_found record_find(const char *path);

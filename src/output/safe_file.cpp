@@ -1,9 +1,14 @@
 #include "output/safe_file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +16,61 @@
 
 // Suffixes tried before a save gives up on finding a free name.
 enum { SUFFIX_MAX = 9999 };
+
+// The temporary file being written, for the signal handler to remove: its name is set
+// with the signals blocked, and writing is on while the name is complete.
+static char pending_name[PATH_MAX + 16];
+static volatile sig_atomic_t pending = 0;
+
+// The signals that end a run from outside (Ctrl-C, kill, a scheduler's cancel or time
+// limit, a closed terminal).
+static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+static void on_ending_signal(int number) {
+  if (pending) unlink(pending_name);
+  signal(number, SIG_DFL);
+  raise(number);  // the status a shell and a scheduler expect of that signal
+}
+
+void safe_file_signals_install() {
+  // Past a file size limit a write fails with EFBIG, as on a full disk, instead of the
+  // signal ending the run mid-save.
+  signal(SIGXFSZ, SIG_IGN);
+  for (int number : ending_signals) {
+    struct sigaction a = {};
+    a.sa_handler = on_ending_signal;
+    sigemptyset(&a.sa_mask);
+    sigaction(number, &a, nullptr);
+  }
+}
+
+static void block_ending_signals(int how, sigset_t *old) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : ending_signals) sigaddset(&set, number);
+  sigprocmask(how, &set, old);
+}
+
+// mkstemp on t with the name kept for the signal handler; the descriptor or -1. The
+// writer holds a lock on it, which tells a live temporary file from a stale one.
+static int open_pending(char *t) {
+  if (strlen(t) >= sizeof pending_name) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  sigset_t old;
+  block_ending_signals(SIG_BLOCK, &old);
+  int fd = mkstemp(t);
+  if (fd >= 0) {
+    flock(fd, LOCK_EX);
+    strcpy(pending_name, t);
+    pending = 1;
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return fd;
+}
+
+static void close_pending() { pending = 0; }
 
 // "FOLDER/.BASE.XXXXXX" for mkstemp: hidden, and in the target's folder so that the final
 // rename stays within one file system.
@@ -90,7 +150,7 @@ static char *place_free(const char *temporary, const char *name) {
 
 char *safe_file_write(const char *name, safe_file_writer write, void *context) {
   char *temporary = temporary_template(name);
-  int fd = temporary ? mkstemp(temporary) : -1;
+  int fd = temporary ? open_pending(temporary) : -1;
   if (fd < 0) {
     log_message(LOG_ERROR, "couldn't open output file: %s: %s\n", name,
                 strerror(temporary ? errno : ENOMEM));
@@ -104,7 +164,56 @@ char *safe_file_write(const char *name, safe_file_writer write, void *context) {
   else
     used = place_free(temporary, name);
   if (!used) unlink(temporary);
+  close_pending();
   free(temporary);
   if (used) log_message(LOG_NOTICE, "saved: %s\n", used);
   return used;
+}
+
+// A name of mkstemp's from template_base ".BASE.": six letters or digits after it.
+static bool is_temporary_of(const char *entry, const char *prefix, size_t length) {
+  if (strncmp(entry, prefix, length) != 0 || strlen(entry) != length + 6) return false;
+  for (const char *c = entry + length; *c; ++c)
+    if (!isalnum((unsigned char)*c)) return false;
+  return true;
+}
+
+// Removes path when it is a regular file that no writer holds (the lock of open_pending).
+static bool remove_if_stale(const char *path) {
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+               unlink(path) == 0;
+  close(fd);
+  return stale;
+}
+
+int safe_file_remove_stale(const char *name) {
+  char *t = temporary_template(name);
+  if (!t) return 0;
+  char *slash = strrchr(t, '/');
+  const char *folder = slash ? t : ".";
+  if (slash) *slash = 0;
+  const char *prefix = slash ? slash + 1 : t;
+  size_t length = strlen(prefix) - 6;  // ".BASE." without the XXXXXX
+  int removed = 0;
+  if (DIR *d = opendir(folder)) {
+    while (dirent *e = readdir(d)) {
+      if (!is_temporary_of(e->d_name, prefix, length)) continue;
+      size_t size = strlen(folder) + strlen(e->d_name) + 2;
+      char *path = (char *)malloc(size);
+      if (!path) break;
+      snprintf(path, size, "%s/%s", folder, e->d_name);
+      if (remove_if_stale(path)) {
+        log_message(LOG_NOTICE, "removed a temporary file left by an earlier run: %s\n",
+                    slash ? path : e->d_name);
+        removed += 1;
+      }
+      free(path);
+    }
+    closedir(d);
+  }
+  free(t);
+  return removed;
 }

@@ -5,6 +5,10 @@
 // _1, _2, ... before the extension instead. When anything fails the temporary file is
 // removed, so a failed save leaves no file behind.
 //
+// A run ended by SIGINT, SIGTERM or SIGHUP removes the temporary file it was writing
+// (safe_file_signals_install), and a later save of the same name removes what a run
+// killed harder left (safe_file_remove_stale).
+//
 // Every image format saves through safe_file_write with a writer that puts the encoded
 // bytes on the stream it is given.
 #pragma once
@@ -29,3 +33,12 @@ struct safe_file_bytes {
   size_t size;
 };
 bool safe_file_write_bytes(FILE *out, void *context);
+
+// Ignores SIGXFSZ (a file size limit then fails the write, as a full disk does) and has
+// SIGINT, SIGTERM and SIGHUP remove the temporary file being written before they end the
+// process as usual. Once, at start-up.
+void safe_file_signals_install();
+
+// Removes the temporary files of earlier saves of name (".BASE.XXXXXX" in its folder)
+// that no process is writing, each with a NOTICE line; how many.
+int safe_file_remove_stale(const char *name);

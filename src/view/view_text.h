@@ -11,3 +11,10 @@
 // precision. A malloc'd string to free, or null when memory runs out. The radius must
 // be valid.
 char *view_option_text(const view *v);
+
+// The digits after the point that view_option_text writes for each number: every saved
+// file records the view with them too ("%.*Re"), so that it loads back exactly.
+struct view_digits {
+  int re, im, radius;
+};
+view_digits view_text_digits(const view *v);

@@ -183,7 +183,9 @@ TEST(piece_range_cli, re_run_renders_only_the_missing_pieces) {
   ASSERT_EQ(list_files(dir, "part_").size(), 6u);
   ASSERT_EQ(unlink((dir + "/part_0000_00_01.ppm").c_str()), 0);
   ASSERT_EQ(unlink((dir + "/part_0000_01_02.ppm").c_str()), 0);
-  write_file(dir + "/part_0000_01_00.ppm", "kept as it is");
+  // A file of this program's form counts as saved, whatever picture it holds.
+  const std::string kept = "P6\n# fathomlens 0 + 0 i @ 1\n1 1\n255\nabc";
+  write_file(dir + "/part_0000_01_00.ppm", kept);
 
   run_result r = run_in(dir, named);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -195,7 +197,7 @@ TEST(piece_range_cli, re_run_renders_only_the_missing_pieces) {
               std::string::npos)
         << kept << "\n"
         << r.err;
-  EXPECT_EQ(read_file(dir + "/part_0000_01_00.ppm"), "kept as it is");
+  EXPECT_EQ(read_file(dir + "/part_0000_01_00.ppm"), kept);
   EXPECT_TRUE(read_file(dir + "/part_0000_01_02.ppm") == whole.files["_0000_01_02.ppm"]);
   EXPECT_EQ(list_files(dir, "").size(), 6u);
 
@@ -204,6 +206,63 @@ TEST(piece_range_cli, re_run_renders_only_the_missing_pieces) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(saved_in_order(r.err), std::vector<std::string>());
   EXPECT_EQ(r.out, "");
+}
+
+// Only a regular file that this program saved counts as a piece done; anything else at
+// the name (a link, even to a saved picture, a dangling one, a folder, another file) is
+// left as it is, said, and counted as not saved, and re-runs add no suffixed copies.
+TEST(piece_range_cli, only_a_saved_picture_counts_as_done) {
+  std::string dir = make_dir("foreign");
+  const std::vector<std::string> args = {"--zoom", "1", "--size", "16x9", "--name", "t"};
+  ASSERT_EQ(run_in(dir, args).status, 0);
+  const std::string piece = dir + "/t_0000_00_00.ppm";
+  ASSERT_EQ(rename(piece.c_str(), (dir + "/saved.ppm").c_str()), 0);
+  const struct {
+    const char *what;
+    std::string make;  // shell commands run in dir
+  } cases[] = {
+      {"dangling link", "ln -s nowhere t_0000_00_00.ppm"},
+      {"link to a saved picture", "ln -s saved.ppm t_0000_00_00.ppm"},
+      {"folder", "mkdir t_0000_00_00.ppm"},
+      {"other file", "echo text > t_0000_00_00.ppm"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run_command({"/bin/sh", "-c", c.make}, dir).status, 0);
+    for (int again = 0; again < 2; ++again) {
+      run_result r = run_in(dir, args);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find("ERROR\tnot rendered: t_0000_00_00.ppm exists and is not a picture "
+                           "saved by this program"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("saved:"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(list_files(dir, ""), (std::vector<std::string>{"saved.ppm", "t_0000_00_00.ppm"}));
+    ASSERT_EQ(run_command({"/bin/rm", "-r", piece}).status, 0);
+  }
+  ASSERT_EQ(rename((dir + "/saved.ppm").c_str(), piece.c_str()), 0);
+  run_result r = run_in(dir, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("NOTICE\talready saved, not rendered again: t_0000_00_00.ppm\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// A run killed mid-save leaves its temporary file; the next run of the same name removes
+// it when it saves that piece, and leaves other names' alone.
+TEST(piece_range_cli, later_run_removes_stale_temporaries_of_its_pieces) {
+  std::string dir = make_dir("stale");
+  write_file(dir + "/.t_0000_00_00.ppm.aB3dE6", "half a picture");
+  write_file(dir + "/.u_0000_00_00.ppm.aB3dE6", "another run's");
+  run_result r = run_in(dir, {"--zoom", "1", "--size", "16x9", "--name", "t"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("NOTICE\tremoved a temporary file left by an earlier run: "
+                       ".t_0000_00_00.ppm.aB3dE6\n"),
+            std::string::npos)
+      << r.err;
+  r = run_command({"/bin/ls", "-A", dir});
+  EXPECT_EQ(r.out, ".u_0000_00_00.ppm.aB3dE6\nt_0000_00_00.ppm\n");
 }
 
 // Bad ranges and stems end the program with status 1 before a window opens.

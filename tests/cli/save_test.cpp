@@ -85,6 +85,23 @@ TEST(save_cli, write_cut_short_leaves_no_file_and_exits_1) {
   EXPECT_EQ(hidden_entries(dir), "");
 }
 
+// Under a file size limit without the shell ignoring SIGXFSZ, each save fails as on a
+// full disk and the run goes on with its later frames.
+TEST(save_cli, file_size_limit_fails_each_save_and_the_run_goes_on) {
+  std::string dir = scratch_dir("save_size_limit");
+  ASSERT_FALSE(dir.empty());
+  run_result r = run_in(dir, {"--zoom", "3", "--size", "64x36", "--name", "u"},
+                        {"/bin/sh", "-c", "ulimit -f 4 && exec \"$@\"", "sh"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(text_count(r.err, ": File too large\n"), 3) << r.err;
+  EXPECT_NE(r.err.find("ERROR\terror writing to file: u_0002_00_00.ppm: File too large\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("ERROR\t3 files not saved\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(entries(dir).empty());
+  EXPECT_EQ(hidden_entries(dir), "");
+}
+
 TEST(save_cli, runs_started_together_keep_every_picture) {
   std::string dir = scratch_dir("save_together");
   ASSERT_FALSE(dir.empty());

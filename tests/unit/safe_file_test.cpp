@@ -3,7 +3,9 @@
 // unwritable folder leaves behind (nothing), the permissions of a saved file, and the
 // suffixed names.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +125,53 @@ TEST_F(safe_file_test, write_cut_short_leaves_no_file) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(files().empty());
+}
+
+// A writer that ends the process with a signal half-way, as Ctrl-C, kill or a
+// scheduler's cancel does during a save.
+bool signalled_writer(FILE *out, void *context) {
+  fputs("half a picture", out);
+  fflush(out);
+  raise(*(const int *)context);
+  return true;
+}
+
+TEST_F(safe_file_test, ending_signals_remove_the_temporary_file) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    pid_t pid = fork();
+    if (pid == 0) {
+      safe_file_signals_install();
+      save_with("a.ppm", signalled_writer, &number);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+    EXPECT_TRUE(files().empty()) << files()[0];
+  }
+}
+
+// A temporary file of the same name that no process holds is a killed run's; one that
+// a writer holds, and those of other names, stay.
+TEST_F(safe_file_test, stale_temporaries_of_the_name_are_removed) {
+  for (const char *f : {".a.ppm.Xy12zW", ".a.ppm.q9Q9q9", ".a.ppm.held00", ".b.ppm.Xy12zW",
+                        ".a.ppm.toolong1", "a.ppm.Xy12zW"})
+    write_file(dir + "/" + f, "part");
+  ASSERT_EQ(mkdir((dir + "/.a.ppm.folder").c_str(), 0755), 0);
+  int held = open((dir + "/.a.ppm.held00").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  int removed = 0;
+  log = capture_log([&] { removed = safe_file_remove_stale((dir + "/a.ppm").c_str()); });
+  close(held);
+  EXPECT_EQ(removed, 2);
+  EXPECT_EQ(files(), (std::vector<std::string>{".a.ppm.folder", ".a.ppm.held00", ".a.ppm.toolong1",
+                                               ".b.ppm.Xy12zW", "a.ppm.Xy12zW"}));
+  EXPECT_NE(log.find("NOTICE\tremoved a temporary file left by an earlier run: " + dir +
+                     "/.a.ppm.Xy12zW\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(safe_file_test, saved_file_has_the_usual_permissions) {
