@@ -26,18 +26,31 @@ static void create_texture(GLuint *texture) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-static void direct_create(direct_stages *d, point_kind kind) {
-  direct_init_create(&d->init, kind);
-  direct_step_create(&d->step, kind);
-  direct_unescaped_create(&d->unescaped, kind);
-  direct_escaped_create(&d->escaped, kind);
+static fp32_fillc *fill_of(const render *r) { return render_stage<fp32_fillc>(r, STAGE_FILL); }
+static fp32_colour *colour_of(const render *r) {
+  return render_stage<fp32_colour>(r, STAGE_COLOUR);
 }
 
-static void direct_release(direct_stages *d) {
-  stage_release(&d->init);
-  stage_release(&d->step);
-  stage_release(&d->unescaped);
-  stage_release(&d->escaped);
+// The slots of every path this context runs, each made once.
+static void make_stages(render *r) {
+  for (const render_path &path : render_paths) {
+    if (path.needs_fp64 && !fp64_supported) continue;
+    for (int slot : path.stages) {
+      if (slot == STAGE_SLOTS) break;
+      if (r->stages[slot]) continue;
+      r->stages[slot] = render_stage_kinds[slot].make();
+      if (!r->stages[slot])
+        log_message(LOG_ERROR, "out of memory making the %s stage\n",
+                    render_stage_kinds[slot].name);
+    }
+  }
+}
+
+static void release_stages(render *r) {
+  for (int slot = 0; slot < STAGE_SLOTS; ++slot) {
+    if (r->stages[slot]) render_stage_kinds[slot].release(r->stages[slot]);
+    r->stages[slot] = nullptr;
+  }
 }
 
 double render_escape_radius2() { return 524288.0 * std::log(2.0); }
@@ -77,19 +90,7 @@ void render_init(render *r) {
   glGenQueries(1, &r->escape_query);
   glGenBuffers(2, r->buffers);
   if (compute_pipeline) sweep_create(&r->sweep);
-  fp32_fillc_create(&r->fillc);
-  fp32_colour_create(&r->colour);
-  direct_create(&r->direct[METHOD_FP32], POINTS_FP32);
-  if (fp64_supported) {
-    direct_create(&r->direct[METHOD_FP64], POINTS_FP64);
-    fpxx_init_create(&r->fpxx_init);
-    fpxx_approx_create(&r->fpxx_approx);
-    fpxx_step_create(&r->fpxx_step);
-    fpxx_bla_create(&r->fpxx_bla);
-    fpxx_deep_create(&r->fpxx_deep);
-    fpxx_unescaped_create(&r->fpxx_unescaped);
-    fpxx_escaped_create(&r->fpxx_escaped);
-  }
+  make_stages(r);
   r->callback = nullptr;
   r->initialised = true;
 }
@@ -108,19 +109,7 @@ void render_destroy(render *r) {
   glDeleteQueries(1, &r->escape_query);
   glDeleteBuffers(2, r->buffers);
   if (r->sweep.counts) sweep_destroy(&r->sweep);
-  fp32_fillc_destroy(&r->fillc);
-  fp32_colour_destroy(&r->colour);
-  direct_release(&r->direct[METHOD_FP32]);
-  if (fp64_supported) {
-    direct_release(&r->direct[METHOD_FP64]);
-    fpxx_init_destroy(&r->fpxx_init);
-    fpxx_approx_destroy(&r->fpxx_approx);
-    fpxx_step_destroy(&r->fpxx_step);
-    fpxx_bla_destroy(&r->fpxx_bla);
-    fpxx_deep_destroy(&r->fpxx_deep);
-    stage_release(&r->fpxx_unescaped);
-    stage_release(&r->fpxx_escaped);
-  }
+  release_stages(r);
   r->initialised = false;
 }
 
@@ -194,7 +183,7 @@ bool render_resize(render *r, int w, int h, int method) {
     r->texture_height = r->failed ? -1 : th;
   }
   if (r->failed) return false;
-  fp32_colour_resize(&r->colour, tw, th, w, h);
+  fp32_colour_resize(colour_of(r), tw, th, w, h);
   return true;
 }
 
@@ -210,7 +199,7 @@ static void keep_picture(render *r, const render_params *request) {
   view_map m;
   bool placed = view_map_between(&m, &p->view, p->width, p->height, &request->view, request->width,
                                  request->height);
-  fp32_colour_keep(&r->colour, placed ? &m : nullptr);
+  fp32_colour_keep(colour_of(r), placed ? &m : nullptr);
 }
 
 bool render_update(render *r, const render_params *request, double budget) {
@@ -269,23 +258,17 @@ static void refuse_depth(render *r, const render_params *request) {
   render_depth_message(message, sizeof message, request);
   log_message(LOG_ERROR, "%s\n", message);
   benchmark_line(request->filename, STATUS_DEPTH, request->method, {});
-  fp32_colour_keep(&r->colour, nullptr);
+  fp32_colour_keep(colour_of(r), nullptr);
   r->callback = nullptr;
   r->judged = true;
 }
 
-// Whether a stage of the renderer failed to build a program: a pass without it would
-// leave a flat picture that looks like a render.
-static bool stages_failed(const render *r) {
-  const stage *all[] = {&r->fillc,       &r->colour,         &r->fpxx_init,
-                        &r->fpxx_approx, &r->fpxx_step,      &r->fpxx_bla,
-                        &r->fpxx_deep,   &r->fpxx_unescaped, &r->fpxx_escaped};
-  for (const stage *s : all)
-    if (s->failed) return true;
-  for (const direct_stages &d : r->direct) {
-    const stage *direct[] = {&d.init, &d.step, &d.unescaped, &d.escaped};
-    for (const stage *s : direct)
-      if (s->failed) return true;
+// Whether a stage of the path is missing or failed to build a program: a pass without
+// it would leave a flat picture that looks like a render.
+static bool stages_failed(const render *r, const render_path *path) {
+  for (int slot : path->stages) {
+    if (slot == STAGE_SLOTS) break;
+    if (!r->stages[slot] || r->stages[slot]->failed) return true;
   }
   return false;
 }
@@ -295,7 +278,7 @@ static bool stages_failed(const render *r) {
 static void refuse_broken(render *r, const char *why) {
   log_message(LOG_ERROR, "%s: the view cannot be rendered\n", why);
   benchmark_line(r->params.filename, STATUS_ERROR, r->params.method, {});
-  fp32_colour_keep(&r->colour, nullptr);
+  fp32_colour_keep(colour_of(r), nullptr);
   r->broken = true;
   r->callback = nullptr;
   r->judged = true;
@@ -360,12 +343,17 @@ void render_pass_begin(render *r) {
   clear_gl_errors();
   bool fpxx = p->method == METHOD_FPXX;
   const picture_size size = {p->width, p->height, r->texture_width, r->texture_height};
-  fp32_fillc_do(&r->fillc, r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
+  const render_path *path = render_path_of(p);
+  if (stages_failed(r, path)) {
+    refuse_broken(r, "a shader program failed to build");
+    return;
+  }
+  fp32_fillc_do(fill_of(r), r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
                 r->fillc_texture, &size);
-  render_methods[p->method].begin(r);
+  path->begin(r);
   r->callback = render_method_step;
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
-  if (stages_failed(r))
+  if (stages_failed(r, path))
     refuse_broken(r, "a shader program failed to build");
   else
     refused_stage(r);
@@ -454,7 +442,7 @@ void render_method_step(render *r) {
     r->callback = nullptr;
     return;
   }
-  const render_method_entry *m = &render_methods[r->params.method];
+  const render_path *m = render_path_of(&r->params);
   const render_step_ops *ops = &m->step;
   int every = detect_every(r);
   bool detect = every > 0;
@@ -554,12 +542,12 @@ void render_cut_short(render *r) {
 }
 
 void render_draw(render *r, const render_params *request, bool settled) {
-  fp32_colour_do(&r->colour, r->ida_texture, request->show_glitches,
+  fp32_colour_do(colour_of(r), r->ida_texture, request->show_glitches,
                  (float)std::pow(0.5, request->weight), settled);
-  if (r->on_screen) fp32_colour_show(&r->colour);
+  if (r->on_screen) fp32_colour_show(colour_of(r));
 }
 
-GLuint render_picture(const render *r) { return r->colour.framebuffer; }
+GLuint render_picture(const render *r) { return colour_of(r)->framebuffer; }
 
 // Judges a finished pass; true when it started another.
 static bool judge(render *r, const render_params *request) {
@@ -573,7 +561,7 @@ static bool judge(render *r, const render_params *request) {
   timer_start(r->total_timer);
   r->work_time = -1;
   log_message(LOG_DEBUG, "render method: %d\n", request->method);
-  return render_methods[request->method].judge(r, request);
+  return render_path_of(request)->judge(r, request);
 }
 
 bool render_display(render *r, const render_params *request) {

@@ -1,6 +1,7 @@
 // The render driver: one record for the whole run that owns every GL object of the
 // renderer (two textures, a framebuffer, a query, the two point buffers, the stage
-// records), the pass loop's timers and trackers, and the references of an fpxx render.
+// records through the table of paths), the pass loop's timers and trackers, and the
+// references of an fpxx render.
 //
 // A render is a sequence of passes, a pass a sequence of GPU steps. render_update runs
 // whole steps until the time budget since the last display is spent, restarting when
@@ -13,36 +14,17 @@
 #pragma once
 #include "base/timer.h"
 #include "gpu/gl_limits.h"
+#include "gpu/stage.h"
 #include "gpu/sweep.h"
 #include "perturb/nucleus_fit.h"
 #include "render/completion.h"
 #include "render/progress.h"
 #include "render/render_params.h"
-#include "stages/direct_escaped.h"
-#include "stages/direct_init.h"
-#include "stages/direct_step.h"
-#include "stages/direct_unescaped.h"
-#include "stages/fp32_colour.h"
-#include "stages/fp32_fillc.h"
-#include "stages/fpxx_approx.h"
-#include "stages/fpxx_bla.h"
-#include "stages/fpxx_deep.h"
-#include "stages/fpxx_escaped.h"
-#include "stages/fpxx_init.h"
-#include "stages/fpxx_step.h"
-#include "stages/fpxx_unescaped.h"
+#include "render/render_paths.h"
 
 struct ref_set;
 struct render;
 typedef void (*render_step)(render *r);
-
-// The stages of one direct method (fp32 or fp64), all of its point kind.
-struct direct_stages {
-  struct direct_init init;
-  struct direct_step step;
-  struct direct_unescaped unescaped;
-  struct direct_escaped escaped;
-};
 
 struct reference_ahead;
 
@@ -78,16 +60,9 @@ struct render {
   struct sweep sweep;  // the compute pipeline's step
   int sweep_next;      // the first point of the step's next dispatch; 0 between steps
   int sweep_points;    // points of the next dispatch
-  fp32_fillc fillc;
-  fp32_colour colour;
-  direct_stages direct[2];  // by method: METHOD_FP32, METHOD_FP64
-  struct fpxx_init fpxx_init;
-  struct fpxx_approx fpxx_approx;
-  struct fpxx_step fpxx_step;
-  struct fpxx_bla fpxx_bla;
-  struct fpxx_deep fpxx_deep;
-  struct fpxx_unescaped fpxx_unescaped;
-  struct fpxx_escaped fpxx_escaped;
+  // The stage records, one a slot (render/render_paths.h): those of every path this
+  // context runs, null for the others.
+  stage *stages[STAGE_SLOTS];
   int pass;
   ref_set *refs;
   nucleus_fit first_fit;   // the first reference's nucleus found in doubles; period 0: none

@@ -1,14 +1,28 @@
-// The render driver's own pieces, shared by its files (render.cpp, render_methods.cpp,
-// render_fpxx.cpp, render_progress.cpp) and the tests of its parts; the main loop needs
-// only render/render.h.
+// The render driver's own pieces, shared by its files (render.cpp, render_paths.cpp,
+// render_methods.cpp, render_fpxx.cpp, render_fpxx_paths.cpp, render_progress.cpp) and
+// the tests of its parts; the main loop needs only render/render.h.
 //
-// Each method has one entry in render_methods, indexed by its render_method value: the
-// name the log gives it, the iterations of one step, the start of its pass (after the
-// coordinate fill), the three operations of a step, and the judging of a finished pass.
+// Each path has one row in render_paths (render/render_paths.h): its stages, the start
+// of its pass (after the coordinate fill), the operations of a step, and the judging of
+// a finished pass.
 #pragma once
 #include "base/log.h"
 #include "render/render.h"
+#include "render/render_paths.h"
 #include "render/report.h"
+#include "stages/direct_escaped.h"
+#include "stages/direct_init.h"
+#include "stages/direct_step.h"
+#include "stages/direct_unescaped.h"
+#include "stages/fp32_colour.h"
+#include "stages/fp32_fillc.h"
+#include "stages/fpxx_approx.h"
+#include "stages/fpxx_bla.h"
+#include "stages/fpxx_deep.h"
+#include "stages/fpxx_escaped.h"
+#include "stages/fpxx_init.h"
+#include "stages/fpxx_step.h"
+#include "stages/fpxx_unescaped.h"
 
 // The figures of a finished image, read from the ida texture bound on unit 0 (passes
 // left 0 for the caller), and the status they give.
@@ -17,7 +31,7 @@ struct image_stats {
   int status;  // 0 ok, 1 glitch (glitched over 0.02 %), STATUS_ERROR (not read)
 };
 
-// One GPU step of any method (render_method_step): step, keep the running points, draw
+// One GPU step of any path (render_method_step): step, keep the running points, draw
 // the escaped ones, update the step tracker. Steps 4, 8, 16, ... of a pass, unless more
 // than 1/16 of the running points escaped in the step before, try to catch orbits in
 // attracting cycles for one block of points in RENDER_PROBE (detection costs time where
@@ -28,30 +42,18 @@ struct image_stats {
 // stream for RENDER_IDLE_ITERS iterations ends: its running points stay unescaped.
 enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16 };
 //
-// On the compute pipeline a step is the compute program's dispatches over consecutive
-// ranges of the running points instead (gpu/sweep.h): step, keep and draw in one, with
-// the points kept into B1, which then becomes B0. The ranges are sized by work: each
-// dispatch is to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget
+// On the compute pipeline the dispatches of a step are sized by work: each dispatch is
+// to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget
 // (render_update returns between dispatches) while every core stays busy.
-struct render_step_ops {
-  void (*detect)(render *r, int every);        // cycle detection for the next steps
-  void (*step)(render *r);                     // B0 -> B1, count unchanged
-  void (*unescaped)(render *r, int *running);  // B1 -> B0
-  void (*escaped)(render *r);                  // draws the count points of B1
-  void (*prepare)(render *r);                  // compute: before a step's first dispatch
-  GLuint (*compute)(render *r);                // compute: the program of the pass's steps
-};
 #define RENDER_DISPATCH_SECONDS 0.02
 
-struct render_method_entry {
-  const char *name;
-  long long step_iters;
-  void (*begin)(render *r);  // sets r->count and the step stages for the pass
-  render_step_ops step;
-  // Judges a finished pass; true when it started another pass.
-  bool (*judge)(render *r, const render_params *request);
-};
-extern const render_method_entry render_methods[3];
+// The record in a slot of the render's stages, as its stage module's own.
+template <class T>
+T *render_stage(const render *r, int slot) {
+  return static_cast<T *>(r->stages[slot]);
+}
+// The row of the render's current parameters.
+inline const render_path *render_path_now(const render *r) { return render_path_of(&r->params); }
 
 // The pieces of the pass loop.
 void render_start(render *r, const render_params *request);
@@ -71,17 +73,51 @@ void render_finish(render *r, const render_params *request, int status, int pass
                    const float *texels = nullptr);
 image_stats render_image_stats(const picture_size *size, const float *texels = nullptr);
 
-// The perturbation method (render_fpxx.cpp).
-void render_fpxx_begin(render *r);
-void render_fpxx_detect_op(render *r, int every);
-void render_fpxx_step_op(render *r);
-void render_fpxx_unescaped_op(render *r, int *running);
-void render_fpxx_escaped_op(render *r);
-void render_fpxx_prepare_op(render *r);
-GLuint render_fpxx_compute_op(render *r);
+// The operations of the rows of render_paths. The fp32 and fp64 paths
+// (render_methods.cpp):
+void render_direct_begin(render *r);
+void render_direct_detect(render *r, int every);
+void render_direct_step(render *r);
+void render_direct_unescaped(render *r, int *running);
+void render_direct_escaped(render *r);
+void render_no_prepare(render *r);
+GLuint render_direct_compute(render *r);
+bool render_direct_judge(render *r, const render_params *request);
 // Where the escaped points of an fp32 or fp64 pass go.
 escaped_place render_direct_place(render *r);
+
+// What the perturbation paths share (render_fpxx.cpp).
+void render_fpxx_begin(render *r);
+void render_fpxx_unescaped(render *r, int *running);
+void render_fpxx_escaped(render *r);
 bool render_fpxx_judge(render *r, const render_params *request);
+
+// Each perturbation path's own (render_fpxx_paths.cpp): the series path (also plain
+// perturbation), rebasing in doubles (bla), rebasing in extended range (deep).
+void render_series_detect(render *r, int every);
+void render_series_step(render *r);
+void render_series_prepare(render *r);
+GLuint render_series_compute(render *r);
+void render_series_start(render *r, const fpxx_frame *f);
+void render_bla_detect(render *r, int every);
+void render_bla_step(render *r);
+void render_bla_prepare(render *r);
+GLuint render_bla_compute(render *r);
+void render_bla_plan(render *r, const fpxx_frame *f, const nucleus_fit *fit);
+void render_bla_orbit(render *r);
+void render_bla_start(render *r, const fpxx_frame *f);
+void render_bla_rounds(const render *r, double *rounds, int *pixels);
+orbit_cap *render_bla_cap(render *r, bool *complete);
+void render_deep_detect(render *r, int every);
+void render_deep_step(render *r);
+void render_deep_prepare(render *r);
+GLuint render_deep_compute(render *r);
+void render_deep_plan(render *r, const fpxx_frame *f, const nucleus_fit *fit);
+void render_deep_orbit(render *r);
+void render_deep_start(render *r, const fpxx_frame *f);
+void render_deep_rounds(const render *r, double *rounds, int *pixels);
+orbit_cap *render_deep_cap(render *r, bool *complete);
+
 // Whether an fpxx render of these parameters takes the rebasing path (the default) or
 // the series approximation and glitch passes (--series) or plain perturbation
 // (--no-approx).

@@ -20,6 +20,10 @@
 
 enum { PASS_LIMIT = 1000 };
 
+static fpxx_approx *approx_of(const render *r) {
+  return render_stage<fpxx_approx>(r, STAGE_FPXX_APPROX);
+}
+
 void render_drop_refs(render *r) {
   if (!r->refs) return;
   ref_set_delete(r->refs);
@@ -51,10 +55,11 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
   mpfr_set(size, p->view.radius, MPFR_RNDN);
   bool fitted = false;
   unsigned period;
-  if (reference_ahead_take(r->ahead, p, cx, cy, &r->first_fit, &r->fpxx_bla, orbit_ready)) {
+  fpxx_bla *bla = render_stage<fpxx_bla>(r, STAGE_FPXX_BLA);
+  if (reference_ahead_take(r->ahead, p, cx, cy, &r->first_fit, bla, orbit_ready)) {
     fitted = true;
     period = r->first_fit.period;
-  } else if (render_fpxx_rebasing(p)) {
+  } else if (render_path_now(r)->deep.rebasing) {
     fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, RENDER_BOX_PERIOD_LIMIT);
     period = r->first_fit.period;
   } else {
@@ -68,7 +73,7 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
     centre_pixel(p, cx, cy);
   }
   if (!ref_set_contains(r->refs, cx, cy)) ref_set_insert(r->refs, cx, cy);
-  render_log_view(r, render_methods[METHOD_FPXX].name);
+  render_log_view(r, render_path_now(r)->name);
   mpfr_clears(cx, cy, size, (mpfr_ptr) nullptr);
 }
 
@@ -81,37 +86,36 @@ static const nucleus_fit *first_fit(const render *r) {
 
 void render_fpxx_begin(render *r) {
   const render_params *p = &r->params;
+  const render_deep_ops *path = &render_path_now(r)->deep;
+  bool complete;
   if (r->pass == 0) {
     r->done = r->last_pass = false;
-    orbit_cap_reset(&r->fpxx_bla.cap);
-    orbit_cap_reset(&r->fpxx_deep.cap);
+    if (path->cap) orbit_cap_reset(path->cap(r, &complete));
   }
   bool orbit_ready = false;
   if (!r->refs) choose_first_reference(r, &orbit_ready);
   const complex_mp *ref = ref_set_head(r->refs);
   const fpxx_frame frame = {&p->view, ref, p->width, p->height};
   // The extended-range stage takes the pixels' offsets in units of the view's scale.
-  bool deep = render_fpxx_deep(p);
   view scaled;
   view_init(&scaled);
-  if (deep)
+  if (path->extended)
     fpxx_deep_scaled_view(&scaled, &p->view, ref->re, ref->im, fpxx_deep_exponent(p->view.radius));
-  const view *placed = deep ? &scaled : &p->view;
+  const view *placed = path->extended ? &scaled : &p->view;
   if (r->pass == 0)
-    log_message(LOG_INFO, "perturbation deltas: %s\n", deep ? "extended range" : "double");
-  // The reference orbit and its table come on the CPU while the GPU takes the points in.
+    log_message(LOG_INFO, "perturbation deltas: %s\n",
+                path->extended ? "extended range" : "double");
+  // The reference orbit and its table come on the CPU while the GPU takes the points in;
+  // an orbit the search ahead brought is the double path's already.
   std::thread orbit;
-  if (render_fpxx_rebasing(p) && deep) {
-    fpxx_deep_plan(&r->fpxx_deep, r->er2, &frame, first_fit(r));
-    orbit = std::thread(fpxx_deep_compute, &r->fpxx_deep);
-  } else if (render_fpxx_rebasing(p) && !orbit_ready) {
-    fpxx_bla_plan(&r->fpxx_bla, r->er2, &frame, first_fit(r));
-    orbit = std::thread(fpxx_bla_compute, &r->fpxx_bla);
+  if (path->plan && !orbit_ready) {
+    path->plan(r, &frame, first_fit(r));
+    orbit = std::thread(path->orbit, r);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   const fpxx_frame placed_frame = {placed, ref, p->width, p->height};
-  fpxx_init_do(&r->fpxx_init, &r->count, r->buffers, r->query, r->pass, &placed_frame,
-               r->ida_texture);
+  fpxx_init_do(render_stage<fpxx_init>(r, STAGE_FPXX_INIT), &r->count, r->buffers, r->query,
+               r->pass, &placed_frame, r->ida_texture);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (r->pass == 0) {
     completion_start(&r->step_progress, r->count);
@@ -126,18 +130,13 @@ void render_fpxx_begin(render *r) {
       r->last_pass = true;
   }
   r->previous_count = r->count;
-  if (render_fpxx_rebasing(p)) {
-    fpxx_approx_start_at_zero(&r->fpxx_approx, &r->count, r->buffers, r->query);
+  if (path->rebasing) {
+    fpxx_approx_start_at_zero(approx_of(r), &r->count, r->buffers, r->query);
     if (orbit.joinable()) orbit.join();
-    if (deep)
-      fpxx_deep_start(&r->fpxx_deep, r->buffers[0], r->count, r->er2, &frame);
-    else
-      fpxx_bla_start(&r->fpxx_bla, r->buffers[0], r->count, r->er2, &frame);
   } else {
-    fpxx_approx_do(&r->fpxx_approx, &r->count, r->buffers, r->query, r->pass, &frame, p->approx);
-    fpxx_step_start(&r->fpxx_step, r->buffers[0], r->er2, ref, &r->fpxx_approx.z,
-                    &r->fpxx_approx.dz);
+    fpxx_approx_do(approx_of(r), &r->count, r->buffers, r->query, r->pass, &frame, p->approx);
   }
+  path->start(r, &frame);
   // Positions are relative to the view centre, whatever the reference; the rebasing
   // path's points come with their derivative already scaled to pixels.
   double offset[2];
@@ -145,13 +144,14 @@ void render_fpxx_begin(render *r) {
   escaped_place place =
       escaped_place_of(r->er2, p->width, p->height, offset, mpfr_get_d(placed->radius, MPFR_RNDN));
   view_clear(&scaled);
-  if (render_fpxx_rebasing(p)) place.pxs = 1.0;
+  if (path->rebasing) place.pxs = 1.0;
   if (compute_pipeline) {
-    stage_place_compute(render_fpxx_compute_op(r), true, &place);
+    stage_place_compute(render_path_now(r)->step.compute(r), true, &place);
     return;
   }
-  fpxx_escaped_start(&r->fpxx_escaped, r->ida_texture, r->framebuffer, r->buffers[1], &place);
-  fpxx_unescaped_start(&r->fpxx_unescaped, r->buffers[1]);
+  fpxx_escaped_start(render_stage<fpxx_escaped>(r, STAGE_FPXX_ESCAPED), r->ida_texture,
+                     r->framebuffer, r->buffers[1], &place);
+  fpxx_unescaped_start(render_stage<fpxx_unescaped>(r, STAGE_FPXX_UNESCAPED), r->buffers[1]);
 }
 
 bool render_fpxx_rebasing(const render_params *p) { return p->approx && !p->series; }
@@ -203,39 +203,12 @@ void render_depth_message(char *buf, size_t size, const render_params *p) {
                   p->view.radius, render_fpxx_depth_limit(p));
 }
 
-// A step on the rebasing path skips by the approximation table; on the series path it
-// iterates the perturbed orbit.
-void render_fpxx_step_op(render *r) {
-  if (render_fpxx_deep(&r->params))
-    fpxx_deep_do(&r->fpxx_deep, &r->count, r->buffers[1], r->query);
-  else if (render_fpxx_rebasing(&r->params))
-    fpxx_bla_do(&r->fpxx_bla, &r->count, r->buffers[1], r->query);
-  else
-    fpxx_step_do(&r->fpxx_step, &r->count, r->buffers[1], r->query);
+void render_fpxx_unescaped(render *r, int *running) {
+  fpxx_unescaped_do(render_stage<fpxx_unescaped>(r, STAGE_FPXX_UNESCAPED), running, r->count,
+                    r->buffers[0], r->query);
 }
-void render_fpxx_prepare_op(render *r) {
-  if (render_fpxx_deep(&r->params))
-    fpxx_deep_count(&r->fpxx_deep, r->count);
-  else if (render_fpxx_rebasing(&r->params))
-    fpxx_bla_count(&r->fpxx_bla, r->count);
-  else
-    fpxx_step_advance(&r->fpxx_step);
-}
-GLuint render_fpxx_compute_op(render *r) {
-  if (render_fpxx_deep(&r->params)) return r->fpxx_deep.run;
-  return render_fpxx_rebasing(&r->params) ? r->fpxx_bla.run : r->fpxx_step.run;
-}
-void render_fpxx_unescaped_op(render *r, int *running) {
-  fpxx_unescaped_do(&r->fpxx_unescaped, running, r->count, r->buffers[0], r->query);
-}
-void render_fpxx_escaped_op(render *r) { fpxx_escaped_do(&r->fpxx_escaped, r->count); }
-void render_fpxx_detect_op(render *r, int every) {
-  if (render_fpxx_deep(&r->params))
-    fpxx_deep_detect(&r->fpxx_deep, every);
-  else if (render_fpxx_rebasing(&r->params))
-    fpxx_bla_detect(&r->fpxx_bla, every);
-  else
-    fpxx_step_detect(&r->fpxx_step, every);
+void render_fpxx_escaped(render *r) {
+  fpxx_escaped_do(render_stage<fpxx_escaped>(r, STAGE_FPXX_ESCAPED), r->count);
 }
 
 // What the skips saved in the pass just finished: the mean iteration count of the
@@ -251,9 +224,9 @@ static void log_iterations(render *r, const render_params *p, const float *texel
       sum += texels[4 * i];
       ++escaped;
     }
-  bool deep = render_fpxx_deep(p);
-  double rounds = deep ? r->fpxx_deep.rounds : r->fpxx_bla.rounds;
-  int pixels = deep ? r->fpxx_deep.pixels : r->fpxx_bla.pixels;
+  double rounds;
+  int pixels;
+  render_path_of(p)->deep.rounds(r, &rounds, &pixels);
   log_message(LOG_INFO,
               "iterations per pixel: %.0f represented (escaped pixels), at most %.0f computed\n",
               escaped ? sum / escaped : 0.0, pixels ? rounds / pixels : 0.0);
@@ -262,9 +235,8 @@ static void log_iterations(render *r, const render_params *p, const float *texel
 // On the rebasing path only pixels that outlast an orbit cut short are glitched: the
 // passes after one take orbits twice as long.
 static void lengthen_cut_orbit(render *r, const render_params *p) {
-  bool deep = render_fpxx_deep(p);
-  bool final = deep ? r->fpxx_deep.ref.final : r->fpxx_bla.ref.final;
-  orbit_cap *cap = deep ? &r->fpxx_deep.cap : &r->fpxx_bla.cap;
+  bool final;
+  orbit_cap *cap = render_path_of(p)->deep.cap(r, &final);
   int was = cap->iters;
   if (!final && orbit_cap_lengthen(cap))
     log_message(LOG_INFO,
@@ -275,7 +247,8 @@ static void lengthen_cut_orbit(render *r, const render_params *p) {
 // The judgement of a finished pass, over the ida texture read back once for the log, the
 // glitch search and the statistics.
 static bool judge_pass(render *r, const render_params *request, const float *texels) {
-  if (render_fpxx_rebasing(request) && log_level >= LOG_INFO) log_iterations(r, request, texels);
+  bool rebasing = render_path_of(request)->deep.rebasing;
+  if (rebasing && log_level >= LOG_INFO) log_iterations(r, request, texels);
   if (r->last_pass) {
     log_message(LOG_INFO, "further passes no longer reduce the glitched pixels, after passes: %d\n",
                 r->pass + 1);
@@ -286,7 +259,7 @@ static bool judge_pass(render *r, const render_params *request, const float *tex
                           request->max_glitch);
   if (found == 1) {
     log_message(LOG_DEBUG, "found another reference\n");
-    if (render_fpxx_rebasing(request)) lengthen_cut_orbit(r, request);
+    if (rebasing) lengthen_cut_orbit(r, request);
     render_cont(r);
     return true;
   }
@@ -297,7 +270,7 @@ static bool judge_pass(render *r, const render_params *request, const float *tex
   } else if (found == -1) {
     log_message(LOG_INFO, "failed to find reference, after passes: %d\n", r->pass + 1);
     render_finish(r, request, -1, r->pass + 1, texels);
-  } else if (r->fpxx_approx.delta_zero) {
+  } else if (approx_of(r)->delta_zero) {
     log_message(LOG_INFO, "possibly errors in image, took passes: %d\n", r->pass + 1);
     render_finish(r, request, STATUS_DEEP, r->pass + 1, texels);
   } else {

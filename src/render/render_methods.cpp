@@ -1,5 +1,5 @@
-// The method table and the fp32 and fp64 passes: one sequence (fill, init, then steps
-// until the points are done) on the stages of the method's precision.
+// The fp32 and fp64 paths: one sequence (fill, init, then steps until the points are
+// done) on the stages of the method's precision.
 #include "base/process.h"
 #include "gpu/shader.h"
 #include "render/render_driver.h"
@@ -11,62 +11,52 @@ escaped_place render_direct_place(render *r) {
                           mpfr_get_d(p->view.radius, MPFR_RNDN));
 }
 
-// The stages of the current direct method.
-static direct_stages *direct_of(render *r) { return &r->direct[r->params.method]; }
+// The stages of the current path, from its row: init, step, unescaped, escaped.
+template <class T>
+static T *direct_of(const render *r, int which) {
+  return render_stage<T>(r, render_path_now(r)->stages[1 + which]);
+}
+static direct_init *init_of(render *r) { return direct_of<direct_init>(r, 0); }
+static direct_step *step_of(render *r) { return direct_of<direct_step>(r, 1); }
+static direct_unescaped *unescaped_of(render *r) { return direct_of<direct_unescaped>(r, 2); }
+static direct_escaped *escaped_of(render *r) { return direct_of<direct_escaped>(r, 3); }
 
 static void direct_start(render *r) {
-  direct_stages *d = direct_of(r);
+  direct_step *step = step_of(r);
   escaped_place place = render_direct_place(r);
-  direct_step_start(&d->step, r->buffers[0], r->er2);
+  direct_step_start(step, r->buffers[0], r->er2);
   if (compute_pipeline) {
-    stage_place_compute(d->step.run, d->step.kind != POINTS_FP32, &place);
+    stage_place_compute(step->run, step->kind != POINTS_FP32, &place);
     return;
   }
-  direct_escaped_start(&d->escaped, r->ida_texture, r->framebuffer, r->buffers[1], &place);
-  direct_unescaped_start(&d->unescaped, r->buffers[1]);
+  direct_escaped_start(escaped_of(r), r->ida_texture, r->framebuffer, r->buffers[1], &place);
+  direct_unescaped_start(unescaped_of(r), r->buffers[1]);
 }
-static void direct_step_op(render *r) {
-  direct_step_do(&direct_of(r)->step, &r->count, r->buffers[1], r->query);
+void render_direct_step(render *r) {
+  direct_step_do(step_of(r), &r->count, r->buffers[1], r->query);
 }
-static void direct_unescaped_op(render *r, int *running) {
-  direct_unescaped_do(&direct_of(r)->unescaped, running, r->count, r->buffers[0], r->query);
+void render_direct_unescaped(render *r, int *running) {
+  direct_unescaped_do(unescaped_of(r), running, r->count, r->buffers[0], r->query);
 }
-static void direct_escaped_op(render *r) { direct_escaped_do(&direct_of(r)->escaped, r->count); }
-static void direct_detect_op(render *r, int every) {
-  direct_step_detect(&direct_of(r)->step, every);
-}
-static GLuint direct_compute_op(render *r) { return direct_of(r)->step.run; }
-static void no_prepare(render *) {}
+void render_direct_escaped(render *r) { direct_escaped_do(escaped_of(r), r->count); }
+void render_direct_detect(render *r, int every) { direct_step_detect(step_of(r), every); }
+GLuint render_direct_compute(render *r) { return step_of(r)->run; }
+void render_no_prepare(render *) {}
 
 // A direct pass: the points into B0 (their number into r->count), then the step,
 // escaped and unescaped stages for the pass.
-static void direct_begin(render *r) {
+void render_direct_begin(render *r) {
   const render_params *p = &r->params;
-  render_log_view(r, render_methods[p->method].name);
-  direct_init_do(&direct_of(r)->init, &r->count, r->buffers, r->query, p->width, p->height,
-                 &p->view);
+  render_log_view(r, render_path_now(r)->name);
+  direct_init_do(init_of(r), &r->count, r->buffers, r->query, p->width, p->height, &p->view);
   completion_start(&r->step_progress, r->count);
   render_step_begin(r);
   direct_start(r);
 }
 
-static const render_step_ops direct_ops = {direct_detect_op,  direct_step_op, direct_unescaped_op,
-                                           direct_escaped_op, no_prepare,     direct_compute_op};
-
 // One pass and done: fp32 and fp64 renders take their image as the pass leaves it.
-static bool direct_judge(render *r, const render_params *request) {
+bool render_direct_judge(render *r, const render_params *request) {
   if (r->done) return false;
   render_finish(r, request, -1, 0);
   return false;
 }
-
-const render_method_entry render_methods[3] = {
-    {"fp32", FP32_STEP_ITERS, direct_begin, direct_ops, direct_judge},
-    {"fp64", FP64_STEP_ITERS, direct_begin, direct_ops, direct_judge},
-    {"fpxx",
-     FPXX_STEP_ITERS,
-     render_fpxx_begin,
-     {render_fpxx_detect_op, render_fpxx_step_op, render_fpxx_unescaped_op, render_fpxx_escaped_op,
-      render_fpxx_prepare_op, render_fpxx_compute_op},
-     render_fpxx_judge},
-};

@@ -4,11 +4,12 @@
 static long long iterations_reached(const render *r) {
   int method = r->params.method;
   if (method < 0 || method > 2 || r->callback == render_pass_begin) return 0;
-  long long iters = render_methods[method].step_iters * (long long)r->step_progress.steps;
+  const render_path *path = render_path_now(r);
+  long long iters = path->step_iters * (long long)r->step_progress.steps;
   // On the rebasing path a step is FPXX_STEP_ITERS rounds of skips or single steps: the
   // count is of iterations computed, which represent many more.
-  if (method == METHOD_FPXX && !render_fpxx_rebasing(&r->params))
-    iters += r->fpxx_approx.sr.n;  // skipped by the series
+  if (path->method == METHOD_FPXX && !path->deep.rebasing)  // skipped by the series
+    iters += render_stage<fpxx_approx>(r, STAGE_FPXX_APPROX)->sr.n;
   return iters;
 }
 

@@ -10,6 +10,8 @@ set(GL_SOURCES
   reference_ahead.cpp
   render.cpp
   render_fpxx.cpp
+  render_fpxx_paths.cpp
   render_methods.cpp
+  render_paths.cpp
   render_progress.cpp
 )

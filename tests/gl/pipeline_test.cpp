@@ -59,31 +59,26 @@ struct built_programs {
   bool feedback_init, compute_init;
 };
 
-const stage *step_of(const render &r, int method, bool series) {
-  if (method == METHOD_FP32) return &r.direct[METHOD_FP32].step;
-  if (method == METHOD_FP64) return &r.direct[METHOD_FP64].step;
-  return series ? (const stage *)&r.fpxx_step : &r.fpxx_bla;
-}
-
-built_programs built_by(const render &r, const pipeline_case &c) {
-  const stage *step = step_of(r, c.method, c.series || !c.approx);
-  const stage *init = c.method == METHOD_FPXX ? (const stage *)&r.fpxx_init
-                                              : (const stage *)&r.direct[c.method].init;
+// The step and init stages of the case's path, from its row of the table.
+built_programs built_by(const render &r, const pipeline_case &c, const render_params *p) {
+  const render_path *path = render_path_of(p);
+  const stage *step = r.stages[path->stages[c.method == METHOD_FPXX ? 3 : 2]];
+  const stage *init = r.stages[path->stages[1]];
   built_programs b = {step->program != 0, step->compute != 0, false, init->program != 0,
                       init->compute != 0};
-  const stage *others[] = {&r.direct[METHOD_FP32].init,
-                           &r.direct[METHOD_FP32].step,
-                           &r.direct[METHOD_FP64].init,
-                           &r.direct[METHOD_FP64].step,
-                           &r.fpxx_init,
-                           &r.fpxx_step,
-                           &r.fpxx_bla,
-                           &r.fpxx_approx};
-  const int method_of[] = {METHOD_FP32, METHOD_FP32, METHOD_FP64, METHOD_FP64,
-                           METHOD_FPXX, METHOD_FPXX, METHOD_FPXX, METHOD_FPXX};
-  for (int i = 0; i < 8; ++i)
-    if (method_of[i] != c.method && (others[i]->program || others[i]->compute))
-      b.other_methods = true;
+  // Every init, approximation or step stage of the other methods' paths.
+  for (const render_path &other : render_paths) {
+    if (other.method == c.method) continue;
+    for (int slot : other.stages) {
+      if (slot == STAGE_SLOTS) break;
+      const stage *s = r.stages[slot];
+      bool shared = slot == STAGE_FILL || slot == STAGE_COLOUR || slot == STAGE_FPXX_UNESCAPED ||
+                    slot == STAGE_FPXX_ESCAPED || slot == STAGE_FP32_UNESCAPED ||
+                    slot == STAGE_FP32_ESCAPED || slot == STAGE_FP64_UNESCAPED ||
+                    slot == STAGE_FP64_ESCAPED;
+      if (!shared && s && (s->program || s->compute)) b.other_methods = true;
+    }
+  }
   return b;
 }
 
@@ -125,7 +120,7 @@ bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image
   image->clear();
   for (int row = 0; row < H; ++row)
     for (int col = 0; col < W; ++col) image->push_back(all[row * r.texture_width + col]);
-  if (built) *built = built_by(r, c);
+  if (built) *built = built_by(r, c, &p);
   render_params_clear(&p);
   render_destroy(&r);
   compute_pipeline = false;

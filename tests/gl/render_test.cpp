@@ -244,8 +244,8 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_EQ(r.query, before.query);
   EXPECT_EQ(r.buffers[0], before.buffers[0]);
   EXPECT_EQ(r.buffers[1], before.buffers[1]);
-  EXPECT_EQ(r.direct[METHOD_FP32].step.program, before.direct[METHOD_FP32].step.program);
-  EXPECT_EQ(r.fpxx_escaped.program, before.fpxx_escaped.program);
+  for (int slot = 0; slot < STAGE_SLOTS; ++slot) EXPECT_EQ(r.stages[slot], before.stages[slot]);
+  EXPECT_EQ(r.stages[STAGE_FP32_STEP]->program, before.stages[STAGE_FP32_STEP]->program);
   EXPECT_EQ(r.total_timer, before.total_timer);
   EXPECT_EQ(r.texture_width, 8);
   EXPECT_EQ(r.texture_height, 4);
@@ -373,8 +373,8 @@ TEST(render, a_program_that_fails_to_build_is_an_error_not_a_picture) {
     SCOPED_TRACE(which);
     driver d;
     ASSERT_TRUE(d.open(w, h));
-    direct_stages &fp32 = d.r.direct[METHOD_FP32];
-    stage *victim[] = {&fp32.init, &fp32.step, &fp32.escaped};
+    stage *victim[] = {d.r.stages[STAGE_FP32_INIT], d.r.stages[STAGE_FP32_STEP],
+                       d.r.stages[STAGE_FP32_ESCAPED]};
     victim[which]->description = &broken;
     request q(w, h, -0.75, 0, 2);
     ASSERT_EQ(q.p.method, METHOD_FP32);

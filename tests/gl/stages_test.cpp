@@ -13,7 +13,7 @@
 #include "base/process.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
-#include "render/render.h"
+#include "render/render_driver.h"
 #include "stages/fp32_fillc.h"
 #include "support/capture.h"
 #include "support/gl_retry.h"
@@ -126,8 +126,12 @@ struct bench {
   GLuint &query = driver.query, &framebuffer = driver.framebuffer;
   GLuint &ida = driver.ida_texture, &fillc_texture = driver.fillc_texture;
   int size = 0;
-  fp32_fillc &fillc = driver.fillc;
-  direct_stages &stages(method m) { return driver.direct[m == FP32 ? METHOD_FP32 : METHOD_FP64]; }
+  fp32_fillc *fillc() { return render_stage<fp32_fillc>(&driver, STAGE_FILL); }
+  // The method's stage in slot which (its init slot + 0 .. 3: init, step, unescaped, escaped).
+  template <class T>
+  T *stage_of(method m, int which) {
+    return render_stage<T>(&driver, (m == FP32 ? STAGE_FP32_INIT : STAGE_FP64_INIT) + which);
+  }
 
   bool open(bool with_de, int texture_size) {
     de = with_de;
@@ -159,22 +163,27 @@ struct bench {
   }
 
   void init(method m, int *count, int w, int h, const mp &re, const mp &im, const mp &r) {
-    direct_init_do(&stages(m).init, count, buffers, query, w, h, mp_view(re.v, im.v, r.v).get());
+    direct_init_do(stage_of<direct_init>(m, 0), count, buffers, query, w, h,
+                   mp_view(re.v, im.v, r.v).get());
   }
-  void step_start(method m, GLuint src) { direct_step_start(&stages(m).step, src, er2); }
+  void step_start(method m, GLuint src) {
+    direct_step_start(stage_of<direct_step>(m, 1), src, er2);
+  }
   void step(method m, int *count, GLuint dst) {
-    direct_step_do(&stages(m).step, count, dst, query);
+    direct_step_do(stage_of<direct_step>(m, 1), count, dst, query);
   }
-  void unescaped_start(method m, GLuint src) { direct_unescaped_start(&stages(m).unescaped, src); }
+  void unescaped_start(method m, GLuint src) {
+    direct_unescaped_start(stage_of<direct_unescaped>(m, 2), src);
+  }
   void unescaped(method m, int *out, int in, GLuint dst) {
-    direct_unescaped_do(&stages(m).unescaped, out, in, dst, query);
+    direct_unescaped_do(stage_of<direct_unescaped>(m, 2), out, in, dst, query);
   }
   void escaped_start(method m, GLuint src, int w, int h, const mp &re, const mp &im, const mp &r) {
     const double center[2] = {mpfr_get_d(re.v, MPFR_RNDN), mpfr_get_d(im.v, MPFR_RNDN)};
     escaped_place place = escaped_place_of(er2, w, h, center, mpfr_get_d(r.v, MPFR_RNDN));
-    direct_escaped_start(&stages(m).escaped, ida, framebuffer, src, &place);
+    direct_escaped_start(stage_of<direct_escaped>(m, 3), ida, framebuffer, src, &place);
   }
-  void escaped(method m, int count) { direct_escaped_do(&stages(m).escaped, count); }
+  void escaped(method m, int count) { direct_escaped_do(stage_of<direct_escaped>(m, 3), count); }
   // The ida texture as a render starts with it: nothing decided.
   void clear_ida() {
     texel_write(ida, size, size, std::vector<texel>((size_t)size * size, {-1, 0, 0, 0}));
@@ -286,7 +295,7 @@ void check_escaped_texels(bench &b, method m) {
   std::string log = capture_log([&] {
     const picture_size picture = {w, h, b.size, b.size};
     b.clear_ida();
-    fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
+    fp32_fillc_do(b.fillc(), b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
     b.init(m, &count, w, h, re, im, radius);
     b.step_start(m, b.buffers[0]);
     b.escaped_start(m, b.buffers[1], w, h, re, im, radius);
@@ -345,7 +354,7 @@ TEST(stages, fill_reports_previous_texels_and_leaves_them) {
 
   fill_buffer(b.buffers[1], sentinel);
   const picture_size picture = {w, h, b.size, b.size};
-  fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
+  fp32_fillc_do(b.fillc(), b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
   // The escaped stages rely on finding this state.
   GLint bound = 0, attached = 0, viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -387,7 +396,7 @@ TEST(stages, fp64_tells_neighbouring_pixels_apart_at_radius_1e_9) {
   mp re(-0.75), im(0), r(radius);
   const picture_size picture = {w, h, b.size, b.size};
   b.clear_ida();
-  fp32_fillc_do(&b.fillc, b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
+  fp32_fillc_do(b.fillc(), b.buffers[1], b.framebuffer, b.ida, b.fillc_texture, &picture);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   int count = 0;
   b.init(FP64, &count, w, h, re, im, r);
@@ -469,25 +478,21 @@ struct program_entry {
 // The renderer's programs in creation order, those of this context only.
 std::vector<program_entry> programs_of(render &r) {
   const std::vector<std::string> none, two = {"cne", "zdz"}, three = {"cne", "zdz", "err"};
-  const std::vector<program_entry> all = {
-      {"fp32_fillc", &r.fillc, none, false, false},
-      {"fp32_colour", &r.colour, none, false, false},
-      {"fp32_init", &r.direct[METHOD_FP32].init, two, false, true},
-      {"fp32_step", &r.direct[METHOD_FP32].step, two, false, true},
-      {"fp32_unescaped", &r.direct[METHOD_FP32].unescaped, two, false, true},
-      {"fp32_escaped", &r.direct[METHOD_FP32].escaped, none, false, true},
-      {"fp64_init", &r.direct[METHOD_FP64].init, two, true, true},
-      {"fp64_step", &r.direct[METHOD_FP64].step, two, true, true},
-      {"fp64_unescaped", &r.direct[METHOD_FP64].unescaped, two, true, true},
-      {"fp64_escaped", &r.direct[METHOD_FP64].escaped, none, true, true},
-      {"fpxx_init", &r.fpxx_init, three, true, true},
-      {"fpxx_approx", &r.fpxx_approx, three, true, true},
-      {"fpxx_step", &r.fpxx_step, three, true, true},
-      {"fpxx_bla", &r.fpxx_bla, three, true, true},
-      {"fpxx_deep", &r.fpxx_deep, three, true, true},
-      {"fpxx_unescaped", &r.fpxx_unescaped, three, true, true},
-      {"fpxx_escaped", &r.fpxx_escaped, none, true, true},
+  // What each slot's programs capture, and whether it is built lazily.
+  const struct {
+    const std::vector<std::string> *captured;
+    bool needs_fp64, lazy;
+  } expected[STAGE_SLOTS] = {
+      {&none, false, false}, {&none, false, false}, {&two, false, true},  {&two, false, true},
+      {&two, false, true},   {&none, false, true},  {&two, true, true},   {&two, true, true},
+      {&two, true, true},    {&none, true, true},   {&three, true, true}, {&three, true, true},
+      {&three, true, true},  {&three, true, true},  {&three, true, true}, {&three, true, true},
+      {&none, true, true},
   };
+  std::vector<program_entry> all;
+  for (int slot = 0; slot < STAGE_SLOTS; ++slot)
+    all.push_back({render_stage_kinds[slot].name, r.stages[slot], *expected[slot].captured,
+                   expected[slot].needs_fp64, expected[slot].lazy});
   std::vector<program_entry> list;
   for (const program_entry &e : all)
     if (fp64_supported || !e.needs_fp64) list.push_back(e);
@@ -540,8 +545,8 @@ void check_all_programs(bool de, bool want_fp64) {
     }
   }
   if (!want_fp64) {
-    EXPECT_EQ(r.direct[METHOD_FP64].init.program, 0u);
-    EXPECT_EQ(r.fpxx_escaped.program, 0u);
+    EXPECT_EQ(r.stages[STAGE_FP64_INIT], nullptr);
+    EXPECT_EQ(r.stages[STAGE_FPXX_ESCAPED], nullptr);
   }
   render_destroy(&r);
 }
