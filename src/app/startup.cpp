@@ -31,21 +31,6 @@ void options_clear(options *o) {
   o->has_view = false;
 }
 
-// The leading decimal integer of s; text that is not a number reads as 0.
-static int read_int(const char *s) {
-  long v = strtol(s, nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return (int)v;
-}
-
-// The leading real of s clamped to [lo, hi]; text that is not a number, and NaN, give 0.
-static double read_clamped(const char *s, double lo, double hi) {
-  double v = strtod(s, nullptr);
-  if (v != v) return 0;
-  return v < lo ? lo : v > hi ? hi : v;
-}
-
 // A side of "WxH": an optional minus sign and decimal digits; *end gets what follows.
 // false when there are no digits; a value beyond int reads as INT_MAX or INT_MIN.
 static bool read_side(const char *s, int *side, const char **end) {
@@ -77,6 +62,46 @@ static bool read_dimensions(const char *option, const char *value, int *w, int *
     return false;
   }
   return true;
+}
+
+// A whole count: decimal digits (an optional minus sign) and nothing else. option and
+// what name it in the messages; false after saying why.
+static bool read_count(const char *option, const char *what, const char *value, int *count) {
+  const char *digits = value + (*value == '-');
+  char *end;
+  errno = 0;
+  long long v = isdigit((unsigned char)*digits) ? strtoll(value, &end, 10) : 0;
+  if (!isdigit((unsigned char)*digits) || *end) {
+    log_message(LOG_FATAL, "%s: invalid %s: %s (a whole decimal number)\n", option, what, value);
+    return false;
+  }
+  if (v < 1) {
+    log_message(LOG_FATAL, "%s: %s must be positive: %s\n", option, what, value);
+    return false;
+  }
+  if (errno == ERANGE || v > INT_MAX) {
+    log_message(LOG_FATAL, "%s: %s too large: %s (at most %d)\n", option, what, value, INT_MAX);
+    return false;
+  }
+  *count = (int)v;
+  return true;
+}
+
+// A finite decimal real in [lo, hi] and nothing else (nan, inf, hexadecimal, blanks and
+// trailing text are refused); option and what name it in the message.
+static bool read_real(const char *option, const char *what, const char *value, double lo, double hi,
+                      double *out) {
+  double v = parse_is_decimal(value) ? strtod(value, nullptr) : NAN;
+  if (std::isfinite(v) && v >= lo && v <= hi) {
+    *out = v;
+    return true;
+  }
+  if (std::isfinite(lo) || std::isfinite(hi))
+    log_message(LOG_FATAL, "%s: invalid %s: %s (a decimal number from %g to %g)\n", option, what,
+                value, lo, hi);
+  else
+    log_message(LOG_FATAL, "%s: invalid %s: %s\n", option, what, value);
+  return false;
 }
 
 // Each handler gets the option's values (as many as its table entry says) and reports
@@ -138,12 +163,12 @@ static bool set_pipeline(options *o, char **values) {
 
 static bool set_view(options *o, char **values) {
   const char *x = values[0], *y = values[1], *r = values[2];
-  // The radius is checked before the earlier view, if any, is replaced. The conversion
-  // results are not consulted: a numeric prefix counts, text without one reads as 0.
+  // The radius is checked before the earlier view, if any, is replaced. Each number is a
+  // finite decimal and nothing else.
   view v;
   view_init(&v);
-  (void)mpfr_set_str(v.radius, r, 10, MPFR_RNDN);
-  if (!radius_is_valid(v.radius)) {
+  if (parse_is_decimal(r)) (void)mpfr_set_str(v.radius, r, 10, MPFR_RNDN);
+  if (!parse_is_decimal(r) || !radius_is_valid(v.radius)) {
     view_clear(&v);
     log_message(LOG_FATAL, "--view: invalid radius: %s\n", r);
     return false;
@@ -158,9 +183,12 @@ static bool set_view(options *o, char **values) {
   }
   mpfr_set_prec(v.re, precision);
   mpfr_set_prec(v.im, precision);
-  (void)mpfr_set_str(v.re, x, 10, MPFR_RNDN);
-  (void)mpfr_set_str(v.im, y, 10, MPFR_RNDN);
-  if (!parse_center_is_finite(v.re, v.im)) {
+  bool decimal = parse_is_decimal(x) && parse_is_decimal(y);
+  if (decimal) {
+    (void)mpfr_set_str(v.re, x, 10, MPFR_RNDN);
+    (void)mpfr_set_str(v.im, y, 10, MPFR_RNDN);
+  }
+  if (!decimal || !parse_center_is_finite(v.re, v.im)) {
     view_clear(&v);
     log_message(LOG_FATAL, "--view: invalid centre: %s %s\n", x, y);
     return false;
@@ -192,11 +220,8 @@ static bool set_tile(options *o, char **values) {
   if (strchr(v, 'x')) {
     if (!read_dimensions("--tile", v, &n, &m)) return false;
   } else {
-    n = m = read_int(v);
-    if (n < 1) {
-      log_message(LOG_FATAL, "--tile: dimension must be positive: %s\n", v);
-      return false;
-    }
+    if (!read_count("--tile", "dimension", v, &n)) return false;
+    m = n;
   }
   o->tile = true;
   o->tile_columns = n;
@@ -205,11 +230,8 @@ static bool set_tile(options *o, char **values) {
 }
 
 static bool set_zoom(options *o, char **values) {
-  int frames = read_int(values[0]);
-  if (frames < 1) {
-    log_message(LOG_FATAL, "--zoom: frame count must be positive: %s\n", values[0]);
-    return false;
-  }
+  int frames;
+  if (!read_count("--zoom", "frame count", values[0], &frames)) return false;
   o->zoom = true;
   o->zoom_frames = frames;
   return true;
@@ -280,30 +302,16 @@ static bool set_entry(options *o, char **values) {
   return true;
 }
 
-// A decimal real; text that is not a number reads as 0, but what strtod reads beyond
-// decimals (nan, inf, hexadecimal) is refused.
 static bool set_weight(options *o, char **values) {
-  const char *v = values[0];
-  const char *s = v;
-  while (isspace((unsigned char)*s)) ++s;
-  s += *s == '+' || *s == '-';
-  double w = strtod(v, nullptr);
-  if (!std::isfinite(w) || (s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
-    log_message(LOG_FATAL, "--weight: invalid weight: %s\n", v);
-    return false;
-  }
-  o->weight = w;
-  return true;
+  return read_real("--weight", "weight", values[0], -INFINITY, INFINITY, &o->weight);
 }
 
 static bool set_max_glitch(options *o, char **values) {
-  o->max_glitch = read_clamped(values[0], 0, 100);
-  return true;
+  return read_real("--max-glitch", "percentage", values[0], 0, 100, &o->max_glitch);
 }
 
 static bool set_sharpness(options *o, char **values) {
-  o->sharpness = read_clamped(values[0], 0, 1);
-  return true;
+  return read_real("--sharpness", "sharpness", values[0], 0, 1, &o->sharpness);
 }
 
 struct option_entry {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +92,7 @@ bool parse_center_is_finite(const mpfr_t cx, const mpfr_t cy) {
 // The parser that set the view, or null when none did.
 static const parser *parse_by(const char *buffer, size_t length, const char *entry, view *v) {
   // A centre that is not a finite number fails its parser as an invalid radius does.
+  parse_reason_clear();
   for (const parser &p : parsers) {
     bool ok = p.parse ? p.parse(buffer, length, v) : p.parse_entry(buffer, length, entry, v);
     if (ok && parse_center_is_finite(v->re, v->im)) return &p;
@@ -119,8 +122,11 @@ bool load_parameter_file(const char *filename, const char *entry, view *v) {
                   entry, filename);
   } else if (ppar_entry_problem(buffer, length, entry, why, sizeof why)) {
     log_message(LOG_ERROR, "failed to parse file: %s: %s\n", filename, why);
+  } else if (parse_reason()[0]) {
+    log_message(LOG_ERROR, "failed to parse file: %s: %s\n", filename, parse_reason());
   } else {
-    log_message(LOG_ERROR, "failed to parse file: %s\n", filename);
+    log_message(LOG_ERROR, "failed to parse file: %s: no view in a format this program reads\n",
+                filename);
   }
   free(buffer);
   return by != nullptr;
@@ -178,7 +184,17 @@ static bool begins_with(const char *line, const char *key) {
   return strncmp(line, key, strlen(key)) == 0;
 }
 
-bool parse_keys(char *text, parse_key *keys, int count) {
+static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }
+
+// The value with the blanks around it cut (in place).
+static char *trimmed(char *value) {
+  while (is_blank(*value)) ++value;
+  size_t n = strlen(value);
+  while (n > 0 && is_blank(value[n - 1])) value[--n] = 0;
+  return value;
+}
+
+bool parse_keys(char *text, parse_key *keys, int count, const char *format) {
   for (int k = 0; k < count; ++k) keys[k].value = nullptr;
   char *cursor = text;
   while (cursor) {
@@ -186,12 +202,21 @@ bool parse_keys(char *text, parse_key *keys, int count) {
     for (int k = 0; k < count; ++k)
       if (begins_with(line, keys[k].key)) keys[k].value = line + strlen(keys[k].key);
   }
-  for (int k = 0; k < count; ++k)
-    if (!keys[k].value) return false;
-  return true;
+  int found = 0;
+  const char *missing = nullptr;
+  for (int k = 0; k < count; ++k) {
+    if (keys[k].value) {
+      keys[k].value = trimmed(keys[k].value);
+      found += 1;
+    } else if (!missing) {
+      missing = keys[k].key;
+    }
+  }
+  if (found == count) return true;
+  if (format && found > 0)
+    parse_refuse("%s: no %.*s line", format, (int)strcspn(missing, " "), missing);
+  return false;
 }
-
-static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }
 
 static char *skip_blanks(char *s) {
   while (is_blank(*s)) ++s;
@@ -229,24 +254,78 @@ bool parse_match_three(char *text, const char *pattern, char **item1, char **ite
   return true;
 }
 
-void parse_number(mpfr_t x, mpfr_prec_t prec, const char *text) {
+static char refusal[320];
+
+bool parse_refuse(const char *format, ...) {
+  if (refusal[0]) return false;
+  va_list args;
+  va_start(args, format);
+  vsnprintf(refusal, sizeof refusal, format, args);
+  va_end(args);
+  return false;
+}
+
+void parse_reason_clear() { refusal[0] = 0; }
+const char *parse_reason() { return refusal; }
+
+static const char *digits_end(const char *s) {
+  while (isdigit((unsigned char)*s)) ++s;
+  return s;
+}
+
+bool parse_is_decimal(const char *text) {
+  const char *s = text + (*text == '+' || *text == '-');
+  const char *integer = digits_end(s);
+  const char *fraction = *integer == '.' ? digits_end(integer + 1) : integer;
+  if (integer == s && fraction <= integer + 1) return false;  // no digit at all
+  s = fraction;
+  if (*s == 'e' || *s == 'E') {
+    const char *exponent = s + 1 + (s[1] == '+' || s[1] == '-');
+    s = digits_end(exponent);
+    if (s == exponent) return false;
+  }
+  return *s == 0;
+}
+
+// Reasons quote at most this much of a value: a centre may have a million digits.
+enum { QUOTED_MAX = 40 };
+
+static bool refuse_value(const char *key, const char *text, const char *why) {
+  int n = (int)strlen(text);
+  return parse_refuse("%s \"%.*s%s\" %s", key, n > QUOTED_MAX ? QUOTED_MAX : n, text,
+                      n > QUOTED_MAX ? "..." : "", why);
+}
+
+bool parse_number(mpfr_t x, mpfr_prec_t prec, const char *text, const char *key) {
   mpfr_set_prec(x, prec);
+  if (!parse_is_decimal(text)) return refuse_value(key, text, "is not a decimal number");
   mpfr_set_str(x, text, 10, MPFR_RNDN);
+  if (!mpfr_number_p(x)) return refuse_value(key, text, "is not finite");
+  return true;
 }
 
-// Decimal only: strtod alone would also read hexadecimal ("0x1.8p1"), "inf" and "nan",
-// none of which begins with a decimal number.
-double parse_double(const char *text) {
-  const char *s = text;
-  while (is_blank(*s)) ++s;
-  const char *d = s + (*s == '+' || *s == '-');
-  bool digits = isdigit((unsigned char)d[0]) || (d[0] == '.' && isdigit((unsigned char)d[1]));
-  if (!digits) return 0;
-  if (d[0] == '0' && (d[1] == 'x' || d[1] == 'X')) return *s == '-' ? -0.0 : 0.0;
-  return strtod(s, nullptr);
+bool parse_real(const char *text, const char *key, double *out) {
+  if (!parse_is_decimal(text)) return refuse_value(key, text, "is not a decimal number");
+  double d = strtod(text, nullptr);
+  if (!std::isfinite(d)) return refuse_value(key, text, "is not finite");
+  *out = d;
+  return true;
 }
 
-long parse_long(const char *text) { return strtol(text, nullptr, 10); }
+bool parse_whole(const char *text, const char *key, long lo, long hi, long *out) {
+  const char *digits = text + (*text == '-' || *text == '+');
+  if (!isdigit((unsigned char)*digits) || *digits_end(digits))
+    return refuse_value(key, text, "is not a whole decimal number");
+  errno = 0;
+  long v = strtol(text, nullptr, 10);
+  if (errno == ERANGE || v < lo || v > hi) {
+    char range[80];
+    snprintf(range, sizeof range, "is outside %ld to %ld", lo, hi);
+    return refuse_value(key, text, range);
+  }
+  *out = v;
+  return true;
+}
 
 bool parse_center_precision(const mpfr_t radius, mpfr_prec_t *precision) {
   if (!radius_is_valid(radius)) return false;
@@ -260,15 +339,26 @@ bool parse_center_precision(const mpfr_t radius, mpfr_prec_t *precision) {
   return true;
 }
 
-bool parse_center(view *v, const char *re, const char *im) {
+bool parse_radius_check(const mpfr_t radius, const char *key, const char *text) {
   mpfr_prec_t p;
-  if (!parse_center_precision(v->radius, &p)) return false;
-  parse_number(v->re, p, re);
-  parse_number(v->im, p, im);
-  return true;
+  if (parse_center_precision(radius, &p)) return true;
+  if (!radius_is_valid(radius)) return refuse_value(key, text, "gives no valid radius");
+  char why[96];
+  snprintf(why, sizeof why, "gives a view too deep (a centre of more than %d bits)",
+           (int)PARSE_PRECISION_MAX);
+  return refuse_value(key, text, why);
 }
 
-bool parse_view(view *v, const char *re, const char *im, const char *radius_text) {
-  parse_number(v->radius, 53, radius_text);
-  return parse_center(v, re, im);
+bool parse_center(view *v, const char *re, const char *im, const parse_names *names) {
+  mpfr_prec_t p;
+  if (!parse_center_precision(v->radius, &p))
+    return parse_radius_check(v->radius, names->radius, "");
+  return parse_number(v->re, p, re, names->re) && parse_number(v->im, p, im, names->im);
+}
+
+bool parse_view(view *v, const char *re, const char *im, const char *radius_text,
+                const parse_names *names) {
+  return parse_number(v->radius, 53, radius_text, names->radius) &&
+         parse_radius_check(v->radius, names->radius, radius_text) &&
+         parse_center(v, re, im, names);
 }

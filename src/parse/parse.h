@@ -36,9 +36,9 @@ enum { PARSE_FILE_MAX = 64 << 20 };
 // reason is not null, says why (the system's message where there is one).
 char *read_whole_file(const char *filename, size_t *length, const char **reason);
 
-// Tries the ten parsers in order; true as soon as one has set a view with a finite centre
-// (a parser whose centre is NaN or infinite counts as not recognising the file).
-// entry as for load_parameter_file.
+// Tries the parsers in order (parse_reason then says why none took the file); true as soon as one
+// has set a view with a finite centre (a parser whose centre is NaN or infinite counts as not
+// recognising the file). entry as for load_parameter_file.
 bool parse_parameters(const char *buffer, size_t length, const char *entry, view *v);
 
 // The line at *cursor, cut at its end: LF, CR LF or a CR alone (the cursor moves past it,
@@ -72,8 +72,10 @@ struct parse_key {
 };
 
 // Sets each key's value from the last line of text that begins with it (values start
-// null); true when every key was found. Consumes the text (lines are cut in place).
-bool parse_keys(char *text, parse_key *keys, int count);
+// null, blanks around a value are cut); true when every key was found. Consumes the
+// text (lines are cut in place). With format non-null, a text that has some of the keys
+// but not all is refused with a reason ("kfr: no Zoom: line").
+bool parse_keys(char *text, parse_key *keys, int count, const char *format = nullptr);
 
 // Formatted-input match of text against a pattern holding three "%s": a blank matches any
 // run of white space (also none), "%s" skips white space and takes a non-empty run of
@@ -81,13 +83,25 @@ bool parse_keys(char *text, parse_key *keys, int count);
 // cut in place and returned; text after the third item is ignored.
 bool parse_match_three(char *text, const char *pattern, char **item1, char **item2, char **item3);
 
-// x gets precision prec and the value of the decimal text (base 10, to nearest; a text
-// that is not a number gives +0, an empty one leaves NaN).
-void parse_number(mpfr_t x, mpfr_prec_t prec, const char *text);
+// Why the last file failed to load: the first reason a parser gave when it refused a
+// file of its own format. parse_refuse records it (unless one is recorded already) and
+// returns false; parse_reason_clear empties it; parse_reason is "" when none was given.
+bool parse_refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void parse_reason_clear();
+const char *parse_reason();
 
-// The longest leading decimal number of text (leading blanks skipped), 0 when none.
-double parse_double(const char *text);
-long parse_long(const char *text);
+// A decimal number and nothing else: an optional sign, digits with at most one point, an
+// optional exponent (e or E, an optional sign, digits). Hexadecimal, nan, inf, blanks
+// and trailing text are not.
+bool parse_is_decimal(const char *text);
+
+// x gets precision prec and the value of text, a finite decimal number (to nearest);
+// false with a reason naming key otherwise.
+bool parse_number(mpfr_t x, mpfr_prec_t prec, const char *text, const char *key);
+
+// The same for a double and for a whole number in [lo, hi].
+bool parse_real(const char *text, const char *key, double *out);
+bool parse_whole(const char *text, const char *key, long lo, long hi, long *out);
 
 // Both centre numbers are finite (not NaN, not infinite).
 bool parse_center_is_finite(const mpfr_t cx, const mpfr_t cy);
@@ -96,9 +110,20 @@ bool parse_center_is_finite(const mpfr_t cx, const mpfr_t cy);
 // centre would need more than PARSE_PRECISION_MAX bits.
 bool parse_center_precision(const mpfr_t radius, mpfr_prec_t *precision);
 
-// The common ending once the radius is set: false unless the radius passes
-// parse_center_precision(); then both centre numbers get that precision and the texts.
-bool parse_center(view *v, const char *re, const char *im);
+// How a format names the three numbers of a view in reasons ("kfr Re:", ...).
+struct parse_names {
+  const char *re, *im, *radius;
+};
 
-// Radius as written (53 bits) then parse_center().
-bool parse_view(view *v, const char *re, const char *im, const char *radius_text);
+// The common ending once the radius is set: false (with a reason) unless the radius
+// passes parse_center_precision(); then both centre numbers get that precision and the
+// texts, which must be finite decimal numbers.
+bool parse_center(view *v, const char *re, const char *im, const parse_names *names);
+
+// Radius as written (53 bits, a finite decimal number) then parse_center().
+bool parse_view(view *v, const char *re, const char *im, const char *radius_text,
+                const parse_names *names);
+
+// Refuses, with a reason naming key and the text it came from, a radius that
+// parse_center_precision does not take (not valid, or too deep); true otherwise.
+bool parse_radius_check(const mpfr_t radius, const char *key, const char *text);

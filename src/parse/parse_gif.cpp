@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "parse/parse.h"
 
 // Offsets within the data of a sub-block that holds a Fractint record.
 enum {
@@ -33,7 +34,9 @@ static bool gif_record(const unsigned char *data, double *x, double *y, double *
   log_message(LOG_DEBUG, "fractint gif Fractal\n");
   log_message(LOG_DEBUG, "fractint gif version %d\n", (int)version);
   log_message(LOG_DEBUG, "fractint gif type %d\n", (int)type);
-  if (type != 0 && type != 4) return false;
+  if (type != 0 && type != 4)
+    return parse_refuse("GIF: the Fractint record's fractal type %u is not Mandelbrot (0 or 4)",
+                        type);
   double c[6];
   for (int i = 0; i < 6; ++i) c[i] = read_le_double(data + GIF_COORDS + 8 * i);
   log_message(LOG_DEBUG, "fractint gif coords %e %e %e %e %e %e\n", c[0], c[1], c[2], c[3], c[4],
@@ -44,7 +47,8 @@ static bool gif_record(const unsigned char *data, double *x, double *y, double *
   log_message(LOG_DEBUG, "fractint gif xyz %.20e %.20e %e\n", *x, *y, *r);
   // A box of zero height, or one that is infinite or not a number, is no view: skip it
   // and go on searching.
-  return *r > 0 && std::isfinite(*r) && std::isfinite(*x) && std::isfinite(*y);
+  return (*r > 0 && std::isfinite(*r) && std::isfinite(*x) && std::isfinite(*y)) ||
+         parse_refuse("GIF: the Fractint record's corners give no valid view");
 }
 
 bool parse_gif(const char *buffer, size_t length, view *v) {
@@ -73,7 +77,7 @@ bool parse_gif(const char *buffer, size_t length, view *v) {
     }
   }
   free(walked);
-  if (!found) return false;
+  if (!found) return parse_refuse("GIF: no Fractint record of a Mandelbrot view");
   mpfr_set_prec(v->re, 53);
   mpfr_set_prec(v->im, 53);
   mpfr_set_prec(v->radius, 53);

@@ -23,9 +23,10 @@ static bool center_mag_view(char *value, view *v) {
                 extra);
     *extra = 0;
   }
-  parse_number(v->radius, 53, sz);
+  static const parse_names names = {"center-mag x", "center-mag y", "center-mag magnification"};
+  if (!parse_number(v->radius, 53, sz, names.radius)) return false;
   mpfr_ui_div(v->radius, 1, v->radius, MPFR_RNDN);
-  if (!parse_center(v, sx, sy)) return false;
+  if (!parse_center(v, sx, sy, &names)) return false;
   log_message(LOG_DEBUG, "parse_ppar1: cx = %Re\n", v->re);
   log_message(LOG_DEBUG, "parse_ppar1: cy = %Re\n", v->im);
   log_message(LOG_DEBUG, "parse_ppar1: cz = %Re\n", v->radius);

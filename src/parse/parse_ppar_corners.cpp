@@ -19,10 +19,14 @@ static bool corners_view(char *value, view *v) {
               fields[0], fields[1], fields[2], fields[3]);
   mpfr_t xmin, xmax, ymin, ymax, dx, dy;
   mpfr_inits2(256, xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr) nullptr);
-  mpfr_set_str(xmin, fields[0], 10, MPFR_RNDN);
-  mpfr_set_str(xmax, fields[1], 10, MPFR_RNDN);
-  mpfr_set_str(ymin, fields[2], 10, MPFR_RNDN);
-  mpfr_set_str(ymax, fields[3], 10, MPFR_RNDN);
+  bool numbers = parse_number(xmin, 256, fields[0], "corners xmin") &&
+                 parse_number(xmax, 256, fields[1], "corners xmax") &&
+                 parse_number(ymin, 256, fields[2], "corners ymin") &&
+                 parse_number(ymax, 256, fields[3], "corners ymax");
+  if (!numbers) {
+    mpfr_clears(xmin, xmax, ymin, ymax, dx, dy, (mpfr_ptr) nullptr);
+    return false;
+  }
   log_message(LOG_DEBUG, "parse_ppar: xmin = %Re\n", xmin);
   log_message(LOG_DEBUG, "parse_ppar: xmax = %Re\n", xmax);
   log_message(LOG_DEBUG, "parse_ppar: ymin = %Re\n", ymin);

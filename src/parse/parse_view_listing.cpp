@@ -20,8 +20,12 @@ static bool view_listing_text(char *text, view *v) {
     else if (marker == '@')
       r = line;
   }
-  if (!re || !im || !r) return false;
-  return parse_view(v, re, im, r);
+  if (!re && !im && !r) return false;
+  if (!re || !im || !r)
+    return parse_refuse("view listing: no \"%s\" line", !re ? "RE +" : !im ? "IM i" : "RADIUS @");
+  static const parse_names names = {"view listing centre", "view listing imaginary part",
+                                    "view listing radius"};
+  return parse_view(v, re, im, r, &names);
 }
 
 bool parse_view_listing(const char *buffer, size_t length, view *v) {

@@ -3,6 +3,7 @@
 set(CORE_SOURCES
   parse.cpp
   parse_gif.cpp
+  parse_json_view.cpp
   parse_kfr.cpp
   parse_mdz_center.cpp
   parse_mdz_corners.cpp

@@ -28,7 +28,8 @@ TEST(parameter_file, failing_file_ends_the_run_before_the_window) {
     std::string path;
     std::string loader_error;
   } cases[] = {
-      {dir + "/notes.txt", "ERROR\tfailed to parse file: " + dir + "/notes.txt\n"},
+      {dir + "/notes.txt", "ERROR\tfailed to parse file: " + dir +
+                               "/notes.txt: no view in a format this program reads\n"},
       {dir + "/missing.kfr",
        "ERROR\tfailed to load file: " + dir + "/missing.kfr: No such file or directory\n"},
   };

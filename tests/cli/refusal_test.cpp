@@ -31,6 +31,7 @@ TEST(refusal_cli, bad_inputs_end_at_start_up_with_their_reason) {
   write_file(dir + "/nan.sft", "r=nan\ni=0\ns=1e-3\n");
   write_file(dir + "/empty_re.kfr", "Re: \r\nIm: 0\r\nZoom: 1\r\n");
   write_file(dir + "/nan.ppm", "P6\n# fathomlens nan + 0 i @ 1e-3\n1 1\n255\nabc");
+  write_file(dir + "/hex.kfr", "Re: 0x1p3\r\nIm: 0\r\nZoom: 1\r\n");
   write_file(dir + "/inf.ppm", "P6\n# fathomlens inf + 0 i @ 1\n1 1\n255\nabc");
   ASSERT_EQ(mkfifo((dir + "/fifo.kfr").c_str(), 0600), 0);
   write_file(dir + "/huge.kfr", "");
@@ -67,10 +68,24 @@ TEST(refusal_cli, bad_inputs_end_at_start_up_with_their_reason) {
       {{"--one-shot", "--zoom", "2"},
        "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) can be used\n"},
       // parameter files with non-finite centres
-      {{"--one-shot", "@/nan.sft"}, "ERROR\tfailed to parse file: @/nan.sft\n"},
-      {{"--one-shot", "@/empty_re.kfr"}, "ERROR\tfailed to parse file: @/empty_re.kfr\n"},
-      {{"--one-shot", "@/nan.ppm"}, "ERROR\tfailed to parse file: @/nan.ppm\n"},
-      {{"--one-shot", "@/inf.ppm"}, "ERROR\tfailed to parse file: @/inf.ppm\n"},
+      {{"--one-shot", "@/nan.sft"},
+       "ERROR\tfailed to parse file: @/nan.sft: sft r= \"nan\" is not a decimal number\n"},
+      {{"--one-shot", "@/empty_re.kfr"},
+       "ERROR\tfailed to parse file: @/empty_re.kfr: kfr Re: \"\" is not a decimal number\n"},
+      {{"--one-shot", "@/nan.ppm"},
+       "ERROR\tfailed to parse file: @/nan.ppm: PPM centre \"nan\" is not a decimal number\n"},
+      {{"--one-shot", "@/inf.ppm"},
+       "ERROR\tfailed to parse file: @/inf.ppm: PPM centre \"inf\" is not a decimal number\n"},
+      {{"--one-shot", "@/hex.kfr"},
+       "ERROR\tfailed to parse file: @/hex.kfr: kfr Re: \"0x1p3\" is not a decimal number\n"},
+      // numbers of the command line: decimal, finite, the whole value, in range
+      {{"--zoom", "1e5"}, "FATAL\t--zoom: invalid frame count: 1e5 (a whole decimal number)\n"},
+      {{"--view", "abc", "def", "1"}, "FATAL\t--view: invalid centre: abc def\n"},
+      {{"--view", "0x1p-2", "0", "1"}, "FATAL\t--view: invalid centre: 0x1p-2 0\n"},
+      {{"--max-glitch", "nan"},
+       "FATAL\t--max-glitch: invalid percentage: nan (a decimal number from 0 to 100)\n"},
+      {{"--sharpness", "-1"},
+       "FATAL\t--sharpness: invalid sharpness: -1 (a decimal number from 0 to 1)\n"},
       // parameter files that are not read, and why
       {{"--one-shot", "@/fifo.kfr"},
        "ERROR\tfailed to load file: @/fifo.kfr: not a regular file\n"},

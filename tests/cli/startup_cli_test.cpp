@@ -105,7 +105,7 @@ TEST(startup_cli, malformed_arguments_exit_1) {
       {{"--verbose", "loud"},
        "FATAL\t--verbose: invalid level: loud\n"
        "NOTICE\t--verbose: valid levels: fatal error warn notice info debug\n"},
-      {{"--tile", "abc"}, "FATAL\t--tile: dimension must be positive: abc\n"},
+      {{"--tile", "abc"}, "FATAL\t--tile: invalid dimension: abc (a whole decimal number)\n"},
       {{"--zoom", "0", "--version"}, "FATAL\t--zoom: frame count must be positive: 0\n"},
       {{"a.kfr", "b.kfr"}, "FATAL\tunexpected argument: b.kfr\n"},
       // a misspelt option is not taken for a file that fails to load

@@ -210,32 +210,55 @@ TEST_F(parse_fixtures_test, gif_files_load) {
   expect_near(v.radius, "1.5", 1e-6, "default radius");
 }
 
-// Files that hold no view these parsers can read: a formula-type GIF, PNGs of other
-// programs (their Software text is not fathomlens), and a PAR file without a Mandelbrot
-// entry.
+// Files that hold no view these parsers can read, each refused with its reason: a
+// formula-type GIF, PNGs of a Julia set, a Nova fractal and one without text chunks, and
+// a PAR file without a Mandelbrot entry.
 TEST_F(parse_fixtures_test, files_without_readable_view_fail) {
-  // Only a Fractint file says why: the others hold no view in any form.
   const struct {
     const char *file, *reason;
   } cases[] = {
-      {"gif/LegalizeAdulthood_extension2.gif", ""},
-      {"png/LegalizeAdulthood_fraktaler-3.png", ""},
-      {"png/habib256_fractal_1770133924.png", ""},
-      {"png/habib256_julia_default.png", ""},
-      {"png/habib256_liiiines__fractall.png", ""},
-      {"png/habib256_mandelbrot_default.png", ""},
-      {"png/habib256_mandelbrot_e1000.png", ""},
-      {"png/habib256_mandelbrot_e1200_interior.png", ""},
-      {"png/habib256_test5__fractall.png", ""},
-      {"png/habib256_x__fractall.png", ""},
-      {"par/LegalizeAdulthood_alltypes.par", ": no Mandelbrot entry with coordinates"},
+      {"gif/LegalizeAdulthood_extension2.gif",
+       "GIF: the Fractint record's fractal type 72 is not Mandelbrot (0 or 4)"},
+      {"png/LegalizeAdulthood_fraktaler-3.png", "PNG: no text chunks, so no view is recorded"},
+      {"png/habib256_fractal_1770133924.png",
+       "fractall-params: fractal_type \"Nova\" is not Mandelbrot"},
+      {"png/habib256_julia_default.png",
+       "fractall-params: fractal_type \"Julia\" is not Mandelbrot"},
+      {"par/LegalizeAdulthood_alltypes.par", "no Mandelbrot entry with coordinates"},
   };
   log_level = LOG_ERROR;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     clear_log();
     EXPECT_FALSE(load(c.file));
-    EXPECT_EQ(log_text(), "ERROR\tfailed to parse file: " + fixture(c.file) + c.reason + "\n");
+    EXPECT_EQ(log_text(),
+              "ERROR\tfailed to parse file: " + fixture(c.file) + ": " + c.reason + "\n");
+  }
+}
+
+// PNGs of another program with its view as JSON: the full-precision strings, the radius
+// half span_y (the doubles underflow in the deep ones); a rotation is dropped and said.
+TEST_F(parse_fixtures_test, png_json_views_load) {
+  const fixture_view cases[] = {
+      {"liiiines__fractall", "-1.99999999999999999999999999999999999999999",
+       "1.371780520906094141457291285413505145253308e-211", "6.324030684196880e-322", 1084},
+      {"mandelbrot_default", "-0.5", "0", "1.5", 53},
+      {"mandelbrot_e1000", "-1.94157603241643846702580102071529634558363",
+       "0.007616985717772811262124668760622981437662", "1.25e-1000", 3338},
+      {"mandelbrot_e1200_interior", "-1.94157603241643846702580102071529634558363",
+       "0.007616985717772811262124668760622981437662", "1.633025220793607e-1201", 4005},
+      {"test5__fractall", "5.971847909689986281171787046769e-1",
+       "-5.495727366893209852158778781997e-1", "1.455191522836697e-11", 53},
+      {"x__fractall", "-1.47979627090176002442527993477041152564555",
+       "-0.00119944395281344774628197323337446844456", "4.6750818139536e-236", 798},
+  };
+  for (const fixture_view &c : cases) {
+    clear_log();
+    expect_loaded(std::string("png/habib256_") + c.file + ".png", c, 1e-14, 1e-40);
+    bool rotated = std::string(c.file) == "x__fractall";
+    EXPECT_EQ(log_text().find("WARN\tfractall-params: rotation 45.0 dropped") != std::string::npos,
+              rotated)
+        << log_text();
   }
 }
 

@@ -19,8 +19,13 @@ TEST_F(parse_kfr_test, keys_give_centre_and_two_over_zoom) {
           {"byte-order mark", "\xEF\xBB\xBFRe: -0.75\nIm: 0.1\nZoom: 1\n", "-0.75", "-0.1", "2",
            53},
           {"no final newline", "Re: -0.75\nIm: 0.1\nZoom: 1", "-0.75", "-0.1", "2", 53},
-          {"text after a number is ignored", "Re: -0.75xyz\nIm: 0.1 \nZoom: 1 (deep)\n", "-0.75",
-           "-0.1", "2", 53},
+          {"blanks around a number", "Re:  -0.75 \nIm: 0.1\t\nZoom: 1 \n", "-0.75", "-0.1", "2",
+           53},
+          {"text after a number", "Re: -0.75xyz\nIm: 0.1\nZoom: 1\n", nullptr},
+          {"text after the zoom", "Re: -0.75\nIm: 0.1\nZoom: 1 (deep)\n", nullptr},
+          {"hexadecimal centre", "Re: 0x1p3\nIm: 0\nZoom: 1\n", nullptr},
+          {"nan centre", "Re: nan\nIm: 0\nZoom: 1\n", nullptr},
+          {"centre beyond any number", "Re: 1e999999999999\nIm: 0\nZoom: 1\n", nullptr},
           {"zoom of zero: infinite radius", "Re: -0.75\nIm: 0.1\nZoom: 0\n", nullptr},
           {"negative zoom", "Re: -0.75\nIm: 0.1\nZoom: -1\n", nullptr},
           {"zoom that is not a number", "Re: -0.75\nIm: 0.1\nZoom: deep\n", nullptr},
@@ -33,10 +38,9 @@ TEST_F(parse_kfr_test, keys_give_centre_and_two_over_zoom) {
       });
 }
 
-TEST_F(parse_kfr_test, centre_texts_are_not_validated) {
-  ASSERT_TRUE(run(parse_kfr, "Re: \nIm: x\nZoom: 1\n"));
-  EXPECT_TRUE(mpfr_nan_p(v.re));
-  EXPECT_TRUE(mpfr_zero_p(v.im));
+TEST_F(parse_kfr_test, centre_texts_must_be_decimal_numbers) {
+  EXPECT_FALSE(run(parse_kfr, "Re: \nIm: 0\nZoom: 1\n"));
+  EXPECT_FALSE(run(parse_kfr, "Re: 0\nIm: x\nZoom: 1\n"));
 }
 
 TEST_F(parse_kfr_test, writes_no_log) {

@@ -140,7 +140,8 @@ TEST_F(parse_loader_test, loader_reports_each_outcome) {
   } cases[] = {
       {"/missing.kfr", false, "ERROR\tfailed to load file: %s: No such file or directory\n"},
       {"/empty.kfr", false, "ERROR\tfailed to load file: %s: empty file\n"},
-      {"/notes.txt", false, "ERROR\tfailed to parse file: %s\n"},
+      {"/notes.txt", false,
+       "ERROR\tfailed to parse file: %s: no view in a format this program reads\n"},
       {"/view.kfr", true, "NOTICE\tloaded parameter file: %s\n"},
   };
   log_level = LOG_NOTICE;  // only the loader's own lines
@@ -253,8 +254,7 @@ TEST_F(parse_loader_test, non_finite_centres_are_refused_in_every_format) {
           {"sft empty", "r=0\ni=\ns=1\n", nullptr},
           {"mdz corners inf", "precision 70\naspect 1\nxmin -inf\nxmax 1\nymax 1\n", nullptr},
           {"mdz centre nan", "cx nan\ncy 0\nsize 2\naspect 1\n", nullptr},
-          // Still a view: a text without a number reads as zero.
-          {"sft with words", "r=none\ni=0\ns=1\n", "0", "0", "1", 53},
+          {"sft with words", "r=none\ni=0\ns=1\n", nullptr},
           // A Fractint entry whose corners are not finite loads from its centre-magnification.
           {"corners fall to center-mag", "corners=nan/1/-1/1\ncenter-mag=-0.5/0/2\n", "-0.5", "0",
            "0.5", 53},
@@ -272,4 +272,44 @@ TEST_F(parse_loader_test, carriage_return_line_ends_load_like_line_feeds) {
           {"mdz centre", "cx 0.25\rcy 0.5\rsize 0.25\raspect 1\r", "0.25", "0.5", "0.125", 53},
           {"fractint center-mag", "Mandel {\rcenter-mag=-0.75/0/1\r}\r", "-0.75", "0", "1", 53},
       });
+}
+
+// A file of a known format that gives no view says which of its numbers or keys is at
+// fault and why; a file of no known format says that.
+TEST_F(parse_loader_test, refusals_name_the_key_and_the_reason) {
+  const struct {
+    const char *name;
+    std::string text;
+    const char *reason;
+  } cases[] = {
+      {"kfr hexadecimal", "Re: 0x1p3\nIm: 0\nZoom: 1\n",
+       "kfr Re: \"0x1p3\" is not a decimal number"},
+      {"kfr nan", "Re: 0\nIm: nan\nZoom: 1\n", "kfr Im: \"nan\" is not a decimal number"},
+      {"kfr zero zoom", "Re: 0\nIm: 0\nZoom: 0\n", "kfr Zoom: \"0\" gives no valid radius"},
+      {"kfr beyond the numbers", "Re: 1e999999999999\nIm: 0\nZoom: 1\n",
+       "kfr Re: \"1e999999999999\" is not finite"},
+      {"kfr too deep", "Re: 0\nIm: 0\nZoom: 1e400000\n",
+       "kfr Zoom: \"1e400000\" gives a view too deep (a centre of more than 1000000 bits)"},
+      {"kfr missing key", "Re: 0\nZoom: 1\n", "kfr: no Im: line"},
+      {"kfr long value",
+       "Re: 0.12345678901234567890123456789012345678901234567890x\nIm: 0\nZoom: 1\n",
+       "kfr Re: \"0.12345678901234567890123456789012345678...\" is not a decimal number"},
+      {"sft", "r=0\ni=0\ns=-1\n", "sft s= \"-1\" gives no valid radius"},
+      {"mdz centre aspect", "cx 0\ncy 0\nsize 1\naspect 0\n",
+       "mdz aspect \"0\" gives no valid radius"},
+      {"mdz centre missing", "cx 0\ncy 0\nsize 1\n", "mdz: no aspect line"},
+      {"mdz corners precision", "precision 1e3\naspect 1\nxmin 0\nxmax 1\nymax 1\n",
+       "mdz precision \"1e3\" is not a whole decimal number"},
+      {"mdz corners missing", "precision 80\naspect 1\nxmin 0\nymax 1\n", "mdz: no xmax line"},
+      {"ppm", "P6\n# fathomlens 0 + 1e5x i @ 1\n1 1\n255\nabc",
+       "PPM centre's imaginary part \"1e5x\" is not a decimal number"},
+      {"ppm without comment", "P6\n1 1\n255\nabc",
+       "PPM: no comment line \"# fathomlens RE + IM i @ RADIUS\" after P6"},
+      {"unknown", "hello\n", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(parse_parameters(c.text.data(), c.text.size(), nullptr, &v));
+    EXPECT_STREQ(parse_reason(), c.reason);
+  }
 }

@@ -1,5 +1,6 @@
 #include "parse/parse_png.h"
 
+#include "parse/parse.h"
 #include "parse_test_support.h"
 
 using parse_png_test = parse_test;
@@ -77,19 +78,48 @@ TEST_F(parse_png_test, truncated_chunks_end_the_walk) {
   }
 }
 
-TEST_F(parse_png_test, logs_chunk_types_and_texts) {
-  ASSERT_TRUE(run(parse_png, png_file(png_text("Software", "fathomlens") +
-                                      png_text("Title", title) + png_text("Comment", "z"))));
-  EXPECT_EQ(log_text(),
-            "DEBUG\tparse_png type = 49484452 (want 74455874)\n"
-            "DEBUG\tparse_png type = 74455874 (want 74455874)\n"
-            "DEBUG\tparse_png Software\n"
-            "DEBUG\tparse_png Software fathomlens\n"
-            "DEBUG\tparse_png type = 74455874 (want 74455874)\n"
-            "DEBUG\tparse_png Title\n"
-            "DEBUG\tparse_png Title '-0.75 + 0 i @ 1.5'\n"
-            "DEBUG\tparse_png Software fathomlens + Title\n"
-            "DEBUG\tparse_png sx '-0.75'\n"
-            "DEBUG\tparse_png sy '0'\n"
-            "DEBUG\tparse_png sz '1.5'\n");
+// Other programs' JSON parameters in a "fractall-params" chunk: the full-precision
+// strings are preferred to the doubles, the radius is half span_y; other fractals, other
+// planes and views without a radius are refused with the reason.
+TEST_F(parse_png_test, json_parameters_of_a_mandelbrot_view_load) {
+  const struct {
+    const char *name, *json;
+    const char *re, *im, *r;  // null re: refused with reason
+    const char *reason;
+  } cases[] = {
+      {"strings preferred",
+       "{\"center_x\":-0.5,\"center_y\":0.25,\"span_y\":0.0,\"center_x_hp\":\"-0.75\","
+       "\"center_y_hp\":\"0.125\",\"span_y_hp\":\"3\",\"fractal_type\":\"Mandelbrot\"}",
+       "-0.75", "0.125", "1.5", nullptr},
+      {"doubles alone, nested values skipped",
+       "{ \"seed\": [0.0, {\"a\": \"}\"}], \"center_x\": -1, \"center_y\": 0.5, \"span_y\": 1e-3,"
+       " \"fractal_type\": \"Mandelbrot\", \"plane_transform\": \"Mu\"}",
+       "-1", "0.5", "5e-4", nullptr},
+      {"julia", "{\"center_x\":0,\"center_y\":0,\"span_y\":3,\"fractal_type\":\"Julia\"}", nullptr,
+       nullptr, nullptr, "fractall-params: fractal_type \"Julia\" is not Mandelbrot"},
+      {"no type", "{\"center_x\":0,\"center_y\":0,\"span_y\":3}", nullptr, nullptr, nullptr,
+       "fractall-params: no fractal_type"},
+      {"other plane",
+       "{\"center_x\":0,\"center_y\":0,\"span_y\":3,\"fractal_type\":\"Mandelbrot\","
+       "\"plane_transform\":\"Inv\"}",
+       nullptr, nullptr, nullptr,
+       "fractall-params: plane_transform \"Inv\" is not the plain plane (Mu)"},
+      {"underflowed span",
+       "{\"center_x\":0,\"center_y\":0,\"span_y\":0.0,\"fractal_type\":\"Mandelbrot\"}", nullptr,
+       nullptr, nullptr, "fractall-params span_y \"0.0\" gives no valid radius"},
+      {"no span", "{\"center_x\":0,\"center_y\":0,\"fractal_type\":\"Mandelbrot\"}", nullptr,
+       nullptr, nullptr, "fractall-params: no span_y"},
+      {"broken json", "{\"center_x\":0,\"center_y", nullptr, nullptr, nullptr,
+       "fractall-params: no fractal_type"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = png_file(png_text("fractall-params", c.json));
+    EXPECT_EQ(parse_parameters(file.data(), file.size(), nullptr, &v), c.re != nullptr)
+        << parse_reason();
+    if (c.re)
+      expect_view(c.re, c.im, c.r, 53);
+    else
+      EXPECT_STREQ(parse_reason(), c.reason);
+  }
 }

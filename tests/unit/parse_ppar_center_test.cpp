@@ -40,11 +40,10 @@ TEST_F(parse_ppar_center_test, gives_centre_and_one_over_mag) {
               });
 }
 
-TEST_F(parse_ppar_center_test, empty_centre_fields_stay_nan) {
-  ASSERT_TRUE(run(center_first, "center-mag=//2\n"));
-  EXPECT_TRUE(mpfr_nan_p(v.re));
-  EXPECT_TRUE(mpfr_nan_p(v.im));
-  EXPECT_EQ(mpfr_cmp_d(v.radius, 0.5), 0);
+TEST_F(parse_ppar_center_test, centre_fields_must_be_decimal_numbers) {
+  EXPECT_FALSE(run(center_first, "center-mag=//2\n"));
+  EXPECT_FALSE(run(center_first, "center-mag=0x1/0/2\n"));
+  EXPECT_FALSE(run(center_first, "center-mag=0/0/2x\n"));
 }
 
 TEST_F(parse_ppar_center_test, logs_fields_and_extra_field_warning) {

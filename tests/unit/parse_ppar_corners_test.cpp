@@ -170,6 +170,5 @@ TEST_F(parse_ppar_corners_test, missing_fields_log_empty_and_fail) {
   ASSERT_FALSE(run(corners_first, "corners=-2/1/-1.5\n"));
   std::string log = log_text();
   EXPECT_NE(log.find("sxmin = -2 ; sxmax = 1 ; symin = -1.5 ; symax = \n"), std::string::npos);
-  EXPECT_NE(log.find("parse_ppar: radius = cz = nan\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("parse_ppar: cx"), std::string::npos);
 }

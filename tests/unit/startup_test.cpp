@@ -201,11 +201,20 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--tile", "0x2"}, "FATAL\t--tile: dimensions must be positive: 0x2\n"},
       {{"--tile", "2x-1"}, "FATAL\t--tile: dimensions must be positive: 2x-1\n"},
       {{"--tile", "0"}, "FATAL\t--tile: dimension must be positive: 0\n"},
-      {{"--tile", "abc"}, "FATAL\t--tile: dimension must be positive: abc\n"},
+      {{"--tile", "abc"}, "FATAL\t--tile: invalid dimension: abc (a whole decimal number)\n"},
+      {{"--tile", "4abc"}, "FATAL\t--tile: invalid dimension: 4abc (a whole decimal number)\n"},
+      {{"--tile", "2X3"}, "FATAL\t--tile: invalid dimension: 2X3 (a whole decimal number)\n"},
+      {{"--tile", "2.5"}, "FATAL\t--tile: invalid dimension: 2.5 (a whole decimal number)\n"},
       {{"--tile", "-2"}, "FATAL\t--tile: dimension must be positive: -2\n"},
       // zoom
       {{"--zoom", "0"}, "FATAL\t--zoom: frame count must be positive: 0\n"},
-      {{"--zoom", "abc"}, "FATAL\t--zoom: frame count must be positive: abc\n"},
+      {{"--zoom", "abc"}, "FATAL\t--zoom: invalid frame count: abc (a whole decimal number)\n"},
+      {{"--zoom", "1e5"}, "FATAL\t--zoom: invalid frame count: 1e5 (a whole decimal number)\n"},
+      {{"--zoom", "7frames"},
+       "FATAL\t--zoom: invalid frame count: 7frames (a whole decimal number)\n"},
+      {{"--zoom", " 7"}, "FATAL\t--zoom: invalid frame count:  7 (a whole decimal number)\n"},
+      {{"--zoom", "99999999999"},
+       "FATAL\t--zoom: frame count too large: 99999999999 (at most 2147483647)\n"},
       {{"-zoom", "-4"},
        "WARN\tdeprecated: -zoom  use --zoom instead\nFATAL\t--zoom: frame count must be positive: "
        "-4\n"},
@@ -241,12 +250,35 @@ TEST_F(startup_test, every_error_has_its_exact_messages) {
       {{"--weight", "0x10"}, "FATAL\t--weight: invalid weight: 0x10\n"},
       {{"--weight", " -0X1p3"}, "FATAL\t--weight: invalid weight:  -0X1p3\n"},
       {{"--weight", "1e999"}, "FATAL\t--weight: invalid weight: 1e999\n"},
+      {{"--weight", "3.25junk"}, "FATAL\t--weight: invalid weight: 3.25junk\n"},
+      {{"--weight", "abc"}, "FATAL\t--weight: invalid weight: abc\n"},
+      {{"--weight", "--help"}, "FATAL\t--weight: invalid weight: --help\n"},
+      // the glitch share and the sharpness: decimal, finite, in range
+      {{"--max-glitch", "nan"},
+       "FATAL\t--max-glitch: invalid percentage: nan (a decimal number from 0 to 100)\n"},
+      {{"--max-glitch", "250"},
+       "FATAL\t--max-glitch: invalid percentage: 250 (a decimal number from 0 to 100)\n"},
+      {{"--max-glitch", "-3"},
+       "FATAL\t--max-glitch: invalid percentage: -3 (a decimal number from 0 to 100)\n"},
+      {{"--max-glitch", "abc"},
+       "FATAL\t--max-glitch: invalid percentage: abc (a decimal number from 0 to 100)\n"},
+      {{"--sharpness", "-1"},
+       "FATAL\t--sharpness: invalid sharpness: -1 (a decimal number from 0 to 1)\n"},
+      {{"--sharpness", "2"},
+       "FATAL\t--sharpness: invalid sharpness: 2 (a decimal number from 0 to 1)\n"},
+      {{"--sharpness", "1e-3xyz"},
+       "FATAL\t--sharpness: invalid sharpness: 1e-3xyz (a decimal number from 0 to 1)\n"},
       // the view centre: finite, and no deeper than files may go
       {{"--view", "nan", "0", "0.001"}, "FATAL\t--view: invalid centre: nan 0\n"},
       {{"--view", "inf", "0", "1"}, "FATAL\t--view: invalid centre: inf 0\n"},
       {{"--view", "0", "-inf", "1"}, "FATAL\t--view: invalid centre: 0 -inf\n"},
       {{"--view", "", "0", "1"}, "FATAL\t--view: invalid centre:  0\n"},
       {{"--view", "0", "", "1"}, "FATAL\t--view: invalid centre: 0 \n"},
+      {{"--view", "abc", "def", "1"}, "FATAL\t--view: invalid centre: abc def\n"},
+      {{"--view", "0x1p-2", "0", "1"}, "FATAL\t--view: invalid centre: 0x1p-2 0\n"},
+      {{"--view", "0", "1.5junk", "1"}, "FATAL\t--view: invalid centre: 0 1.5junk\n"},
+      {{"--view", "0", "0", "0.5x"}, "FATAL\t--view: invalid radius: 0.5x\n"},
+      {{"--view", "0", "0", "0x1p-2"}, "FATAL\t--view: invalid radius: 0x1p-2\n"},
       {{"--view", "0", "0", "1e-301100"},
        "FATAL\t--view: radius too small: 1e-301100 (the centre would need more than 1000000 "
        "bits)\n"},
@@ -388,16 +420,7 @@ TEST_F(startup_test, option_effects) {
       {{"--verbose", "debug"}, "", [](const options &o) { EXPECT_EQ(o.verbose, 6); }},
       // reals: the leading number, text without one reads 0
       {{"--weight", "-7.5"}, "", [](const options &o) { EXPECT_EQ(o.weight, -7.5); }},
-      {{"--weight", "3.25junk"}, "", [](const options &o) { EXPECT_EQ(o.weight, 3.25); }},
-      {{"--weight", "abc"}, "", [](const options &o) { EXPECT_EQ(o.weight, 0.0); }},
-      {{"--max-glitch", "250"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 100.0); }},
-      {{"--max-glitch", "-3"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 0.0); }},
       {{"--max-glitch", "1.5"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 1.5); }},
-      {{"--max-glitch", "abc"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 0.0); }},
-      {{"--max-glitch", "nan"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 0.0); }},
-      {{"--sharpness", "2"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 1.0); }},
-      {{"--sharpness", "-1"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 0.0); }},
-      {{"--sharpness", "1e-3xyz"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 0.001); }},
       // tiles
       {{"--tile", "3"},
        "",
@@ -412,18 +435,6 @@ TEST_F(startup_test, option_effects) {
          EXPECT_EQ(o.tile_columns, 2);
          EXPECT_EQ(o.tile_rows, 5);
        }},
-      {{"--tile", "4abc"},
-       "",
-       [](const options &o) {
-         EXPECT_EQ(o.tile_columns, 4);
-         EXPECT_EQ(o.tile_rows, 4);
-       }},
-      {{"--tile", "2X3"},
-       "",
-       [](const options &o) {
-         EXPECT_EQ(o.tile_columns, 2);
-         EXPECT_EQ(o.tile_rows, 2);
-       }},
       // zoom and size
       {{"--zoom", "5"},
        "",
@@ -431,11 +442,9 @@ TEST_F(startup_test, option_effects) {
          EXPECT_TRUE(o.zoom);
          EXPECT_EQ(o.zoom_frames, 5);
        }},
-      {{"--zoom", "7frames"}, "", [](const options &o) { EXPECT_EQ(o.zoom_frames, 7); }},
       {{"--size", "1073741824x1"}, "", [](const options &o) { EXPECT_EQ(o.width, 1 << 30); }},
       {{"--weight", "1e3"}, "", [](const options &o) { EXPECT_EQ(o.weight, 1000.0); }},
       {{"--weight", "0"}, "", [](const options &o) { EXPECT_EQ(o.weight, 0.0); }},
-      {{"--weight", "-0.5x"}, "", [](const options &o) { EXPECT_EQ(o.weight, -0.5); }},
       {{"--size", "1x1"},
        "",
        [](const options &o) {
@@ -475,12 +484,15 @@ TEST_F(startup_test, option_effects) {
        [](const options &o) { EXPECT_EQ(strlen(o.name), 200u); }},
       {{"--name", "_x"}, "", [](const options &o) { EXPECT_STREQ(o.name, "_x"); }},
       // a value is consumed whatever it looks like
-      {{"--weight", "--help"},
+      {{"--entry", "--help"},
        "",
        [](const options &o) {
          EXPECT_FALSE(o.help);
-         EXPECT_EQ(o.weight, 0.0);
+         EXPECT_STREQ(o.entry, "--help");
        }},
+      {{"--max-glitch", "100"}, "", [](const options &o) { EXPECT_EQ(o.max_glitch, 100.0); }},
+      {{"--sharpness", "0"}, "", [](const options &o) { EXPECT_EQ(o.sharpness, 0.0); }},
+      {{"--zoom", "007"}, "", [](const options &o) { EXPECT_EQ(o.zoom_frames, 7); }},
       // the Fractint entry, before or after the file
       {{"--entry", "Zorro", "f.par"},
        "",
@@ -545,11 +557,11 @@ TEST_F(startup_test, view_numbers_and_their_precision) {
   EXPECT_TRUE(equals(o.view.re, re, 349));
   EXPECT_TRUE(equals(o.view.im, im, 349));
 
-  // Centre text without digits reads 0; a numeric prefix of the radius counts.
-  ASSERT_TRUE(parse({"--view", "abc", "1.5junk", "0.5x"}));
-  EXPECT_TRUE(equals(o.view.re, "0", 53));
-  EXPECT_TRUE(equals(o.view.im, "1.5", 53));
-  EXPECT_TRUE(equals(o.view.radius, "0.5", 53));
+  // Every decimal form: signs, a point on either side, exponents.
+  ASSERT_TRUE(parse({"--view", "+.5", "-3.", "25E-1"}));
+  EXPECT_TRUE(equals(o.view.re, "0.5", 53));
+  EXPECT_TRUE(equals(o.view.im, "-3", 53));
+  EXPECT_TRUE(equals(o.view.radius, "2.5", 53));
   EXPECT_EQ(log, "");
 }
 
