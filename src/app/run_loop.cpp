@@ -203,6 +203,8 @@ static void mode_start(run_state *s) {
     return;
   }
   s->renderer->progress_lines = true;
+  // The launcher's word on a mode it chose, said only by a run that renders.
+  if (const char *note = getenv("FATHOMLENS_RENDER_NOTE")) fprintf(stderr, "%s\n", note);
   if (s->mode == RUN_ONE_SHOT) {
     log_message(LOG_INFO, "one-shot begin\n");
     return;

@@ -4,11 +4,18 @@
 
 #include "parse/parse.h"
 
+// A line of the program's log begins with its level ("NOTICE\t"): the listing is what follows.
+static char *without_level(char *line) {
+  char *s = line;
+  while (*s >= 'A' && *s <= 'Z') ++s;
+  return s > line && *s == '\t' ? s + 1 : line;
+}
+
 static bool view_listing_text(char *text, view *v) {
   const char *re = nullptr, *im = nullptr, *r = nullptr;
   char *cursor = text;
   while (cursor) {
-    char *line = next_line(&cursor);
+    char *line = without_level(next_line(&cursor));
     size_t n = strlen(line);
     if (n < 3 || line[n - 2] != ' ') continue;
     char marker = line[n - 1];

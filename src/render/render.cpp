@@ -359,10 +359,23 @@ void render_pass_begin(render *r) {
     refused_stage(r);
 }
 
+// A centre of more bits than this is shown at NOTICE to the digits a person reads (about
+// 2 KB a render at 1e-1000 otherwise); the view listing keeps every digit at INFO.
+enum { NOTICE_CENTRE_BITS = 64 };
+
 void render_log_view(render *r, const char *name) {
-  log_message(LOG_NOTICE, "%Re +\n", r->params.view.re);
-  log_message(LOG_NOTICE, "%Re i\n", r->params.view.im);
-  log_message(LOG_NOTICE, "%Re @\n", r->params.view.radius);
+  const view *v = &r->params.view;
+  bool long_centre =
+      mpfr_get_prec(v->re) > NOTICE_CENTRE_BITS || mpfr_get_prec(v->im) > NOTICE_CENTRE_BITS;
+  if (long_centre)
+    log_message(LOG_NOTICE,
+                "view: %.19Re + %.19Re i @ %.3Re (the centre to 20 digits; --verbose info lists "
+                "every digit)\n",
+                v->re, v->im, v->radius);
+  unsigned level = long_centre ? LOG_INFO : LOG_NOTICE;
+  log_message(level, "%Re +\n", v->re);
+  log_message(level, "%Re i\n", v->im);
+  log_message(level, "%Re @\n", v->radius);
   log_message(LOG_NOTICE, "%s rendering\n", name);
   if (r->params.method == METHOD_FPXX) render_log_reference(r);
 }

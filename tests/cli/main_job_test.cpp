@@ -33,9 +33,11 @@ TEST(main_job, parameter_file_without_mode_renders_one_shot) {
   write_file(dir + "/view.kfr", "Re: -0.75\r\nIm: 0.1\r\nZoom: 2\r\n");
   run_result r = run_headless(dir, {"--size", "24x16", "view.kfr"});
   ASSERT_EQ(r.status, 0) << r.err;
-  // The note comes first and once; the report line names the file.
-  EXPECT_TRUE(begins_with(r.err, note)) << r.err;
-  EXPECT_EQ(r.err.find(note, 1), std::string::npos) << r.err;
+  // The note comes once, after the file has loaded; the report line names the file.
+  size_t at = r.err.find(note);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_GT(at, r.err.find("NOTICE\tloaded parameter file: view.kfr\n")) << r.err;
+  EXPECT_EQ(r.err.find(note, at + 1), std::string::npos) << r.err;
   EXPECT_TRUE(begins_with(r.out, "view.kfr,ok,")) << r.out;
   std::vector<std::string> saved = list_files(dir, "fathomlens_");
   ASSERT_EQ(saved.size(), 1u);
@@ -56,4 +58,19 @@ TEST(main_job, named_mode_is_kept) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(begins_with(r.out, std::string(FL_BINARY) + " [argument]*")) << r.out;
+}
+
+// A run refused before it renders (a bad option, a bad value, a file that does not load)
+// says why and does not claim to render.
+TEST(main_job, refused_runs_get_no_note) {
+  std::string dir = scratch_dir("main_job_refused");
+  const std::vector<std::string> cases[] = {
+      {"--bogus"}, {"--size", "0x9"}, {"missing.kfr"}, {"--weight", "x"}};
+  for (const auto &args : cases) {
+    SCOPED_TRACE(args[0]);
+    run_result r = run_headless(dir, args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.find("tools/run:"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(list_files(dir, "fathomlens_").empty());
 }

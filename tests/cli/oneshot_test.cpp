@@ -588,3 +588,34 @@ TEST(oneshot, long_render_prints_progress_lines) {
   // One line per second from 2 s on, give or take a step.
   EXPECT_GE(times.size(), (size_t)(total - 2.0) / 2 + 1) << r.err;
 }
+
+// A deep view's centre has hundreds of digits: the NOTICE line shows 20 of each part,
+// and the view listing of every digit (which loads back as a parameter file) is at INFO.
+TEST(oneshot, deep_centres_are_shortened_at_notice) {
+  std::string dir = scratch_dir("oneshot_notice_centre");
+  ASSERT_FALSE(dir.empty());
+  const std::string re =
+      "-1.768610493014677074503175653270226520239677061339982258937187354260485773027270"
+      "8129833621361795";
+  const std::vector<std::string> view = {"--size", "16x9", "--view", re, "0.00126661", "1e-90"};
+  std::vector<std::string> args = {"--one-shot"};
+  args.insert(args.end(), view.begin(), view.end());
+  run_result r = run_in(dir, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("NOTICE\tview: -1.7686104930146770745e+00 + 1.2666100000000000000e-03 i @ "
+                       "1.000e-90 (the centre to 20 digits; --verbose info lists every digit)\n"),
+            std::string::npos)
+      << r.err;
+  for (const std::string &line : lines_of(r.err)) EXPECT_LT(line.size(), 200u) << line;
+
+  args.insert(args.end(), {"--verbose", "info"});
+  r = run_in(dir, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO\t-1.7686104930146770745031756532702265202396770613399822589371873542"),
+            std::string::npos)
+      << r.err;
+  write_file(dir + "/listing.txt", r.err);
+  r = run_in(dir, {"--overhead", "--size", "16x9", dir + "/listing.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("NOTICE\tloaded parameter file: "), std::string::npos) << r.err;
+}

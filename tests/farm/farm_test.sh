@@ -79,7 +79,7 @@ start_slurm() {
     --pid-file="$c/munged.pid" --log-file="$c/munged.log" --seed-file="$c/munged.seed" \
     >"$c/munged.out" 2>&1 &
   pids+=($!)
-  wait_for 10 test -S "$c/socket/munge" || skip "munged did not start: $(tail -3 "$c/munged.out")"
+  wait_for 10 test -S "$c/socket/munge" || skip "munged did not start: $(tail -n 3 "$c/munged.out")"
 
   host=$(hostname -s)
   ctld_port=$(free_port) && node_port=$(free_port) && [[ $ctld_port != "$node_port" ]] ||
@@ -116,13 +116,31 @@ NodeName=$host NodeAddr=127.0.0.1 CPUs=4 RealMemory=100 State=UNKNOWN
 PartitionName=farm Nodes=$host Default=YES MaxTime=INFINITE State=UP
 EOF
   export SLURM_CONF=$c/slurm.conf
-  timeout $life slurmctld -D -f "$SLURM_CONF" >"$c/slurmctld.out" 2>&1 &
-  pids+=($!)
-  timeout $life slurmd -D -f "$SLURM_CONF" >"$c/slurmd.out" 2>&1 &
-  pids+=($!)
+  local daemon
+  declare -A daemon_pid=()
+  for daemon in slurmctld slurmd; do
+    timeout $life "$daemon" -D -f "$SLURM_CONF" >"$c/$daemon.out" 2>&1 &
+    pids+=($!)
+    daemon_pid[$daemon]=$!
+  done
+  # Waiting ends early when a daemon has ended: the cluster cannot come up then.
   node_idle() { [[ $(timeout 5 sinfo -h -o %t 2>/dev/null) == idle ]]; }
-  wait_for 30 node_idle ||
-    skip "the Slurm cluster did not come up: $(tail -3 "$c/slurmctld.log" "$c/slurmd.log" 2>&1)"
+  # A daemon that ended leaves its process unreaped (state Z), or gone.
+  running() { [[ $(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) =~ ^[^Z]$ ]]; }
+  ended_daemon() {
+    for daemon in slurmctld slurmd; do
+      running "${daemon_pid[$daemon]}" || { echo "$daemon"; return 0; }
+    done
+    return 1
+  }
+  idle_or_ended() { node_idle || ended_daemon >/dev/null; }
+  wait_for 30 idle_or_ended
+  if ! node_idle; then
+    local ended why
+    ended=$(ended_daemon) && why="$ended ended" || why="its node stayed down for 30 s"
+    skip "the Slurm cluster did not come up ($why): $(tail -q -n 3 "$c/slurmctld.log" \
+      "$c/slurmd.log" "$c/${ended:-slurmd}.out" 2>/dev/null | tr '\n' ' ')"
+  fi
   echo "a single-node Slurm cluster runs on ports $ctld_port and $node_port"
 }
 

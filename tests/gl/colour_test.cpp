@@ -106,7 +106,7 @@ const double tanh4 = std::tanh(4.0);  // 0.99933
 TEST(colour, one_texel_at_a_time_with_de) {
   painter p;
   ASSERT_TRUE(p.open(true, window_size, window_size));
-  const double red_mix = 1 - tanh1;  // what mixing by tanh(1) towards red leaves of g, b
+  const rgb magenta = {1.0, 0.0, 1.0};
   struct {
     const char *name;
     texel t;
@@ -129,27 +129,13 @@ TEST(colour, one_texel_at_a_time_with_de) {
        false,
        1.0f,
        grey(tanh1)},
-      {"error 16 tints red",
-       {5, 8, 0, 16},
-       true,
-       1.0f,
-       {0.9 * tanh4 + 0.1, red_mix * (0.9 * tanh4 + 0.1), red_mix * (0.9 * tanh4 + 0.1)}},
-      {"error 16 at de 2",
-       {5, 2, 0, 16},
-       true,
-       1.0f,
-       {0.9 * tanh1 + 0.1, red_mix * (0.9 * tanh1 + 0.1), red_mix * (0.9 * tanh1 + 0.1)}},
-      {"error -16 tints magenta",
-       {5, 8, 0, -16},
-       true,
-       1.0f,
-       {0.9 * tanh4 + 0.1, red_mix * (0.9 * tanh4 + 0.1), 0.9 * tanh4 + 0.1}},
-      {"error 1000 is red",
-       {5, 8, 0, 1000},
-       true,
-       1.0f,
-       {0.9 * tanh4 + 0.1, (1 - tanh4) * (0.9 * tanh4 + 0.1), (1 - tanh4) * (0.9 * tanh4 + 0.1)}},
-      {"unescaped with error 16", {-1, 0, 0, 16}, true, 1.0f, {1.0, 0.7 * red_mix, 0.0}},
+      // Highlighted glitches are magenta whatever their shade: on the black boundary too.
+      {"error 16", {5, 8, 0, 16}, true, 1.0f, magenta},
+      {"error 16 at de 2", {5, 2, 0, 16}, true, 1.0f, magenta},
+      {"error 1 on the boundary", {5, 0, 0, 1}, true, 1.0f, magenta},
+      {"error -16", {5, 8, 0, -16}, true, 1.0f, magenta},
+      {"error 1000", {5, 8, 0, 1000}, true, 1.0f, magenta},
+      {"unescaped with error 16", {-1, 0, 0, 16}, true, 1.0f, magenta},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,9 +181,7 @@ TEST(colour, masking_takes_the_mean_of_clean_neighbours) {
 
   // Highlighting shows each glitched pixel itself instead.
   pixels = p.draw(t, true, 1.0f);
-  const double factor = 0.9 * tanh1 + 0.1;
-  const double mix5 = std::tanh(5.0 / 16);
-  expect_pixel(pixels, p.w, 3, 3, {factor, (1 - mix5) * factor, (1 - mix5) * factor});
+  expect_pixel(pixels, p.w, 3, 3, {1.0, 0.0, 1.0});
   expect_pixel(pixels, p.w, 2, 3, white);
   expect_pixel(pixels, p.w, 5, 5, yellow);
 }

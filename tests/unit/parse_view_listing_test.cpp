@@ -12,6 +12,8 @@ TEST_F(parse_view_listing_test, markers_give_view) {
                    "-0.75", "0.25", "1.5", 53},
                   {"as logged, with deep radius", "INFO\tview\n-1.5 +\n1e-3 i\n1e-20 @\n", "-1.5",
                    "1e-3", "1e-20", 83},
+                  {"log lines with their levels", "NOTICE\t-1.5 +\nNOTICE\t1e-3 i\nINFO\t1e-20 @\n",
+                   "-1.5", "1e-3", "1e-20", 83},
                   {"CR LF", "-0.75 +\r\n0 i\r\n1.5 @\r\n", "-0.75", "0", "1.5", 53},
                   {"later line wins", "1 +\n1 i\n1 @\n-0.75 +\n", "-0.75", "1", "1", 53},
                   {"radius without blank is ignored", "-0.75 +\n0 i\n1.5@\n", nullptr},

@@ -88,8 +88,8 @@ const char *const usage_copy =
     "    --size WxH          set window size\n"
     "    --de                compute distance estimates (default)\n"
     "    --no-de             don't compute distance estimates\n"
-    "    --no-approx         don't compute series approximation\n"
-    "                        sometimes that optimisation breaks glitch fixing\n"
+    "    --no-approx         plain perturbation: no approximation and no rebasing\n"
+    "                        (with glitch passes)\n"
     "    --series            deep views: series approximation and glitch passes\n"
     "                        instead of rebasing with bilinear approximation\n"
     "\n"
@@ -119,13 +119,13 @@ const char *const usage_copy =
     "    --pipeline P        run the steps as compute shaders (compute, the default\n"
     "                        where OpenGL 4.3 has them) or through transform\n"
     "                        feedback (feedback)\n"
+    "    --entry NAME        the entry of a Fractint parameter file to load\n"
+    "                        (default: its first Mandelbrot entry with a view)\n"
     "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
-    "viewing parameters.\n"
-    "    --entry NAME        the entry of a Fractint parameter file to load\n"
-    "                        (default: its first Mandelbrot entry with a view)\n";
+    "viewing parameters.\n";
 
 }  // namespace
 

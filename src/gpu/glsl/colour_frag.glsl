@@ -53,11 +53,10 @@ vec3 colour(ivec2 it) {
     }
   }
 #endif
-  if (errs) {
-    rgb = mix(rgb, vec3(1.0, 0.0, 0.0), tanh(clamp(me.w / 16.0, 0.0, 4.0)));
-    rgb = mix(rgb, vec3(1.0, 0.0, 1.0), tanh(clamp(-me.w / 16.0, 0.0, 4.0)));
-  }
-  if (escaped) rgb *= (errs && glitched) ? 0.9 * shade + 0.1 : shade;
+  // A highlighted glitch is one full magenta, unshaded: it stands out on the black
+  // boundary, the white exterior and the yellow interior alike.
+  if (errs && glitched) return vec3(1.0, 0.0, 1.0);
+  if (escaped) rgb *= shade;
   return rgb;
 }
 
