@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/dive.h"
 #include "app/huge_pages.h"
 #include "app/platform.h"
 #include "app/run_loop.h"
@@ -109,6 +110,20 @@ int main(int argc, char **argv) {
     status = 1;
     platform host;
     bool loaded = !o.filename || load_view_file(o.filename, o.entry, &params);
+    // --nucleus and --dive find their minibrots first; --nucleus alone only prints.
+    dive_path dive = dive_path();
+    bool diving = loaded && (o.nucleus || o.dive);
+    if (diving) {
+      loaded =
+          dive_plan(&dive, &params.view, o.dive ? o.dive : 1, o.frame, params.height, o.dive > 0);
+      // An interactive run goes down the levels itself (run_loop); the others start at
+      // the first.
+      if (loaded && !o.interactive) render_params_set_view(&params, &dive.views[0]);
+      if (o.nucleus_only) {
+        status = loaded ? 0 : 1;
+        loaded = false;
+      }
+    }
     // A one-shot's first reference is searched for while the context opens.
     reference_ahead ahead = reference_ahead();
     if (loaded && o.one_shot && !o.overhead)
@@ -123,7 +138,7 @@ int main(int argc, char **argv) {
       render_set_ahead(&renderer, &ahead);
       // A size the context cannot hold is refused before anything renders.
       if (render_resize(&renderer, params.width, params.height, params.method))
-        status = run_loop(&o, &params, &renderer, &host);
+        status = run_loop(&o, &params, &renderer, &host, diving ? &dive : nullptr);
       else
         log_message(LOG_FATAL, "--size %dx%d: too large for this OpenGL\n", params.width,
                     params.height);
@@ -131,6 +146,7 @@ int main(int argc, char **argv) {
       platform_close(&host);
     }
     reference_ahead_finish(&ahead);
+    if (diving) dive_clear(&dive);
   }
   render_params_clear(&params);
   options_clear(&o);

@@ -11,8 +11,11 @@ static void on_key(GLFWwindow *window, int key, int scancode, int action, int mo
 static void on_mouse_button(GLFWwindow *window, int button, int action, int mods) {
   if (action != GLFW_PRESS) return;
   interact *nav = nav_of(window);
-  interact_mouse(nav, input_button_action(button), nav->cursor_x, nav->cursor_y,
-                 mods & GLFW_MOD_SHIFT, mods & GLFW_MOD_CONTROL);
+  int act = input_button_action(button);
+  // Shift with the middle button: the Newton zoom at the cursor (centring takes no step).
+  if (act == INTERACT_CENTER_AT && (mods & GLFW_MOD_SHIFT)) act = INTERACT_NEWTON_AT;
+  interact_mouse(nav, act, nav->cursor_x, nav->cursor_y, mods & GLFW_MOD_SHIFT,
+                 mods & GLFW_MOD_CONTROL);
 }
 
 static bool key_down(GLFWwindow *window, int a, int b) {
@@ -65,6 +68,8 @@ int input_key_action(int glfw_key) {
     case GLFW_KEY_H: return INTERACT_HELP;
     case GLFW_KEY_C: return INTERACT_COPY;
     case GLFW_KEY_F11: return INTERACT_FULLSCREEN;
+    case GLFW_KEY_N: return INTERACT_NEWTON;
+    case GLFW_KEY_J: return INTERACT_DIVE;
     default: return INTERACT_NONE;
   }
 }
@@ -90,6 +95,8 @@ void input_print_keys(FILE *out) {
       "  left click, wheel forward    zoom in about the cursor\n"
       "  right click, wheel backward  zoom out about the cursor\n"
       "  middle click                 centre on the cursor\n"
+      "  N, Shift + middle click      Newton zoom: to the minibrot nearest the cursor\n"
+      "  J, Shift + J                 into the embedded Julia set's minibrot, out to the parent\n"
       "  Page Up, Page Down           zoom in, out about the centre\n"
       "  arrow keys                   move the view by 10 pixels\n"
       "  Shift, Ctrl, both            zoom and move steps of 5, 10, 50\n"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/input.h"
+#include "app/newton_zoom.h"
 #include "app/window.h"
 #include "base/fl_assert.h"
 #include "base/log.h"
@@ -27,13 +28,14 @@ enum run_mode {
   RUN_ONE_SHOT,
   RUN_TILES,
   RUN_FRAMES,
-  RUN_FRAMES_OF_TILES
+  RUN_FRAMES_OF_TILES,
+  RUN_DIVE  // a one-shot of every level of --dive
 };
 
-static run_mode run_mode_of(const options *o) {
+static run_mode run_mode_of(const options *o, const dive_path *dive) {
   if (o->overhead) return RUN_OVERHEAD;
   if (o->interactive) return RUN_INTERACTIVE;
-  if (o->one_shot) return RUN_ONE_SHOT;
+  if (o->one_shot) return dive && o->dive ? RUN_DIVE : RUN_ONE_SHOT;
   if (o->tile) return o->zoom ? RUN_FRAMES_OF_TILES : RUN_TILES;
   return RUN_FRAMES;
 }
@@ -45,11 +47,14 @@ struct run_state {
   render_params *params;
   render *renderer;
   platform *host;
-  GLFWwindow *window;  // interactive runs only
+  const dive_path *dive;  // or null
+  int level;              // RUN_DIVE: the level rendering, from 1
+  GLFWwindow *window;     // interactive runs only
   start_time stamp;
   record writer;
   bool idle;
   interact nav;
+  newton_zoom newton;  // interactive: the Newton zoom's search
   zoom frames;
   tiling tiles;
   bool tiling_active;  // tiles holds numbers that tiling_end must release
@@ -192,6 +197,18 @@ static bool seek_wanted_piece(run_state *s, bool skip_current) {
   return false;
 }
 
+// An interactive run with --dive or --nucleus starts at the last level, as if Newton
+// zooms had led there from the view it was given (Home).
+static void start_at_dive(run_state *s) {
+  const dive_path *d = s->dive;
+  for (int i = 0; i < d->count; ++i) {
+    const view *v = &d->views[i];
+    interact_go(&s->nav, v->re, v->im, v->radius);
+  }
+  newton_zoom_know(&s->newton, &s->nav.view, &d->last, d->last_parent);
+  render_params_set_view(s->params, &s->nav.view);
+}
+
 static void mode_start(run_state *s) {
   const options *o = s->opt;
   if (s->mode == RUN_INTERACTIVE) {
@@ -200,6 +217,8 @@ static void mode_start(run_state *s) {
     input_install(s->window, &s->nav);
     interact_start(&s->nav, s->params->width, s->params->height, &s->params->view, o->weight,
                    o->show_glitches);
+    newton_zoom_start(&s->newton, o->frame, glfwPostEmptyEvent);
+    if (s->dive) start_at_dive(s);
     return;
   }
   s->renderer->progress_lines = true;
@@ -207,6 +226,12 @@ static void mode_start(run_state *s) {
   if (const char *note = getenv("FATHOMLENS_RENDER_NOTE")) fprintf(stderr, "%s\n", note);
   if (s->mode == RUN_ONE_SHOT) {
     log_message(LOG_INFO, "one-shot begin\n");
+    return;
+  }
+  if (s->mode == RUN_DIVE) {
+    log_message(LOG_INFO, "dive begin\n");
+    s->level = 1;
+    render_params_set_view(s->params, &s->dive->views[0]);
     return;
   }
   if (framed(s)) {
@@ -231,7 +256,10 @@ static void mode_start(run_state *s) {
 }
 
 static void mode_end(run_state *s) {
-  if (s->mode == RUN_INTERACTIVE) interact_end(&s->nav);
+  if (s->mode == RUN_INTERACTIVE) {
+    newton_zoom_end(&s->newton);
+    interact_end(&s->nav);
+  }
   if (tiled(s)) {
     timer_delete(s->tile_timer);
     if (s->tiling_active) tiling_end(&s->tiles);
@@ -260,6 +288,14 @@ static void on_complete(run_state *s) {
   } else if (s->mode == RUN_ONE_SHOT) {
     save_product(s, 0, 0, 0);
     close_window(s);
+  } else if (s->mode == RUN_DIVE) {
+    save_product(s, s->level, 0, 0);
+    if (s->level < s->dive->count) {
+      render_params_set_view(s->params, &s->dive->views[s->level]);
+      s->level += 1;
+    } else {
+      close_window(s);
+    }
   } else {
     save_product(s, piece_frame(s), tiled(s) ? s->tiles.column : 0, tiled(s) ? s->tiles.row : 0);
     if (!seek_wanted_piece(s, true)) close_window(s);
@@ -297,6 +333,8 @@ static void show_title(run_state *s) {
     strcpy(title, "fathomlens: the view could not be rendered");
   } else {
     progress_title(title, sizeof title, &q->view, q->method, &p);
+    size_t n = strlen(title);
+    newton_zoom_title(title + n, sizeof title - n, &s->newton, &s->nav);
   }
   if (strcmp(title, s->title) == 0) return;
   strcpy(s->title, title);
@@ -314,6 +352,10 @@ static bool take_navigation(run_state *s) {
   if (s->nav.help) input_print_keys(stderr);
   if (s->nav.copy) copy_view(s);
   if (s->nav.fullscreen) window_toggle_fullscreen(s->window, &s->windowed);
+  // A move of the view abandons a Newton zoom's search; a search that ended moves it.
+  if (s->nav.changed || s->nav.resized) newton_zoom_abandon(&s->newton);
+  newton_zoom_request(&s->newton, &s->nav);
+  newton_zoom_poll(&s->newton, &s->nav);
   if (s->nav.resized) {
     // The view keeps its centre and its radius, half the new height: a wider window
     // shows more of the plane across, a taller one the same span larger.
@@ -339,8 +381,9 @@ static int run_status(const run_state *s) {
   return s->failed_saves ? 1 : s->unfinished_tiles ? 2 : 0;
 }
 
-int run_loop(const options *opt, render_params *params, render *renderer, platform *host) {
-  run_mode mode = run_mode_of(opt);
+int run_loop(const options *opt, render_params *params, render *renderer, platform *host,
+             const dive_path *dive) {
+  run_mode mode = run_mode_of(opt, dive);
   if (mode == RUN_OVERHEAD) return 0;  // start-up is all such a run does: no mode starts
   run_state s = run_state();
   s.opt = opt;
@@ -348,6 +391,7 @@ int run_loop(const options *opt, render_params *params, render *renderer, platfo
   s.params = params;
   s.renderer = renderer;
   s.host = host;
+  s.dive = dive;
   s.window = host->window;
   start_time_take(&s.stamp);
   mode_start(&s);

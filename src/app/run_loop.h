@@ -7,8 +7,13 @@
 // (the run goes on with the next file), 2 when every file was saved but the tile time cap
 // saved a tile unfinished. Failed interactive saves are logged and do not count.
 #pragma once
+#include "app/dive.h"
 #include "app/platform.h"
 #include "app/startup.h"
 #include "render/render.h"
 
-int run_loop(const options *opt, render_params *params, render *renderer, platform *host);
+// dive: the levels of --dive (or the one of --nucleus), or null. A one-shot run saves
+// every level as frames 1 to N; an interactive one starts at the last, the levels before
+// it in its history.
+int run_loop(const options *opt, render_params *params, render *renderer, platform *host,
+             const dive_path *dive);

@@ -1,7 +1,9 @@
 # The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
 # unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
 set(CORE_SOURCES
+  dive.cpp
   huge_pages.cpp
+  newton_zoom.cpp
   startup.cpp
 )
 set(GL_SOURCES

@@ -23,6 +23,7 @@ void options_init(options *o) {
   o->de = true;
   o->approx = true;
   o->verbose = LOG_NOTICE;
+  o->frame = 2.5;
 }
 
 void options_clear(options *o) {
@@ -306,6 +307,37 @@ static bool set_weight(options *o, char **values) {
   return read_real("--weight", "weight", values[0], -INFINITY, INFINITY, &o->weight);
 }
 
+static bool set_nucleus(options *o, char **) {
+  o->nucleus = true;
+  return true;
+}
+
+static bool set_dive(options *o, char **values) {
+  const char *v = values[0];
+  char *end;
+  errno = 0;
+  long n = strtol(v, &end, 10);
+  if (!isdigit((unsigned char)v[0]) || *end || errno == ERANGE || n < 1 || n > DIVE_LEVELS_MAX) {
+    log_message(LOG_FATAL, "--dive: expected a number of levels from 1 to %d, got \"%s\"\n",
+                (int)DIVE_LEVELS_MAX, v);
+    return false;
+  }
+  o->dive = (int)n;
+  return true;
+}
+
+static bool set_frame(options *o, char **values) {
+  const char *v = values[0];
+  char *end;
+  double f = strtod(v, &end);
+  if (end == v || *end || !std::isfinite(f) || !(f >= 0.01 && f <= 1e6) || strpbrk(v, "xXnN")) {
+    log_message(LOG_FATAL, "--frame: expected a decimal from 0.01 to 1e6, got \"%s\"\n", v);
+    return false;
+  }
+  o->frame = f;
+  return true;
+}
+
 static bool set_max_glitch(options *o, char **values) {
   return read_real("--max-glitch", "percentage", values[0], 0, 100, &o->max_glitch);
 }
@@ -353,6 +385,9 @@ static const option_entry option_table[] = {
     {"--max-glitch", nullptr, 1, set_max_glitch},
     {"--sharpness", nullptr, 1, set_sharpness},
     {"--entry", nullptr, 1, set_entry},
+    {"--nucleus", nullptr, 0, set_nucleus},
+    {"--dive", nullptr, 1, set_dive},
+    {"--frame", nullptr, 1, set_frame},
 };
 
 static bool is_one_of(const char *arg, const char *const names[4]) {
@@ -418,7 +453,13 @@ bool run_mode_rule(options *o) {
                 "at most one of --interactive --one-shot (--tile || --zoom) can be used\n");
     return false;
   }
-  if (modes == 0) o->interactive = true;
+  if (o->dive && (o->tile || o->zoom)) {
+    log_message(LOG_FATAL, "--dive works with --interactive or --one-shot, not --tile or --zoom\n");
+    return false;
+  }
+  // --nucleus alone only prints the minibrot.
+  o->nucleus_only = o->nucleus && !o->dive && modes == 0;
+  if (modes == 0 && !o->nucleus_only) o->interactive = true;
   return true;
 }
 
@@ -507,6 +548,15 @@ static const char usage_body[] =
     "                        feedback (feedback)\n"
     "    --entry NAME        the entry of a Fractint parameter file to load\n"
     "                        (default: its first Mandelbrot entry with a view)\n"
+    "\n"
+    "    --nucleus           print the period, nucleus and size of the minibrot of\n"
+    "                        the lowest period in the view's box; with a mode,\n"
+    "                        render the view that frames it\n"
+    "    --dive N            go N levels down from the view's minibrot, each the\n"
+    "                        minibrot of the next embedded Julia set; --one-shot\n"
+    "                        saves every level (frames 0001 .. N)\n"
+    "    --frame F           a minibrot's view has radius F times its size\n"
+    "                        (default 2.5)\n"
     "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"

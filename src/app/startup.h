@@ -18,6 +18,8 @@
 // The largest window side and tile count the command line takes: the largest power of two
 // an int holds, since the picture textures are sized in powers of two.
 enum { PIXELS_SIDE_MAX = 1 << 30 };
+// The most levels --dive takes.
+enum { DIVE_LEVELS_MAX = 100 };
 
 // --pipeline: how the steps run.
 enum pipeline_choice { PIPELINE_DEFAULT, PIPELINE_COMPUTE, PIPELINE_FEEDBACK };
@@ -43,12 +45,16 @@ struct options {
   const char *name;      // --name: the output file stem; points into argv, null when not given
   const char *filename;  // points into argv; null when no file was named
   const char *entry;     // --entry: the Fractint entry to load, in argv; null without
+  bool nucleus;          // --nucleus: the minibrot of the view's box
+  bool nucleus_only;     // --nucleus without a mode: print it and exit
+  int dive;              // --dive N: levels of the dive, 0 without
+  double frame;          // --frame F: a minibrot's view has radius F times its size
   bool has_view;         // view is initialised only when set
   struct view view;      // --view
 };
 
 // Zero, then the defaults (1280x720, max_glitch 0.02, sharpness 0.01, de and approx
-// on, verbose 4).
+// on, verbose 4, frame 2.5).
 void options_init(options *o);
 // Releases the view when has_view.
 void options_clear(options *o);

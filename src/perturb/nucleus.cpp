@@ -6,6 +6,7 @@
 #include "perturb/complex_mp.h"
 #include "perturb/floatexp.h"
 #include "perturb/newton_orbit.h"
+#include "perturb/nucleus_size.h"
 
 // Newton steps per stage and precision level.
 static const int refine_max_steps = 100;
@@ -93,37 +94,18 @@ static bool refine_settled(refine_work *k, const complex_mp *next, const complex
   return re && im;
 }
 
-// The size estimate of nucleus.h, summed over the orbit in extended range: l grows like
-// the inverse square root of the size, far past the doubles for deep components.
-struct size_sum {
-  floatexp_complex l, b;
-};
-
-static void size_sum_start(size_sum *s) {
-  s->l = floatexp_complex_make(1, 0, 0);
-  s->b = floatexp_complex_make(1, 0, 0);
-}
-
-static floatexp_complex reciprocal(floatexp_complex x) {
-  double n = x.re * x.re + x.im * x.im;
-  return floatexp_complex_make(x.re / n, -x.im / n, -(long)x.e);
-}
-
+// The size estimate (nucleus_size.h) over the orbit Newton's method iterates.
 static void size_sum_add(void *ctx, const complex_mp *z) {
-  size_sum *s = (size_sum *)ctx;
-  floatexp_complex twice = floatexp_complex_from_mpfr(z->re, z->im);
-  twice.e += 1;
-  s->l = floatexp_complex_mul(s->l, twice);
-  s->b = floatexp_complex_add(s->b, reciprocal(s->l));
+  nucleus_size_add((nucleus_size *)ctx, floatexp_complex_from_mpfr(z->re, z->im));
 }
 
-static void size_sum_result(const size_sum *s, mpfr_t size) {
-  floatexp_complex bl2 = floatexp_complex_mul(s->b, floatexp_complex_mul(s->l, s->l));
-  floatexp r = floatexp_div(floatexp_make(1, 0), floatexp_complex_abs(bl2));
-  if (!(r.m == r.m) || r.m == 0 || std::isinf(r.m)) {
+static void size_sum_result(const nucleus_size *s, mpfr_t size) {
+  floatexp_complex z;
+  if (!nucleus_size_result(s, &z)) {
     mpfr_set_nan(size);
     return;
   }
+  floatexp r = floatexp_complex_abs(z);
   mpfr_set_d(size, r.m, MPFR_RNDN);
   mpfr_mul_2si(size, size, r.e, MPFR_RNDN);
 }
@@ -142,8 +124,8 @@ static bool refine_nucleus(refine_work *k, unsigned period, mpfr_t size) {
   long last_change = 0;  // binary exponent of the previous step, 0 before the first
   for (int step = 0; step < refine_max_steps; ++step) {
     if (!refine_afford(k, period, 4)) return false;
-    size_sum sum;
-    size_sum_start(&sum);
+    nucleus_size sum;
+    nucleus_size_start(&sum);
     newton_nucleus_orbit(period, &k->c, &k->z, &k->d, size_sum_add, &sum);
     size_sum_result(&sum, size);
     complex_mp_norm(k->q, &k->d, &k->s);

@@ -7,10 +7,7 @@
 // the point onto the nucleus of period p by Newton's method, doubling the working
 // precision until a level resolves the size of the component: only there is the nucleus
 // known well enough to lie inside its component, with an orbit that returns to 0.
-// The size is estimated from the orbit of the nucleus over one period: with
-// l_j = 2^j z_1 ... z_j, it is 1 / |b l_(p-1)^2| for b = 1 + 1/l_1 + ... + 1/l_(p-1)
-// (1 for the main cardioid, 1/2 for the period-2 bulb; for a cardioid about 4/3 of the
-// distance from its nucleus to the bond point of its period-doubling bulb).
+// The size is the estimate of perturb/nucleus_size.h, its magnitude.
 //
 // MPFR and extended-range numbers only: no logging, no state between calls. Call box_period, then,
 // when it found a period, nucleus_refine with it; the caller decides what to do with a non-finite

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "perturb/fixed_orbit.h"
+#include "perturb/nucleus_size.h"
 
 // Newton steps before giving up; quadratic convergence from a box of the period needs
 // far fewer.
@@ -52,6 +53,7 @@ struct in_doubles {
   static bool bounded(num z) { return magnitude(z) <= 1e150; }
   static floatexp size(num z) { return floatexp_make(magnitude(z), 0); }
   static cplx doubles(num z) { return z; }
+  static floatexp_complex extended(num z) { return floatexp_complex_make(z.re, z.im, 0); }
   static deriv deriv_zero() { return {{0, 0}, 0, 1.0}; }
   // d <- 2 full d + 1, rescaled before it overflows.
   static void deriv_step(deriv *d, num full) {
@@ -104,6 +106,7 @@ struct in_extended {
   static cplx doubles(num z) {
     return {floatexp_to_double(floatexp_complex_re(z)), floatexp_to_double(floatexp_complex_im(z))};
   }
+  static floatexp_complex extended(num z) { return z; }
   static deriv deriv_zero() { return of(0, 0); }
   static void deriv_step(deriv *d, num full) { *d = add(mul(twice(full), *d), of(1, 0)); }
   static bool deriv_finite(const deriv &d) { return std::isfinite(d.re + d.im); }
@@ -241,15 +244,18 @@ unsigned box_period_perturbed(centre_orbit<P> *c, typename P::num r, unsigned li
 }
 
 // One orbit of the trial point centre + dc over the period with its derivative: the full
-// z_p into zp and dz_p/dc into d. False when a number leaves the range.
+// z_p into zp and dz_p/dc into d, and when size is given the size estimate's sum over
+// z_1 .. z_(p-1). False when a number leaves the range.
 template <class P>
 bool fit_orbit(const centre_orbit<P> &o, unsigned period, typename P::num dc, typename P::num *zp,
-               typename P::deriv *d) {
+               typename P::deriv *d, nucleus_size *size) {
   perturbed<P> q = {P::of(0, 0), 0};
   *d = P::deriv_zero();
+  if (size) nucleus_size_start(size);
   for (unsigned n = 0; n < period; ++n) {
-    perturbed_step<P>(&q, dc, o, d);
+    typename P::num full = perturbed_step<P>(&q, dc, o, d);
     if (!P::bounded(q.z)) return false;
+    if (size && n + 1 < period) nucleus_size_add(size, P::extended(full));
   }
   *zp = P::add(o.z[q.m], q.z);
   return P::deriv_finite(*d);
@@ -257,7 +263,8 @@ bool fit_orbit(const centre_orbit<P> &o, unsigned period, typename P::num dc, ty
 
 // The whole search in one kind of numbers (see nucleus_fit_find).
 template <class P>
-bool fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, floatexp radius, unsigned period_limit) {
+bool fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, floatexp radius, unsigned period_limit,
+              unsigned known_period, bool want_size) {
   typedef typename P::num num;
   // The orbit's rounding grows with its derivative by z, about as fast as the derivative
   // by c: a rounding of 2^-p moves the nucleus by about 2^-p. At the view's precision
@@ -265,7 +272,8 @@ bool fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, floatexp radius, unsigned pe
   // own rounding (2^-50 of the radius) to decide.
   centre_orbit<P> c;
   centre_orbit_start(&c, cx, cy);
-  const unsigned period = box_period_perturbed<P>(&c, P::of_real(radius), period_limit);
+  const unsigned period =
+      known_period ? known_period : box_period_perturbed<P>(&c, P::of_real(radius), period_limit);
   f->period = period;
   bool found = period != 0;
   if (found) centre_orbit_reach(&c, (int)period);
@@ -277,10 +285,18 @@ bool fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, floatexp radius, unsigned pe
   for (int step = 0; found && step < fit_max_steps && !settled; ++step) {
     num zp = P::of(0, 0), change = P::of(0, 0);
     // dc <- dc - z_p / dz_p
-    found = fit_orbit<P>(c, period, dc, &zp, &d) && P::divide(zp, d, &change);
+    found = fit_orbit<P>(c, period, dc, &zp, &d, nullptr) && P::divide(zp, d, &change);
     dc = P::add(dc, P::mul(P::of(-1, 0), change));
     found = found && !floatexp_less(reach, P::size(dc));
     settled = !floatexp_less(settle, P::size(change));
+  }
+  // The size takes one more orbit, at the nucleus found.
+  f->sized = false;
+  if (found && settled && want_size) {
+    num zp;
+    typename P::deriv dn;
+    nucleus_size size;
+    f->sized = fit_orbit<P>(c, period, dc, &zp, &dn, &size) && nucleus_size_result(&size, &f->size);
   }
   fixed_orbit_clear(&c.f);
   if (!found || !settled) return false;
@@ -294,12 +310,24 @@ bool fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, floatexp radius, unsigned pe
 
 }  // namespace
 
-bool nucleus_fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, const mpfr_t radius,
-                      unsigned period_limit) {
+// The search with the box's period, or with a known one.
+static bool fit_search(nucleus_fit *f, mpfr_t cx, mpfr_t cy, const mpfr_t radius,
+                       unsigned period_limit, unsigned known_period, bool want_size) {
   f->period = 0;
+  f->sized = false;
   if (!mpfr_regular_p(radius) || mpfr_sgn(radius) < 0) return false;
   floatexp r = floatexp_from_mpfr(radius);
   if (mpfr_cmp_d(radius, fit_doubles_above) > 0)
-    return fit_find<in_doubles>(f, cx, cy, r, period_limit);
-  return fit_find<in_extended>(f, cx, cy, r, period_limit);
+    return fit_find<in_doubles>(f, cx, cy, r, period_limit, known_period, want_size);
+  return fit_find<in_extended>(f, cx, cy, r, period_limit, known_period, want_size);
+}
+
+bool nucleus_fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, const mpfr_t radius,
+                      unsigned period_limit, bool want_size) {
+  return fit_search(f, cx, cy, radius, period_limit, 0, want_size);
+}
+
+bool nucleus_fit_newton(nucleus_fit *f, mpfr_t cx, mpfr_t cy, const mpfr_t radius, unsigned period,
+                        bool want_size) {
+  return period != 0 && fit_search(f, cx, cy, radius, 0, period, want_size);
 }

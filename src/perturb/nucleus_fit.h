@@ -24,14 +24,22 @@
 
 struct nucleus_fit {
   unsigned period;
-  floatexp slope;  // |dZ_p/dc| at the nucleus found
+  floatexp slope;         // |dZ_p/dc| at the nucleus found
+  floatexp_complex size;  // the minibrot's complex size (perturb/nucleus_size.h)
+  bool sized;             // size is finite and not zero
 };
 
 // Finds the lowest period <= period_limit of a nucleus in the box of half-width radius
 // around (cx, cy), as box_period does, into f->period (0 for none), then moves (cx, cy)
 // onto that nucleus. On success cx, cy
-// are at twice their precision (the point and the offset exactly) and f->slope is set;
+// are at twice their precision (the point and the offset exactly) and f->slope is set,
+// and with want_size f->size and f->sized (one more orbit, at the nucleus found);
 // on failure (no period, no convergence, an orbit that leaves the numbers' range, a
 // nucleus far outside the view) cx, cy are unchanged.
 bool nucleus_fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, const mpfr_t radius,
-                      unsigned period_limit);
+                      unsigned period_limit, bool want_size = false);
+
+// The same with the period given, not searched for: Newton's method from (cx, cy), the
+// nucleus to lie within 4 radii of it.
+bool nucleus_fit_newton(nucleus_fit *f, mpfr_t cx, mpfr_t cy, const mpfr_t radius, unsigned period,
+                        bool want_size);

@@ -8,11 +8,13 @@ set(CORE_SOURCES
   floatexp.cpp
   fpxx_frame.cpp
   glitch.cpp
+  minibrot.cpp
   mp_stream.cpp
   newton_orbit.cpp
   nucleus.cpp
   nucleus_box.cpp
   nucleus_fit.cpp
+  nucleus_size.cpp
   ref_orbit.cpp
   ref_orbit_deep.cpp
   ref_set.cpp

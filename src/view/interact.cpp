@@ -29,6 +29,7 @@ void interact_end(interact *s) {
 
 void interact_clear_flags(interact *s) {
   s->quit = s->save = s->changed = s->help = s->copy = s->fullscreen = s->resized = false;
+  s->newton = INTERACT_NEWTON_NONE;
 }
 
 int interact_step(bool shift, bool ctrl) {
@@ -136,6 +137,12 @@ static void forget_if_unchanged(interact *s) {
   if (history_top_is(&s->past, &s->view)) history_drop(&s->past);
 }
 
+static void request_newton(interact *s, int kind, double x, double y) {
+  s->newton = kind;
+  s->newton_x = x;
+  s->newton_y = y;
+}
+
 static void key_action(interact *s, int action, bool shift, bool ctrl) {
   int d = interact_step(shift, ctrl);
   double mx = s->width / 2.0, my = s->height / 2.0;
@@ -161,6 +168,10 @@ static void key_action(interact *s, int action, bool shift, bool ctrl) {
     case INTERACT_HELP: s->help = true; break;
     case INTERACT_COPY: s->copy = true; break;
     case INTERACT_FULLSCREEN: s->fullscreen = true; break;
+    case INTERACT_NEWTON: request_newton(s, INTERACT_NEWTON_POINT, s->cursor_x, s->cursor_y); break;
+    case INTERACT_DIVE:
+      request_newton(s, shift ? INTERACT_NEWTON_OUT : INTERACT_NEWTON_IN, mx, my);
+      break;
     default: break;
   }
 }
@@ -180,6 +191,7 @@ void interact_mouse(interact *s, int action, double x, double y, bool shift, boo
     case INTERACT_ZOOM_IN_AT: act_at(s, d, false, x, y); break;
     case INTERACT_ZOOM_OUT_AT: act_at(s, -d, false, x, y); break;
     case INTERACT_CENTER_AT: act_at(s, 0, true, x, y); break;
+    case INTERACT_NEWTON_AT: request_newton(s, INTERACT_NEWTON_POINT, x, y); break;
     default: break;
   }
   if (moves) forget_if_unchanged(s);
@@ -190,4 +202,13 @@ void interact_resize(interact *s, int width, int height) {
   s->width = width;
   s->height = height;
   s->resized = true;
+}
+
+void interact_go(interact *s, const mpfr_t re, const mpfr_t im, const mpfr_t radius) {
+  remember_view(s);
+  view *v = &s->view;
+  mpfr_set_prec(v->radius, mpfr_get_prec(radius));
+  mpfr_set(v->radius, radius, MPFR_RNDN);
+  recenter(s, re, im);
+  forget_if_unchanged(s);
 }

@@ -10,9 +10,13 @@
 // to the larger of 53 bits and pixel_precision of the new radius, and records the view
 // it left in the history (unless the view stayed the same).
 //
+// The Newton zoom's requests (N and a shift-middle click at the cursor, J into the
+// embedded Julia set's minibrot, Shift+J out to the parent) are only recorded here: the
+// program searches for the minibrot and then moves there with interact_go.
+//
 // Call order: interact_start; then per turn interact_clear_flags, any number of
-// interact_key / interact_mouse / interact_resize, reading the fields; finally
-// interact_end.
+// interact_key / interact_mouse / interact_resize / interact_go, reading the fields;
+// finally interact_end.
 #pragma once
 #include <gmp.h>
 #include <mpfr.h>
@@ -31,6 +35,9 @@ struct interact {
   bool copy;        // copy of the view requested in this turn
   bool fullscreen;  // full screen toggle requested in this turn
   bool resized;     // the window size changed in this turn
+  int newton;       // an interact_newton request of this turn, INTERACT_NEWTON_NONE without
+  double newton_x;  // where a Newton zoom at a point was asked for, window coordinates
+  double newton_y;
   int width;
   int height;
   double cursor_x;  // last cursor position, window coordinates (y downward)
@@ -57,6 +64,8 @@ enum interact_action {
   INTERACT_HELP,
   INTERACT_COPY,
   INTERACT_FULLSCREEN,
+  INTERACT_NEWTON,  // Newton zoom at the cursor
+  INTERACT_DIVE,    // into the embedded Julia set's minibrot; with shift out to the parent
   // weight presets, consecutive: the weight is the action minus INTERACT_WEIGHT_0
   INTERACT_WEIGHT_MINUS_4,
   INTERACT_WEIGHT_MINUS_3,
@@ -72,6 +81,14 @@ enum interact_action {
   INTERACT_ZOOM_IN_AT,
   INTERACT_ZOOM_OUT_AT,
   INTERACT_CENTER_AT,
+  INTERACT_NEWTON_AT,
+};
+
+enum interact_newton {
+  INTERACT_NEWTON_NONE,
+  INTERACT_NEWTON_POINT,  // the minibrot nearest (newton_x, newton_y)
+  INTERACT_NEWTON_IN,     // the next minibrot of a dive
+  INTERACT_NEWTON_OUT,    // the parent minibrot
 };
 
 // Copies the view (each number keeps the given one's precision) as the current and the
@@ -80,7 +97,7 @@ enum interact_action {
 void interact_start(interact *s, int width, int height, const view *v, double weight,
                     bool show_glitches);
 void interact_end(interact *s);
-// Clears the request flags (quit, save, changed, help, copy, fullscreen, resized);
+// Clears the request flags (quit, save, changed, help, copy, fullscreen, resized, newton);
 // called at the start of every turn.
 void interact_clear_flags(interact *s);
 
@@ -95,3 +112,7 @@ void interact_mouse(interact *s, int action, double x, double y, bool shift, boo
 // A new window size: the view keeps its centre and radius (half the new height).
 // Sizes below 1 (a minimised window) are ignored.
 void interact_resize(interact *s, int width, int height);
+
+// Moves to the view centred on (re, im) with the given radius, as a zoom does: the view
+// left goes into the history, the centre takes the precision the radius needs.
+void interact_go(interact *s, const mpfr_t re, const mpfr_t im, const mpfr_t radius);

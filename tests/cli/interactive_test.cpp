@@ -703,3 +703,33 @@ TEST_F(interactive_run, a_save_during_a_render_holds_the_render_alone) {
   EXPECT_EQ(grey, 0);
   EXPECT_GT(yellow, 0) << "pixels still running are saved as interior";
 }
+
+// N zooms to the minibrot nearest the cursor (the period-3 bulb), framed at 2.5 times
+// its size, and the log and title say its period, nucleus and size; Shift+J goes out
+// to its parent, the main cardioid; J from there into the antenna's period-3 minibrot.
+TEST_F(interactive_run, newton_zoom_to_the_minibrot_at_the_cursor_and_out_and_in) {
+  launch("newton", {"--view", "-0.75", "0", "2"});
+  send({"mousemove", "--window", window, "--sync", "38", "11"});
+  key_until("n", "NOTICE\tNewton zoom: period 3, -1.2256116687665", 1);
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2)) << app_err(program);
+  EXPECT_EQ(wait_for_title(program, window,
+                           "fathomlens: -0.12256117 +0.74486177i @ 0.472, fp32, period 3, size "
+                           "1.889e-01"),
+            "fathomlens: -0.12256117 +0.74486177i @ 0.472, fp32, period 3, size 1.889e-01");
+  key_until("s", saved, 1);
+  key_until("shift+j", "NOTICE\tNewton zoom: period 1, 0.0", 1);
+  EXPECT_EQ(
+      wait_for_title(program, window, "fathomlens: 0 +0i @ 2.5, fp32, period 1, size 1.000e+00"),
+      "fathomlens: 0 +0i @ 2.5, fp32, period 1, size 1.000e+00");
+  key_until("j", "NOTICE\tNewton zoom: period 3, -1.7548776662466", 1);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 1u) << app_err(program);
+  saved_view v;
+  ASSERT_TRUE(read_saved_view(path(files[0]), 64, &v));
+  EXPECT_NEAR(mpfr_get_d(v.re, MPFR_RNDN), -0.12256116687665, 1e-13);
+  EXPECT_NEAR(mpfr_get_d(v.im, MPFR_RNDN), 0.74486176661974, 1e-13);
+  EXPECT_NEAR(mpfr_get_d(v.radius, MPFR_RNDN), 2.5 * 0.188913837033, 1e-9);
+  clear_saved_view(&v);
+}

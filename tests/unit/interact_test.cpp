@@ -298,6 +298,47 @@ TEST(interact, requests_and_clear_flags) {
   interact_end(&s);
 }
 
+// The Newton zoom's requests only record what was asked and where (the cursor for N, the
+// click for Shift + middle, the centre for J); interact_go then moves there, remembering
+// the view left, the centre at the precision the new radius needs.
+TEST(interact, newton_requests_and_go) {
+  interact s;
+  start_view(&s, "-0.75", "0", "2", 53);
+  s.cursor_x = 100;
+  s.cursor_y = 50;
+  interact_key(&s, INTERACT_NEWTON, false, false);
+  EXPECT_EQ(s.newton, INTERACT_NEWTON_POINT);
+  EXPECT_EQ(s.newton_x, 100);
+  EXPECT_EQ(s.newton_y, 50);
+  interact_mouse(&s, INTERACT_NEWTON_AT, 7, 8, true, false);
+  EXPECT_EQ(s.newton, INTERACT_NEWTON_POINT);
+  EXPECT_EQ(s.newton_x, 7);
+  interact_key(&s, INTERACT_DIVE, false, false);
+  EXPECT_EQ(s.newton, INTERACT_NEWTON_IN);
+  EXPECT_EQ(s.newton_x, W / 2.0);
+  interact_key(&s, INTERACT_DIVE, true, false);
+  EXPECT_EQ(s.newton, INTERACT_NEWTON_OUT);
+  EXPECT_FALSE(s.changed);
+  interact_clear_flags(&s);
+  EXPECT_EQ(s.newton, INTERACT_NEWTON_NONE);
+
+  mpfr_t re, im, radius;
+  mpfr_inits2(300, re, im, (mpfr_ptr)0);
+  mpfr_init2(radius, 53);
+  mpfr_set_str(re, "-0.1225611668766536", 10, MPFR_RNDN);
+  mpfr_set_str(im, "0.7448617666197442", 10, MPFR_RNDN);
+  mpfr_set_str(radius, "1e-40", 10, MPFR_RNDN);
+  interact_go(&s, re, im, radius);
+  EXPECT_TRUE(s.changed);
+  EXPECT_EQ(mpfr_get_prec(s.view.re), needed(&s));
+  EXPECT_EQ(mpfr_cmp(s.view.radius, radius), 0);
+  EXPECT_NEAR(mpfr_get_d(s.view.re, MPFR_RNDN), -0.1225611668766536, 1e-16);
+  interact_key(&s, INTERACT_BACK, false, false);
+  EXPECT_EQ(mpfr_cmp_d(s.view.radius, 2), 0);
+  mpfr_clears(re, im, radius, (mpfr_ptr)0);
+  interact_end(&s);
+}
+
 // Unmapped input, a horizontal-only scroll, and actions sent to the wrong handler
 // leave the view alone.
 TEST(interact, unmapped_input_does_nothing) {

@@ -122,6 +122,15 @@ const char *const usage_copy =
     "    --entry NAME        the entry of a Fractint parameter file to load\n"
     "                        (default: its first Mandelbrot entry with a view)\n"
     "\n"
+    "    --nucleus           print the period, nucleus and size of the minibrot of\n"
+    "                        the lowest period in the view's box; with a mode,\n"
+    "                        render the view that frames it\n"
+    "    --dive N            go N levels down from the view's minibrot, each the\n"
+    "                        minibrot of the next embedded Julia set; --one-shot\n"
+    "                        saves every level (frames 0001 .. N)\n"
+    "    --frame F           a minibrot's view has radius F times its size\n"
+    "                        (default 2.5)\n"
+    "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
@@ -679,7 +688,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 52);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 61);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {
