@@ -68,7 +68,7 @@ struct run_state {
 
 // The file name of a piece: the --name stem or the run's start time.
 static char *piece_name(const run_state *s, int frame, int column, int row) {
-  const char *extension = s->opt->png ? "png" : "ppm";
+  const char *extension = s->opt->png ? "png" : s->opt->exr ? "exr" : "ppm";
   if (s->opt->name) return output_name_stem(s->opt->name, extension, frame, column, row);
   return output_name(&s->stamp, extension, frame, column, row);
 }
@@ -94,14 +94,18 @@ static bool save(run_state *s, int frame, int column, int row) {
   // a window, just before, has drawn it so.
   bool drawn = r->done && r->on_screen;
   if (!drawn) render_draw(r, p, true);
-  record_format format = s->opt->png ? RECORD_PNG : RECORD_PPM;
+  record_format format = s->opt->png ? RECORD_PNG : s->opt->exr ? RECORD_EXR : RECORD_PPM;
   unsigned char *rows = record_buffer(&s->writer, p->width, p->height, name);
   bool ok = rows && picture_read(render_picture(r), p->width, p->height, rows, name);
   if (ok && s->opt->name) safe_file_remove_stale(name);  // of a run of this name killed mid-save
-  if (ok) {
-    picture shown = {rows, p->width, p->height, &p->view};
+  float *raw = ok && format == RECORD_EXR ? render_raw(r, p->width, p->height, name) : nullptr;
+  if (ok && (raw || format != RECORD_EXR)) {
+    picture shown = {rows, p->width, p->height, &p->view, raw};
     ok = record_write(&shown, name, format);
+  } else {
+    ok = false;
   }
+  free(raw);
   if (!r->done && r->on_screen) render_draw(r, p, false);
   free(name);
   return ok;

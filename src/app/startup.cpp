@@ -149,6 +149,10 @@ static bool set_png(options *o, char **) {
   o->png = true;
   return true;
 }
+static bool set_exr(options *o, char **) {
+  o->exr = true;
+  return true;
+}
 
 static bool set_pipeline(options *o, char **values) {
   if (strcmp(values[0], "compute") == 0) {
@@ -377,6 +381,7 @@ static const option_entry option_table[] = {
     {"--name", nullptr, 1, set_name},
     {"--overhead", nullptr, 0, set_overhead},
     {"--png", nullptr, 0, set_png},
+    {"--exr", nullptr, 0, set_exr},
     {"--pipeline", nullptr, 1, set_pipeline},
     {"-size", "--size", 1, set_size},
     {"--size", nullptr, 1, set_size},
@@ -455,6 +460,10 @@ bool run_mode_rule(options *o) {
   }
   if (o->dive && (o->tile || o->zoom)) {
     log_message(LOG_FATAL, "--dive works with --interactive or --one-shot, not --tile or --zoom\n");
+    return false;
+  }
+  if (o->png && o->exr) {
+    log_message(LOG_FATAL, "at most one of --png --exr can be used\n");
     return false;
   }
   // --nucleus alone only prints the minibrot.
@@ -543,6 +552,8 @@ static const char usage_body[] =
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
     "    --png               save PNG files (.png) instead of PPM (.ppm)\n"
+    "    --exr               save OpenEXR files (.exr) with the raw iteration data\n"
+    "                        (channels N NF DEX DEY T) beside R G B\n"
     "    --pipeline P        run the steps as compute shaders (compute, the default\n"
     "                        where OpenGL 4.3 has them) or through transform\n"
     "                        feedback (feedback)\n"

@@ -35,6 +35,7 @@ struct options {
   int zoom_frames;
   bool overhead;
   bool png;  // --png: save PNG files instead of PPM
+  bool exr;  // --exr: save OpenEXR files with the raw results instead of PPM
   pipeline_choice pipeline;
   // --tiles and --frames: the pieces of a tile or zoom run to render, first to last,
   // tiles counted row by row from 0, frames from 0.

@@ -8,4 +8,7 @@ struct picture {
   const unsigned char *rows;  // RGB, 3 * width bytes a row, bottom row first (as GL reads)
   int width, height;
   const struct view *view;  // the view it shows
+  // The raw results under it, four floats a pixel as the GPU leaves them, bottom row
+  // first; only an EXR file needs them (null otherwise).
+  const float *raw;
 };

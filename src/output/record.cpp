@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "output/exr_write.h"
 #include "output/png_write.h"
 #include "output/ppm_write.h"
 #include "output/safe_file.h"
@@ -39,7 +40,10 @@ unsigned char *record_buffer(record *r, int width, int height, const char *path)
 
 bool record_write(const picture *shown, const char *path, record_format format) {
   picture copy = *shown;  // the writers take a context they do not change
-  char *used = safe_file_write(path, format == RECORD_PNG ? png_write : ppm_write, &copy);
+  safe_file_writer writer = format == RECORD_PNG   ? png_write
+                            : format == RECORD_EXR ? exr_write
+                                                   : ppm_write;
+  char *used = safe_file_write(path, writer, &copy);
   free(used);
   return used != nullptr;
 }

@@ -1,6 +1,7 @@
 // Image output: writes a finished picture as a binary PPM whose comment line
 // "# fathomlens RE + IM i @ RADIUS" records the view exactly (output/ppm_write.h), or as
-// a PNG whose text chunks record it in the same form (output/png_write.h), so that either
+// a PNG whose text chunks record it in the same form (output/png_write.h), or as an
+// OpenEXR file with the raw results and the view (output/exr_write.h), so that each
 // file loads back as a parameter file.
 // Call order: record_init; per save record_buffer (allocated at the first save and
 // reused), fill it, record_write; record_free at the end of the run.
@@ -16,7 +17,7 @@ struct record {
 
 void record_init(record *r);
 void record_free(record *r);
-enum record_format { RECORD_PPM, RECORD_PNG };
+enum record_format { RECORD_PPM, RECORD_PNG, RECORD_EXR };
 
 // The rows of a width x height RGB picture to be saved under path; null (logged) when
 // memory runs out.

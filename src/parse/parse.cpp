@@ -13,6 +13,7 @@
 
 #include "base/fl_assert.h"
 #include "base/log.h"
+#include "parse/parse_exr.h"
 #include "parse/parse_gif.h"
 #include "parse/parse_kfr.h"
 #include "parse/parse_mdz_center.h"
@@ -38,10 +39,10 @@ struct parser {
 // The order decides between formats that a file could satisfy at once: a Fractint entry
 // with both forms is read from its corners, an mdz file with both from its corners.
 static const parser parsers[] = {
-    {parse_ppm, nullptr},          {parse_png, nullptr},  {parse_gif, nullptr},
-    {parse_view_listing, nullptr}, {nullptr, parse_ppar}, {nullptr, parse_ppar1},
-    {parse_kfr, nullptr},          {parse_sft, nullptr},  {parse_mdz_corners, nullptr},
-    {parse_mdz_center, nullptr},
+    {parse_ppm, nullptr},         {parse_png, nullptr},          {parse_exr, nullptr},
+    {parse_gif, nullptr},         {parse_view_listing, nullptr}, {nullptr, parse_ppar},
+    {nullptr, parse_ppar1},       {parse_kfr, nullptr},          {parse_sft, nullptr},
+    {parse_mdz_corners, nullptr}, {parse_mdz_center, nullptr},
 };
 
 char *read_whole_file(const char *filename, size_t *length, const char **reason) {

@@ -1,7 +1,7 @@
 // Parameter files: reading a view (centre real, centre imaginary, radius) from a file.
 //
 // load_parameter_file() reads the whole file and hands it to parse_parameters(), which
-// offers it to the format parsers in a fixed order (own PPM, PNG text, Fractint GIF, view
+// offers it to the format parsers in a fixed order (own PPM, PNG text, own EXR, Fractint GIF, view
 // listing, Fractint corners, Fractint centre-magnification, kfr, sft, mdz corners, mdz
 // centre) and takes the view from the first that accepts it. On success the radius has 53
 // bits and the centre the precision of the format; on failure the view (initialised by the

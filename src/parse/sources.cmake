@@ -2,6 +2,7 @@
 # unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
 set(CORE_SOURCES
   parse.cpp
+  parse_exr.cpp
   parse_gif.cpp
   parse_json_view.cpp
   parse_kfr.cpp

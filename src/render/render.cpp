@@ -562,6 +562,16 @@ void render_draw(render *r, const render_params *request, bool settled) {
 
 GLuint render_picture(const render *r) { return colour_of(r)->framebuffer; }
 
+float *render_raw(const render *r, int w, int h, const char *path) {
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, r->ida_texture);
+  float *texels = ida_read(w, h);
+  glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+  if (!texels) log_message(LOG_ERROR, "couldn't allocate the raw results to save: %s\n", path);
+  return texels;
+}
+
 // Judges a finished pass; true when it started another.
 static bool judge(render *r, const render_params *request) {
   timer_stop(r->slice_timer);

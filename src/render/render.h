@@ -106,6 +106,9 @@ void render_cut_short(render *r);
 void render_draw(render *r, const render_params *request, bool settled);
 // The framebuffer that reads the picture last drawn back.
 GLuint render_picture(const render *r);
+// The raw results of the w x h picture (gpu/ida_read.h: four floats a pixel, bottom row
+// first), malloc'd; null after an ERROR naming path when memory runs out.
+float *render_raw(const render *r, int w, int h, const char *path);
 // Where the current render stands: pass, share done, iterations, time so far.
 progress render_progress(render *r);
 // "view too deep: radius R is beyond the LIMIT this build renders", for the log and the

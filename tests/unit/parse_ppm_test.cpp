@@ -66,7 +66,7 @@ TEST_F(parse_ppm_test, round_trip_is_exact) {
     // Perturb the last bit so that every digit the writer prints matters.
     mpfr_nextabove(re);
     mp_view view(re, im, r);
-    picture shown = {rows, 2, 2, view.get()};
+    picture shown = {rows, 2, 2, view.get(), nullptr};
     FILE *out = tmpfile();
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(ppm_write(out, &shown));
@@ -97,7 +97,7 @@ TEST_F(parse_ppm_test, failed_write_is_reported) {
   mpfr_t one;
   mpfr_init_set_ui(one, 1, MPFR_RNDN);
   mp_view view(one, one, one);
-  picture shown = {rows, 1, 1, view.get()};
+  picture shown = {rows, 1, 1, view.get(), nullptr};
   FILE *full = fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   setvbuf(full, nullptr, _IONBF, 0);

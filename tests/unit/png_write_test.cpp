@@ -59,7 +59,8 @@ TEST(png_write, decodes_to_the_picture_top_row_first) {
   std::vector<unsigned char> rows = test_rows(width, height);
   deep_view v;
   bool ok = false;
-  std::string bytes = encode({rows.data(), width, height, mp_view(v.re, v.im, v.r).get()}, &ok);
+  std::string bytes =
+      encode({rows.data(), width, height, mp_view(v.re, v.im, v.r).get(), nullptr}, &ok);
   ASSERT_TRUE(ok);
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
@@ -81,7 +82,7 @@ TEST(png_write, text_chunks_hold_the_view_that_loads_back) {
   std::vector<unsigned char> rows = test_rows(2, 2);
   deep_view v;
   bool ok = false;
-  std::string bytes = encode({rows.data(), 2, 2, mp_view(v.re, v.im, v.r).get()}, &ok);
+  std::string bytes = encode({rows.data(), 2, 2, mp_view(v.re, v.im, v.r).get(), nullptr}, &ok);
   ASSERT_TRUE(ok);
   // The chunks as they stand in the file: keyword, zero byte, text.
   char *title = nullptr;
@@ -116,7 +117,7 @@ TEST(png_write, failed_write_reports_false) {
   std::vector<unsigned char> rows = test_rows(8, 8);
   deep_view v;
   mp_view view(v.re, v.im, v.r);
-  picture p = {rows.data(), 8, 8, view.get()};
+  picture p = {rows.data(), 8, 8, view.get(), nullptr};
   FILE *f = fopen("/dev/null", "rb");
   ASSERT_NE(f, nullptr);
   setvbuf(f, nullptr, _IONBF, 0);  // every write reaches the descriptor and fails there
