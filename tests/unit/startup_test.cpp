@@ -116,6 +116,8 @@ const char *const usage_copy =
     "    --overhead          quit after startup without rendering anything\n"
     "                        might be useful for benchmarking\n"
     "    --png               save PNG files (.png) instead of PPM (.ppm)\n"
+    "    --exr               save OpenEXR files (.exr) with the raw iteration data\n"
+    "                        (channels N NF DEX DEY T) beside R G B\n"
     "    --pipeline P        run the steps as compute shaders (compute, the default\n"
     "                        where OpenGL 4.3 has them) or through transform\n"
     "                        feedback (feedback)\n"
@@ -688,7 +690,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 61);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 63);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {
