@@ -45,7 +45,7 @@ TEST(saved_view, every_format_loads_back_the_exact_view) {
         mpfr_div_ui(v.im, v.im, 3, MPFR_RNDN);
         std::string path =
             dir + "/" + std::to_string(n++) + (format == RECORD_PNG ? ".png" : ".ppm");
-        picture p = {rows.data(), 4, 3, &v};
+        picture p = {rows.data(), 4, 3, &v, nullptr};
         bool saved = false;
         capture_log([&] { saved = record_write(&p, path.c_str(), format); });
         ASSERT_TRUE(saved);
