@@ -39,8 +39,8 @@ static bool planes_fill(const picture *p, uint32_t *planes[CHANNELS]) {
       size_t s = source_row + x, d = (size_t)y * p->width + x;
       exr_pixel e = exr_pixel_of(p->raw + 4 * s);
       const unsigned char *rgb = p->rows + 3 * s;
-      float f[CHANNELS] = {rgb[2] / 255.0f, e.dex, e.dey, rgb[1] / 255.0f, 0,
-                           e.nf,            rgb[0] / 255.0f, e.t};
+      float f[CHANNELS] = {rgb[2] / 255.0f, e.dex, e.dey, rgb[1] / 255.0f, 0, e.nf,
+                           rgb[0] / 255.0f, e.t};
       for (int c = 0; c < CHANNELS; ++c) memcpy(planes[c] + d, f + c, 4);
       planes[CH_N][d] = e.n;
     }

@@ -49,7 +49,11 @@ bool parse_exr(const char *buffer, size_t length, view *v) {
   char *text = string_attribute(buffer, length, "fathomlens");
   if (!text) return false;
   char *sx, *sy, *sz;
-  bool ok = parse_match_three(text, "%s + %s i @ %s", &sx, &sy, &sz) && parse_view(v, sx, sy, sz);
+  static const parse_names names = {"EXR view's centre", "EXR view's imaginary part",
+                                    "EXR view's radius"};
+  bool ok = parse_match_three(text, "%s + %s i @ %s", &sx, &sy, &sz)
+                ? parse_view(v, sx, sy, sz, &names)
+                : parse_refuse("EXR: the view is not \"RE + IM i @ RADIUS\"");
   free(text);
   return ok;
 }

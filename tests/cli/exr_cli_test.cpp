@@ -59,14 +59,16 @@ TEST(exr_cli, one_shot_raw_results_agree_and_the_file_renders_its_view_again) {
   ASSERT_EQ(direct.status, 0) << direct.err;
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.err.find("loaded parameter file"), std::string::npos) << again.err;
-  std::string a = read_file(dir + "/again_0000_00_00.ppm"), d = read_file(dir + "/direct_0000_00_00.ppm");
+  std::string a = read_file(dir + "/again_0000_00_00.ppm"),
+              d = read_file(dir + "/direct_0000_00_00.ppm");
   ASSERT_FALSE(d.empty());
   EXPECT_TRUE(a == d);
 }
 
 TEST(exr_cli, tile_and_zoom_runs_name_their_files_exr) {
   std::string dir = scratch_dir("exr_cli_pieces");
-  run_result r = run_in(dir, {"--zoom", "2", "--tile", "2x1", "--exr", "--size", "8x6", "--name", "p"});
+  run_result r =
+      run_in(dir, {"--zoom", "2", "--tile", "2x1", "--exr", "--size", "8x6", "--name", "p"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> expected = {"p_0000_00_00.exr", "p_0000_00_01.exr", "p_0001_00_00.exr",
                                        "p_0001_00_01.exr"};

@@ -47,8 +47,8 @@ struct deep_view {
 // counts, negative and positive angles, an unescaped pixel, a glitched one.
 const int W = 3, H = 2;
 const float texels[W * H][4] = {
-    {1.25f, 0.5f, -3.0f, 0},   {0.0f, 0.0f, 0.0f, 0},      {203964.6875f, 7.0f, 3.1f, 0},
-    {17.75f, 2.5f, 0.75f, 0},  {1048577.5f, 0.0f, -0.1f, 3}, {2.5f, 1e-3f, 1.5f, 0},
+    {1.25f, 0.5f, -3.0f, 0},  {0.0f, 0.0f, 0.0f, 0},        {203964.6875f, 7.0f, 3.1f, 0},
+    {17.75f, 2.5f, 0.75f, 0}, {1048577.5f, 0.0f, -0.1f, 3}, {2.5f, 1e-3f, 1.5f, 0},
 };
 
 std::vector<unsigned char> test_rows() {
@@ -57,7 +57,8 @@ std::vector<unsigned char> test_rows() {
   return rows;
 }
 
-std::string write_exr(const std::string &dir, const view *v, const std::vector<unsigned char> &rows) {
+std::string write_exr(const std::string &dir, const view *v,
+                      const std::vector<unsigned char> &rows) {
   picture p = {rows.data(), W, H, v, &texels[0][0]};
   char *used = safe_file_write((dir + "/t.exr").c_str(), exr_write, &p);
   std::string name = used ? used : "";
@@ -79,8 +80,7 @@ std::map<std::string, channel_data> read_channels(const std::string &path, std::
   const exr_attr_chlist_t *list = nullptr;
   exr_get_channels(ctx, 0, &list);
   for (int i = 0; list && i < list->num_channels; ++i)
-    out[list->entries[i].name.str] = {list->entries[i].pixel_type,
-                                      std::vector<uint32_t>(W * H)};
+    out[list->entries[i].name.str] = {list->entries[i].pixel_type, std::vector<uint32_t>(W * H)};
   const char *text = nullptr;
   int32_t length = 0;
   if (exr_attr_get_string(ctx, 0, EXR_VIEW_ATTRIBUTE, &length, &text) == EXR_ERR_SUCCESS)
