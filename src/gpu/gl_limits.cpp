@@ -21,12 +21,10 @@ void gl_limits_query(gl_limits *l) {
 // A limit of 0 was not reported and is not enforced.
 static bool over(int value, int limit) { return limit > 0 && value > limit; }
 
-bool gl_limits_fit(const gl_limits *l, int w, int h, int texture_width, int texture_height) {
-  if (texture_width < 1 || texture_height < 1 || over(texture_width, l->texture_size) ||
-      over(texture_height, l->texture_size)) {
-    log_message(LOG_ERROR,
-                "%dx%d pixels need textures of %dx%d, more than GL_MAX_TEXTURE_SIZE %d\n", w, h,
-                texture_width, texture_height, l->texture_size);
+bool gl_limits_fit(const gl_limits *l, int w, int h) {
+  if (w < 1 || h < 1 || over(w, l->texture_size) || over(h, l->texture_size)) {
+    log_message(LOG_ERROR, "%dx%d pixels: more than GL_MAX_TEXTURE_SIZE %d\n", w, h,
+                l->texture_size);
     return false;
   }
   if (over(w, l->viewport_width) || over(h, l->viewport_height)) {

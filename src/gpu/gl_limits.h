@@ -14,9 +14,9 @@ struct gl_limits {
 
 void gl_limits_query(gl_limits *l);
 
-// True when a w x h picture whose textures are texture_width x texture_height fits;
-// otherwise logs ERROR naming the first limit it exceeds and returns false.
-bool gl_limits_fit(const gl_limits *l, int w, int h, int texture_width, int texture_height);
+// True when a w x h picture, in textures of its own size, fits; otherwise logs ERROR
+// naming the first limit it exceeds and returns false.
+bool gl_limits_fit(const gl_limits *l, int w, int h);
 
 // "GL_OUT_OF_MEMORY" and the like, or "GL error 0x..." for others (static text).
 const char *gl_error_name(GLenum error);

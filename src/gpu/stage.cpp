@@ -132,6 +132,10 @@ void stage_attach_ida(GLuint framebuffer, GLuint ida_texture) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void stage_bind_coordinates_image(GLuint texture) {
+  glBindImageTexture(1, texture, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA32F);
+}
+
 void stage_bind_coordinates(GLuint vao, GLuint src, GLint c) {
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, src);

@@ -93,6 +93,10 @@ int stage_capture(GLuint program, GLuint vao, int count, GLuint dst, GLuint quer
 // leaves framebuffer 0 bound.
 void stage_attach_ida(GLuint framebuffer, GLuint ida_texture);
 
+// Binds the fill's texture of coordinate records on image unit 1, where the compute form
+// of an init stage reads them.
+void stage_bind_coordinates_image(GLuint texture);
+
 // Points attribute c of vao at the fill's coordinate records (four floats each) in src.
 void stage_bind_coordinates(GLuint vao, GLuint src, GLint c);
 

@@ -3,7 +3,7 @@
 #include "gpu/shader.h"
 
 // The locations compute_head.glsl gives its uniforms.
-enum { POINT_FIRST = 0, POINT_END = 1, PICTURE = 2 };
+enum { POINT_FIRST = 0, POINT_END = 1, PICTURE = 2, POINT_BASE = 3 };
 
 void sweep_create(sweep *s) {
   glGenBuffers(1, &s->counts);
@@ -17,11 +17,13 @@ void sweep_destroy(sweep *s) {
   s->counts = 0;
 }
 
-void sweep_begin(sweep *s, GLuint program, GLuint src, GLuint dst, GLuint ida_texture, int w,
-                 int h) {
+void sweep_begin(sweep *s, GLuint program, GLuint points, int stride, GLuint scratch,
+                 GLuint ida_texture, int w, int h) {
   s->program = program;
-  s->src = src;
-  s->dst = dst;
+  s->points = points;
+  s->stride = stride;
+  s->scratch = scratch;
+  s->kept = 0;
   s->ida_texture = ida_texture;
   s->width = w;
   s->height = h;
@@ -37,14 +39,30 @@ void sweep_do(sweep *s, int first, int end) {
   glUniform1ui(POINT_FIRST, (GLuint)first);
   glUniform1ui(POINT_END, (GLuint)end);
   glUniform2i(PICTURE, s->width, s->height);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, s->src);
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, s->dst);
+  glUniform1ui(POINT_BASE, s->kept);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, s->points);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, s->scratch);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, s->counts);
   glBindImageTexture(0, s->ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
   glDispatchCompute(dispatch_groups(end - first), 1, 1);
   // Whatever reads the points, the counts or the picture next sees this dispatch's writes.
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
   glUseProgram(0);
+  // The points kept before this dispatch number at most its first: its own kept points
+  // land in points it has read already, none that a later dispatch reads.
+  GLuint kept = 0;
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
+  glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof kept, &kept);
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+  if (kept > s->kept) {
+    glBindBuffer(GL_COPY_READ_BUFFER, s->scratch);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, s->points);
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, (GLintptr)s->kept * s->stride,
+                        (GLsizeiptr)(kept - s->kept) * s->stride);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  }
+  s->kept = kept;
 }
 
 void sweep_end(sweep *s, int *kept, int *drawn) {

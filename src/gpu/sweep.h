@@ -1,9 +1,11 @@
 // The compute pipeline's step: one dispatch of a step stage's compute program
 // (stage_choose_run) over a range of the step's points. Each point is stepped as the
 // stage's vertex shader would; an escaped point is written straight into its pixel of
-// the ida texture (image unit 0), a running one is kept in the other points buffer,
-// after those kept before it in the step; points proved interior leave the stream. The
-// kept and drawn points of a step add up over its dispatches.
+// the ida texture (image unit 0), a running one is kept; points proved interior leave
+// the stream. A dispatch keeps its points in a scratch buffer, which then goes back into
+// the points buffer after the points the step kept before: those lie before the
+// dispatch's range, so the step's points need one buffer of their own size and a scratch
+// of a dispatch's. The kept and drawn points of a step add up over its dispatches.
 //
 // Call order: sweep_create; per step sweep_begin, sweep_do for consecutive ranges of the
 // step's points, sweep_end; sweep_destroy.
@@ -12,9 +14,12 @@
 
 struct sweep {
   GLuint counts;  // kept, drawn
-  // The step's: its program, the points it reads and keeps, the picture it draws.
-  GLuint program, src, dst, ida_texture;
+  // The step's: its program, its points and their records' size, the scratch buffer, the
+  // picture it draws.
+  GLuint program, points, scratch, ida_texture;
+  int stride;
   int width, height;
+  unsigned kept;  // the points kept by the step's dispatches so far
   // After sweep_end: the least iteration count of the points kept (capped at 2^32 - 1),
   // -1 when none was kept.
   double least;
@@ -22,11 +27,12 @@ struct sweep {
 
 void sweep_create(sweep *s);
 void sweep_destroy(sweep *s);
-// A step of the points of src through program into dst and the ida texture of a w x h
-// picture.
-void sweep_begin(sweep *s, GLuint program, GLuint src, GLuint dst, GLuint ida_texture, int w,
-                 int h);
-// Points first .. end - 1 of the step. Returns without waiting for the GPU.
+// A step of the points (records of stride bytes) through program, with scratch for a
+// dispatch's kept points, into the ida texture of a w x h picture.
+void sweep_begin(sweep *s, GLuint program, GLuint points, int stride, GLuint scratch,
+                 GLuint ida_texture, int w, int h);
+// Points first .. end - 1 of the step, at most the scratch's records. Waits for the
+// dispatch, whose kept points it moves after those of the dispatches before it.
 void sweep_do(sweep *s, int first, int end);
-// Waits for the step's dispatches: the points kept and the points drawn as escaped.
+// The step's points kept (the first of the points buffer) and drawn as escaped.
 void sweep_end(sweep *s, int *kept, int *drawn);

@@ -12,10 +12,19 @@
 #include "perturb/glitch.h"
 #include "view/view.h"
 
-// The points of a w x h picture in the method's records. The methods number their point
-// kinds the same way.
+// The bytes of a method's point record. The methods number their point kinds the same way.
+static int point_stride(int method) { return point_layout_of((point_kind)method).stride; }
+
+// The points of a w x h picture in the method's records.
 static size_t buffer_bytes(int w, int h, int method) {
-  return (size_t)point_layout_of((point_kind)method).stride * w * h;
+  return (size_t)point_stride(method) * w * h;
+}
+
+// The records the second point buffer holds: through transform feedback every point (a
+// step captures them all), on the compute pipeline a dispatch's kept points.
+static int scratch_points(int w, int h) {
+  long long all = (long long)w * h;
+  return (int)(compute_pipeline ? std::min(all, (long long)RENDER_SCRATCH_POINTS) : all);
 }
 
 static void create_texture(GLuint *texture) {
@@ -123,21 +132,23 @@ static GLenum gl_error_now() {
 
 // The point buffers need no clearing: every stage writes the points it reads.
 static bool allocate_buffers(render *r, int w, int h, int method) {
-  size_t bytes = buffer_bytes(w, h, method);
+  const size_t bytes[2] = {buffer_bytes(w, h, method),
+                           (size_t)point_stride(method) * scratch_points(w, h)};
   r->buffer_bytes = 0;
   gl_error_now();
   GLenum e = GL_NO_ERROR;
-  for (int i = 0; i < 2 && e == GL_NO_ERROR; ++i) {
+  int i = 0;
+  for (; i < 2 && e == GL_NO_ERROR; ++i) {
     glBindBuffer(GL_ARRAY_BUFFER, r->buffers[i]);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_DYNAMIC_COPY);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes[i], nullptr, GL_DYNAMIC_COPY);
     e = gl_error_now();
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   if (e != GL_NO_ERROR)
-    log_message(LOG_ERROR, "couldn't allocate two point buffers of %zu bytes for %dx%d: %s\n",
-                bytes, w, h, gl_error_name(e));
+    log_message(LOG_ERROR, "couldn't allocate a point buffer of %zu bytes for %dx%d: %s\n",
+                bytes[i - 1], w, h, gl_error_name(e));
   else
-    r->buffer_bytes = bytes;
+    r->buffer_bytes = bytes[0];
   return e == GL_NO_ERROR;
 }
 
@@ -154,9 +165,8 @@ static bool allocate_texture(GLuint texture, int w, int h) {
   return e == GL_NO_ERROR;
 }
 
-// The textures need no clearing either: each render clears the ida texture, and only
-// the picture's part of it is ever read; the fill texture, of the picture's own size
-// (the fill draws all of it and reads it back), is allocated apart in render_resize.
+// The textures need no clearing either: each render clears the ida texture, and the fill
+// draws all of its own.
 static bool allocate_textures(render *r, int tw, int th) {
   if (!allocate_texture(r->ida_texture, tw, th)) return false;
   // The stages draw into the ida texture through the framebuffer.
@@ -174,16 +184,16 @@ static bool allocate_textures(render *r, int tw, int th) {
 bool render_resize(render *r, int w, int h, int method) {
   r->sized_width = w;
   r->sized_height = h;
-  int tw = ceil_power_of_two(w), th = ceil_power_of_two(h);
-  r->failed = !gl_limits_fit(&r->limits, w, h, tw, th) || !allocate_buffers(r, w, h, method) ||
-              !allocate_texture(r->fillc_texture, w, h);
-  if (!r->failed && (tw != r->texture_width || th != r->texture_height)) {
-    r->failed = !allocate_textures(r, tw, th);
-    r->texture_width = r->failed ? -1 : tw;
-    r->texture_height = r->failed ? -1 : th;
+  r->failed = !gl_limits_fit(&r->limits, w, h) || !allocate_buffers(r, w, h, method);
+  // The textures, of the picture's own size, are made anew only for a new size (a method
+  // with larger points grows the buffers alone).
+  if (!r->failed && (w != r->texture_width || h != r->texture_height)) {
+    r->failed = !allocate_texture(r->fillc_texture, w, h) || !allocate_textures(r, w, h);
+    r->texture_width = r->failed ? -1 : w;
+    r->texture_height = r->failed ? -1 : h;
   }
   if (r->failed) return false;
-  fp32_colour_resize(colour_of(r), tw, th, w, h);
+  fp32_colour_resize(colour_of(r), w, h, w, h);
   return true;
 }
 
@@ -348,8 +358,9 @@ void render_pass_begin(render *r) {
     refuse_broken(r, "a shader program failed to build");
     return;
   }
-  fp32_fillc_do(fill_of(r), r->buffers[fpxx ? 0 : 1], r->framebuffer, r->ida_texture,
-                r->fillc_texture, &size);
+  // A compute init reads the fill's texture; transform feedback, the records read back.
+  GLuint records = compute_pipeline ? 0 : r->buffers[fpxx ? 0 : 1];
+  fp32_fillc_do(fill_of(r), records, r->framebuffer, r->ida_texture, r->fillc_texture, &size);
   path->begin(r);
   r->callback = render_method_step;
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
@@ -419,12 +430,15 @@ static int detect_every(const render *r) {
 static bool compute_step(render *r, const render_step_ops *ops, int *running, int *drawn) {
   if (r->sweep_next == 0) {
     ops->prepare(r);
-    sweep_begin(&r->sweep, ops->compute(r), r->buffers[0], r->buffers[1], r->ida_texture,
-                r->params.width, r->params.height);
+    sweep_begin(&r->sweep, ops->compute(r), r->buffers[0], point_stride(r->params.method),
+                r->buffers[1], r->ida_texture, r->params.width, r->params.height);
   }
   int first = r->sweep_next;
-  // No dispatch has more groups than the context allows.
-  int n = std::min(r->sweep_points, dispatch_end(first, r->count, compute_groups_max) - first);
+  // No dispatch has more groups than the context allows, nor more points than the
+  // scratch holds.
+  int most = std::min(dispatch_points_max(compute_groups_max),
+                      scratch_points(r->params.width, r->params.height));
+  int n = std::min(std::min(r->sweep_points, most), r->count - first);
   timer_reset(r->dispatch_timer);
   timer_start(r->dispatch_timer);
   sweep_do(&r->sweep, first, first + n);
@@ -438,7 +452,6 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
   // per dispatch, so that one slow or fast range cannot swing it far.
   if (n == r->sweep_points && took > 0) {
     double scale = std::max(0.5, std::min(2.0, RENDER_DISPATCH_SECONDS / took));
-    int most = dispatch_points_max(compute_groups_max);
     int points = (int)std::min((double)most, r->sweep_points * scale);
     r->sweep_points = std::max(COMPUTE_GROUP, points / COMPUTE_GROUP * COMPUTE_GROUP);
   }
@@ -446,7 +459,6 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
   if (r->sweep_next < r->count) return false;
   r->sweep_next = 0;
   sweep_end(&r->sweep, running, drawn);
-  std::swap(r->buffers[0], r->buffers[1]);
   return true;
 }
 

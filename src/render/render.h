@@ -33,7 +33,7 @@ struct render {
   render_params params;
   render_step callback;
   double er2;
-  // The powers of two holding the picture, each side on its own; -1 before any size.
+  // The size of the picture's textures (the picture's own), -1 before any size.
   int texture_width, texture_height;
   int sized_width, sized_height;  // the picture size the storage was last made for
   bool failed;  // that size does not fit this GL: nothing renders until one that fits
@@ -44,7 +44,9 @@ struct render {
   GLuint query;
   GLuint escape_query;  // counts the points drawn as escaped in a detecting step
   GLuint buffers[2];
-  size_t buffer_bytes;  // what each point buffer holds (0 before any size)
+  // What the points buffer (buffers[0]) holds, 0 before any size; buffers[1] holds as many
+  // points through transform feedback, a dispatch's on the compute pipeline.
+  size_t buffer_bytes;
   timer *total_timer;
   timer *slice_timer;
   timer *dispatch_timer;  // the compute pipeline's last dispatch

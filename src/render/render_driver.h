@@ -46,6 +46,9 @@ enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16 };
 // to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget
 // (render_update returns between dispatches) while every core stays busy.
 #define RENDER_DISPATCH_SECONDS 0.02
+// The most points one dispatch of a step takes: the compute pipeline's second point
+// buffer holds that many (a 16 MiB scratch of fp64 records), not the whole picture.
+enum { RENDER_SCRATCH_POINTS = 1 << 18 };
 
 // The record in a slot of the render's stages, as its stage module's own.
 template <class T>

@@ -114,8 +114,8 @@ void render_fpxx_begin(render *r) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   const fpxx_frame placed_frame = {placed, ref, p->width, p->height};
-  fpxx_init_do(render_stage<fpxx_init>(r, STAGE_FPXX_INIT), &r->count, r->buffers, r->query,
-               r->pass, &placed_frame, r->ida_texture);
+  fpxx_init_do(render_stage<fpxx_init>(r, STAGE_FPXX_INIT), &r->count, r->buffers, r->fillc_texture,
+               r->query, r->pass, &placed_frame, r->ida_texture);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (r->pass == 0) {
     completion_start(&r->step_progress, r->count);
@@ -134,7 +134,8 @@ void render_fpxx_begin(render *r) {
     fpxx_approx_start_at_zero(approx_of(r), &r->count, r->buffers, r->query);
     if (orbit.joinable()) orbit.join();
   } else {
-    fpxx_approx_do(approx_of(r), &r->count, r->buffers, r->query, r->pass, &frame, p->approx);
+    fpxx_approx_do(approx_of(r), &r->count, r->buffers, r->fillc_texture, r->query, r->pass, &frame,
+                   p->approx);
   }
   path->start(r, &frame);
   // Positions are relative to the view centre, whatever the reference; the rebasing

@@ -48,7 +48,8 @@ void render_no_prepare(render *) {}
 void render_direct_begin(render *r) {
   const render_params *p = &r->params;
   render_log_view(r, render_path_now(r)->name);
-  direct_init_do(init_of(r), &r->count, r->buffers, r->query, p->width, p->height, &p->view);
+  direct_init_do(init_of(r), &r->count, r->buffers, r->fillc_texture, r->query, p->width, p->height,
+                 &p->view);
   completion_start(&r->step_progress, r->count);
   render_step_begin(r);
   direct_start(r);

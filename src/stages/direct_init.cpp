@@ -18,6 +18,9 @@ static const compute_program computes[2] = {
     {"fp64_init compute", POINTS_FP64, glsl_fp64_init_vert, nullptr, glsl_compute_init_head,
      glsl_compute_init_tail}};
 
+// The location compute_init_head.glsl gives the picture's size.
+enum { PICTURE = 2 };
+
 // The locations in the program that runs, once it is built.
 static void locate(direct_init *s) {
   s->radius = glGetUniformLocation(s->run, "radius");
@@ -30,8 +33,8 @@ void direct_init_create(direct_init *s, point_kind kind) {
   stage_create(s, &programs[kind]);
 }
 
-void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
-                    const view *v) {
+void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint coordinates,
+                    GLuint query, int w, int h, const view *v) {
   GLuint before = s->run;
   stage_choose_run(s, &computes[s->kind]);
   if (s->run != before) locate(s);
@@ -47,10 +50,13 @@ void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint 
     glUniform1d(s->radius, radius);
     glUniform2d(s->center, re, im);
   }
-  if (s->run == s->program)
+  if (s->run == s->program) {
     *count = stage_capture(s->program, s->vao, *count, buffers[0], query, true);
-  else
-    stage_dispatch(*count, buffers[1], buffers[0]);
+  } else {
+    glUniform2i(PICTURE, w, h);
+    stage_bind_coordinates_image(coordinates);
+    stage_dispatch(*count, 0, buffers[0]);
+  }
   glUseProgram(0);
   log_message(LOG_DEBUG, "VBO init: %d -> %d\n", (int)buffers[1], (int)buffers[0]);
 }

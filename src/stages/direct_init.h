@@ -1,6 +1,7 @@
-// The init stage of the fp32 and fp64 methods: coordinate records (B1) become points
-// (B0) of the stage's kind at c = centre + radius * (x, y), with n = e = 0 and
-// z = dz = 0.
+// The init stage of the fp32 and fp64 methods: coordinate records become points (B0) of
+// the stage's kind at c = centre + radius * (x, y), with n = e = 0 and z = dz = 0. Through
+// transform feedback it reads the records from B1, as the fill read them back; a compute
+// init reads them from the fill's texture (coordinates), and B1 is not needed.
 // Call order: direct_init_create, direct_init_do at the start of every pass, stage_release.
 #pragma once
 #include <mpfr.h>
@@ -16,5 +17,5 @@ struct direct_init : stage {
 };
 
 void direct_init_create(direct_init *s, point_kind kind);
-void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint query, int w, int h,
-                    const view *v);
+void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint coordinates,
+                    GLuint query, int w, int h, const view *v);

@@ -50,10 +50,12 @@ void fp32_fillc_do(fp32_fillc *s, GLuint dst, GLuint framebuffer, GLuint ida_tex
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindVertexArray(0);
   glUseProgram(0);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, dst);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, nullptr);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  if (dst) {
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, dst);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  }
   log_message(LOG_DEBUG, "VBO fillc: ? -> %d\n", (int)dst);
   attach(ida_texture, w, h);
 }

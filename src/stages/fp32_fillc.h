@@ -16,6 +16,8 @@ struct fp32_fillc : stage {
 
 void fp32_fillc_create(fp32_fillc *s);
 void fp32_fillc_destroy(fp32_fillc *s);
-// Leaves framebuffer bound with the ida texture attached and the viewport (0, 0, w, h).
+// Draws the records into fillc_texture and reads them back into dst (none when 0: a
+// compute init reads the texture). Leaves framebuffer bound with the ida texture
+// attached and the viewport (0, 0, w, h).
 void fp32_fillc_do(fp32_fillc *s, GLuint dst, GLuint framebuffer, GLuint ida_texture,
                    GLuint fillc_texture, const picture_size *size);

@@ -66,7 +66,8 @@ static void gpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint
     glDisableVertexAttribArray(s->c0);
     glBindVertexArray(0);
   } else {
-    stage_dispatch(before, buffers[1], buffers[0]);
+    // Each point's record is read, then written, by its own invocation alone.
+    stage_dispatch(before, buffers[0], buffers[0]);
   }
   glUseProgram(0);
   log_message(LOG_DEBUG, "approx active_count: %d -> %d\n", before, *count);
@@ -74,25 +75,26 @@ static void gpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint
 }
 
 // Selected pixels: every pixel on pass 0, later those that fpxx_init kept, which is
-// what the fill's coordinate records (still in buffers[0]) say: escaped with a glitch.
-static float *read_coordinates(GLuint buffer, int w, int h) {
+// what the fill's coordinate records (its texture) say: escaped with a glitch.
+static float *read_coordinates(GLuint texture, int w, int h) {
   size_t bytes = (size_t)w * h * 16;
   float *records = (float *)malloc(bytes);
   if (!records) return nullptr;
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, records);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, records);
+  glBindTexture(GL_TEXTURE_2D, 0);
   return records;
 }
 
-static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n, int pass,
-                     const fpxx_frame *f) {
+static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint coordinates, int n,
+                     int pass, const fpxx_frame *f) {
   int w = f->width, h = f->height;
   log_message(LOG_DEBUG, "approx CPU (overflow risk)\n");
   point_layout l = point_layout_of(POINTS_FPXX);
   int doubles = l.stride / 8;
   double *out = (double *)calloc((size_t)w * h, (size_t)l.stride);
-  float *coords = pass == 0 ? nullptr : read_coordinates(buffers[0], w, h);
+  float *coords = pass == 0 ? nullptr : read_coordinates(coordinates, w, h);
   if (!out || (pass != 0 && !coords)) {
     log_message(LOG_ERROR, "approx: out of memory for %d pixels\n", w * h);
     free(out);
@@ -154,8 +156,8 @@ static void cpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], int n,
   log_message(LOG_DEBUG, "VBO approx: ? -> %d\n", (int)buffers[0]);
 }
 
-void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int pass,
-                    const fpxx_frame *f, bool approx) {
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint coordinates,
+                    GLuint query, int pass, const fpxx_frame *f, bool approx) {
   s->delta_zero = false;
   int n =
       series_run(&s->sr, f->ref->re, f->ref->im, f->v->radius, approx, de_enabled, s->coefficients);
@@ -163,7 +165,7 @@ void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint 
   if (series_gpu_path_ok(s->coefficients, de_enabled))
     gpu_path(s, count, buffers, query, n);
   else
-    cpu_path(s, count, buffers, n, pass, f);
+    cpu_path(s, count, buffers, coordinates, n, pass, f);
 }
 
 void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query) {

@@ -24,11 +24,12 @@ struct fpxx_approx : stage {
 
 void fpxx_approx_create(fpxx_approx *s);
 void fpxx_approx_destroy(fpxx_approx *s);
-// buffers[1] holds the count points of fpxx_init and buffers[0] still the fill's
-// coordinate records; on return buffers[0] holds the starting points and count their
-// number, and s->z, s->dz the reference's orbit at the iteration they start at.
-void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int pass,
-                    const fpxx_frame *f, bool approx);
-// The start of the rebasing path instead: every kept point of buffers[1] into buffers[0]
+// The count points of fpxx_init are in buffers[1] through transform feedback, in
+// buffers[0] on the compute pipeline (where they are replaced in place); coordinates is the
+// fill's texture of coordinate records. On return buffers[0] holds the starting points and
+// count their number, and s->z, s->dz the reference's orbit at the iteration they start at.
+void fpxx_approx_do(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint coordinates,
+                    GLuint query, int pass, const fpxx_frame *f, bool approx);
+// The start of the rebasing path instead: every kept point of fpxx_init into buffers[0]
 // at iteration 0 with z = 0 and dz = 0 (e = 0: against Z_0).
 void fpxx_approx_start_at_zero(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query);

@@ -37,9 +37,9 @@ void fpxx_init_destroy(fpxx_init *s) {
   s->counts = 0;
 }
 
-// The compute form: one dispatch over every coordinate record; returns the points kept.
-static int run_compute(fpxx_init *s, int all, const GLuint buffers[2], const fpxx_frame *f,
-                       GLuint ida_texture) {
+// The compute form: dispatches over every coordinate record; returns the points kept.
+static int run_compute(fpxx_init *s, int all, GLuint points, GLuint coordinates,
+                       const fpxx_frame *f, GLuint ida_texture) {
   GLuint kept = 0;
   if (!s->counts) {
     glGenBuffers(1, &s->counts);
@@ -51,7 +51,8 @@ static int run_compute(fpxx_init *s, int all, const GLuint buffers[2], const fpx
   glUniform2i(PICTURE, f->width, f->height);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, s->counts);
   glBindImageTexture(0, ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
-  stage_dispatch(all, buffers[0], buffers[1]);
+  stage_bind_coordinates_image(coordinates);
+  stage_dispatch(all, 0, points);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
   glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof kept, &kept);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
@@ -59,8 +60,8 @@ static int run_compute(fpxx_init *s, int all, const GLuint buffers[2], const fpx
   return (int)kept;
 }
 
-void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
-                  const fpxx_frame *f, GLuint ida_texture) {
+void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint coordinates,
+                  GLuint query, int pass, const fpxx_frame *f, GLuint ida_texture) {
   GLuint before = s->run;
   stage_choose_run(s, &compute);
   if (s->run != before) locate(s);
@@ -76,7 +77,7 @@ void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint quer
   if (s->run == s->program)
     *count = stage_capture(s->program, s->vao, all, buffers[1], query, false);
   else
-    *count = run_compute(s, all, buffers, f, ida_texture);
+    *count = run_compute(s, all, buffers[0], coordinates, f, ida_texture);
   glUseProgram(0);
   log_message(LOG_DEBUG, "init active_count: %d -> %d\n", all, *count);
   log_message(LOG_DEBUG, "VBO init: %d -> %d\n", (int)buffers[0], (int)buffers[1]);

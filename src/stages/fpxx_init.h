@@ -1,8 +1,9 @@
 // The fpxx init stage, run at the start of every perturbation pass: turns the fill's
-// coordinate records (B0) into fpxx points (B1) holding each pixel's offset from the
-// reference. Pass 0 keeps every pixel; later passes only the pixels that escaped with a
-// glitch count, whose texels are reset to unescaped until they escape again.
-// On the compute pipeline it runs as one compute dispatch over every core (a
+// coordinate records into fpxx points holding each pixel's offset from the reference:
+// through transform feedback from B0 (as the fill read them back) into B1, as a compute
+// dispatch from the fill's texture (coordinates) into B0. Pass 0 keeps every pixel; later passes
+// only the pixels that escaped with a glitch count, whose texels are reset to unescaped until they
+// escape again. On the compute pipeline it runs as one compute dispatch over every core (a
 // transform-feedback draw with a geometry shader runs on one thread in llvmpipe: 0.4 s at
 // 1280x720), keeping its points in groups as the steps do.
 // Call order: fpxx_init_create; fpxx_init_do per pass, with the render's framebuffer
@@ -22,5 +23,5 @@ struct fpxx_init : stage {
 
 void fpxx_init_create(fpxx_init *s);
 void fpxx_init_destroy(fpxx_init *s);
-void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint query, int pass,
-                  const fpxx_frame *f, GLuint ida_texture);
+void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint coordinates,
+                  GLuint query, int pass, const fpxx_frame *f, GLuint ida_texture);

@@ -57,10 +57,3 @@ void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height, const
 }
 
 int max_int(int a, int b) { return a > b ? a : b; }
-
-int ceil_power_of_two(int n) {
-  if (n > (1 << 30)) return 0;
-  int p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}

@@ -38,5 +38,3 @@ void pixel_to_complex(mpfr_t out_re, mpfr_t out_im, int width, int height, const
                       double y);
 
 int max_int(int a, int b);
-// Smallest power of two >= n (1 for n <= 1); 0 for n above 2^30, which has none in int.
-int ceil_power_of_two(int n);

@@ -430,6 +430,15 @@ const int init_kinds = sizeof init_cases / sizeof init_cases[0];
 
 bool same_float(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
+// Whether records (w x h, row after row) are the picture's part of the size-wide texels.
+bool same_records(const std::vector<float> &records, const std::vector<float> &texels, int w, int h,
+                  int size) {
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < 4 * w; ++i)
+      if (!same_float(records[4 * y * w + i], texels[4 * y * size + i])) return false;
+  return true;
+}
+
 struct init_fixture {
   fp32_fillc fillc;
   fpxx_init init;
@@ -464,9 +473,9 @@ struct init_fixture {
   // The case of the pixel in column x, texture row y.
   static const init_case &kind(int x, int y) { return init_cases[(x + y * w) % init_kinds]; }
 
-  std::vector<float> texels() {
+  std::vector<float> texels(GLuint texture) {
     std::vector<float> t(size * size * 4);
-    glBindTexture(GL_TEXTURE_2D, ida);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, t.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return t;
@@ -483,19 +492,21 @@ struct init_fixture {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGBA, GL_FLOAT, t.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     const picture_size picture = {w, h, size, size};
-    fp32_fillc_do(&fillc, f->buffers[0], framebuffer, ida, fillc_texture, &picture);
+    // As the render runs it: the records read back only for transform feedback.
+    fp32_fillc_do(&fillc, compute_pipeline ? 0 : f->buffers[0], framebuffer, ida, fillc_texture,
+                  &picture);
     int count = -1;
     mp_view v(center_re, center_im, radius);
     mp_complex ref(ref_re, ref_im);
     const fpxx_frame frame = {v.get(), &ref, w, h};
-    fpxx_init_do(&init, &count, f->buffers, f->query, pass, &frame, ida);
+    fpxx_init_do(&init, &count, f->buffers, fillc_texture, f->query, pass, &frame, ida);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return count;
   }
 };
 
-// Through both pipelines: the compute form keeps the pixels of pass 0 in their order and
-// those of later passes in some order.
+// Through both pipelines: the compute form (reading the fill's texture, keeping the points
+// in B0) keeps the pixels of pass 0 in their order and those of later passes in some order.
 TEST_F(fpxx_stages, init_keeps_all_pixels_on_pass_0_and_the_glitched_escaped_later) {
   open(true);
   const int w = init_fixture::w, h = init_fixture::h, size = init_fixture::size;
@@ -512,24 +523,27 @@ TEST_F(fpxx_stages, init_keeps_all_pixels_on_pass_0_and_the_glitched_escaped_lat
     for (int pass : {0, 1, 4}) {
       SCOPED_TRACE(testing::Message() << (compute ? "compute" : "feedback") << " pass " << pass);
       int count = g.run(&f, pass, center_re.v, center_im.v, radius.v, ref_re.v, ref_im.v);
-      // The fill's records (glReadPixels order: texture row 0 first) give each pixel's view
+      // The fill's records (its texture, row 0 first, as read back) give each pixel's view
       // coordinates, from which the kept points' offsets follow.
-      std::vector<float> coords = read_buffer<float>(f.buffers[0], w * h * 4);
+      std::vector<float> coords = g.texels(g.fillc_texture);
+      if (!compute)
+        EXPECT_TRUE(same_records(read_buffer<float>(f.buffers[0], w * h * 4), coords, w, h, size))
+            << "transform feedback reads the records read back";
       std::vector<int> expected;
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-          const float *c = &coords[4 * (y * w + x)];
+          const float *c = &coords[4 * (y * size + x)];
           const float *was = g.kind(x, y).texel;
           EXPECT_TRUE(same_float(c[2], was[0]) && same_float(c[3], was[3]))
               << "the fill carries the previous iters and error";
-          if (pass == 0 || g.kind(x, y).kept_later) expected.push_back(y * w + x);
+          if (pass == 0 || g.kind(x, y).kept_later) expected.push_back(y * size + x);
         }
       }
       ASSERT_EQ(count, (int)expected.size());
       if (pass == 0) {
         EXPECT_EQ(count, w * h);
       }
-      std::vector<point> out = read_points(f.buffers[1], count);
+      std::vector<point> out = read_points(f.buffers[compute ? 0 : 1], count);
       if (pass > 0 && compute) {
         // Back into pixel order: the points of each pixel are told apart by their offsets.
         auto before = [](const point &a, const point &b) {
@@ -551,7 +565,7 @@ TEST_F(fpxx_stages, init_keeps_all_pixels_on_pass_0_and_the_glitched_escaped_lat
         EXPECT_EQ(out[i].err, 0);
       }
       // Kept pixels read (-|previous iters|, 0, 0, 0); the others keep their texel.
-      std::vector<float> t = g.texels();
+      std::vector<float> t = g.texels(g.ida);
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           const init_case &k = g.kind(x, y);
@@ -587,7 +601,7 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
   mp_view v(center_re.v, center_im.v, radius.v);
   mp_complex ref(ref_re.v, ref_im.v);
   const fpxx_frame frame = {v.get(), &ref, 4, 1};
-  fpxx_approx_do(&a, &count, f.buffers, f.query, 0, &frame, false);
+  fpxx_approx_do(&a, &count, f.buffers, 0, f.query, 0, &frame, false);
   const complex_mp &z = a.z, &dz = a.dz;
   ASSERT_EQ(count, (int)in.size());
   EXPECT_EQ(mpfr_cmp(z.re, ref_re.v), 0) << "Z_1 = c_ref";
@@ -615,7 +629,7 @@ TEST_F(fpxx_stages, approx_off_starts_every_pixel_at_its_offset) {
   mp_view at_zero(zero.v, zero.v, radius.v);
   mp_complex ref_zero;
   const fpxx_frame frame_zero = {at_zero.get(), &ref_zero, 4, 1};
-  fpxx_approx_do(&a, &count, f.buffers, f.query, 0, &frame_zero, true);
+  fpxx_approx_do(&a, &count, f.buffers, 0, f.query, 0, &frame_zero, true);
   ASSERT_EQ(count, (int)in.size());
   out = read_points(f.buffers[0], count);
   for (int i = 0; i < count; ++i) {
@@ -752,7 +766,7 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   mp_complex ref(ref_re, ref_im);
   const fpxx_frame frame = {v.get(), &ref, w, h};
   std::string log =
-      capture_log([&] { fpxx_approx_do(&a, &count, f.buffers, f.query, 0, &frame, true); });
+      capture_log([&] { fpxx_approx_do(&a, &count, f.buffers, 0, f.query, 0, &frame, true); });
   EXPECT_NE(log.find("DEBUG\tapprox CPU (overflow risk)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("WARN\tapprox delta(z)_0 == 0, rendering will probably fail\n"),
             std::string::npos);
@@ -777,8 +791,8 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
     }
   }
 
-  // Pass 1: the fill's records (bottom row first) mark two pixels as escaped with a
-  // glitch count, one as escaped clean and one as glitched but unescaped.
+  // Pass 1: the fill's records (its texture, bottom row first) mark two pixels as escaped
+  // with a glitch count, one as escaped clean and one as glitched but unescaped.
   std::vector<float> records(4 * w * h, 0.0f);
   auto mark = [&](int column, int row_from_top, float iters, float error) {
     float *rec = &records[4 * ((h - 1 - row_from_top) * w + column)];
@@ -789,11 +803,15 @@ TEST_F(fpxx_stages, approx_cpu_path_selects_pixels_and_flags_a_zero_offset) {
   mark(1, 1, 7.0f, 1.0f);
   mark(3, 1, 9.0f, 0.0f);
   mark(0, 1, -4.0f, 2.0f);
-  glBindBuffer(GL_ARRAY_BUFFER, f.buffers[0]);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(records.size() * sizeof(float)), records.data());
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  GLuint coordinates = 0;
+  glGenTextures(1, &coordinates);
+  glBindTexture(GL_TEXTURE_2D, coordinates);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, records.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
   count = 2;
-  log = capture_log([&] { fpxx_approx_do(&a, &count, f.buffers, f.query, 1, &frame, true); });
+  log = capture_log(
+      [&] { fpxx_approx_do(&a, &count, f.buffers, coordinates, f.query, 1, &frame, true); });
+  glDeleteTextures(1, &coordinates);
   EXPECT_EQ(log.find("approx delta(z)_0 == 0"), std::string::npos);
   EXPECT_FALSE(a.delta_zero);
   ASSERT_EQ(count, 2);

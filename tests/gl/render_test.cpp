@@ -201,10 +201,6 @@ TEST(render_params, views_are_copied_exactly_at_their_precision) {
 }
 
 TEST(render, first_update_makes_the_storage) {
-  // The full-size case as a computation: a 1280 x 720 window needs 2048 x 1024 texels.
-  EXPECT_EQ(ceil_power_of_two(1280), 2048);
-  EXPECT_EQ(ceil_power_of_two(720), 1024);
-
   driver d;
   ASSERT_TRUE(d.open(8, 8));
   render &r = d.r;
@@ -219,13 +215,13 @@ TEST(render, first_update_makes_the_storage) {
   EXPECT_EQ(r.callback, render_pass_begin);
   EXPECT_EQ(r.pass, 0);
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(r.texture_width, 8);
-  EXPECT_EQ(r.texture_height, 4);
-  // The ida texture at powers of two, the fill texture at the picture's size.
-  EXPECT_EQ(texture_level(r.ida_texture, GL_TEXTURE_WIDTH), 8);
-  EXPECT_EQ(texture_level(r.ida_texture, GL_TEXTURE_HEIGHT), 4);
-  EXPECT_EQ(texture_level(r.fillc_texture, GL_TEXTURE_WIDTH), 5);
-  EXPECT_EQ(texture_level(r.fillc_texture, GL_TEXTURE_HEIGHT), 3);
+  EXPECT_EQ(r.texture_width, 5);
+  EXPECT_EQ(r.texture_height, 3);
+  // The ida texture and the fill texture at the picture's size.
+  for (GLuint t : {r.ida_texture, r.fillc_texture}) {
+    EXPECT_EQ(texture_level(t, GL_TEXTURE_WIDTH), 5);
+    EXPECT_EQ(texture_level(t, GL_TEXTURE_HEIGHT), 3);
+  }
   for (GLuint t : {r.ida_texture, r.fillc_texture})
     EXPECT_EQ(texture_level(t, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA32F);
   // Cleared as the render starts: nothing is decided before the first step.
@@ -247,8 +243,8 @@ TEST(render, first_update_makes_the_storage) {
   for (int slot = 0; slot < STAGE_SLOTS; ++slot) EXPECT_EQ(r.stages[slot], before.stages[slot]);
   EXPECT_EQ(r.stages[STAGE_FP32_STEP]->program, before.stages[STAGE_FP32_STEP]->program);
   EXPECT_EQ(r.total_timer, before.total_timer);
-  EXPECT_EQ(r.texture_width, 8);
-  EXPECT_EQ(r.texture_height, 4);
+  EXPECT_EQ(r.texture_width, 5);
+  EXPECT_EQ(r.texture_height, 3);
   EXPECT_EQ(r.callback, render_pass_begin);
   EXPECT_EQ(r.params.width, 5);
   EXPECT_TRUE(mpfr_equal_p(r.params.view.radius, q.p.view.radius));
@@ -271,8 +267,39 @@ TEST(render, buffers_without_de) {
   // fp32 records without DE: six floats.
   EXPECT_EQ(buffer_size(d.r.buffers[0]), 6 * 4 * 5 * 3);
   EXPECT_EQ(buffer_size(d.r.buffers[1]), 6 * 4 * 5 * 3);
-  EXPECT_EQ(d.r.texture_width, 8);
-  EXPECT_EQ(d.r.texture_height, 4);
+  EXPECT_EQ(d.r.texture_width, 5);
+  EXPECT_EQ(d.r.texture_height, 3);
+}
+
+// On the compute pipeline the second point buffer is a dispatch's scratch: a picture of
+// more points than a dispatch takes keeps one buffer of its size and one of a dispatch's;
+// a smaller one needs no more than its points. Steps never take more points at once.
+TEST(render, compute_keeps_one_picture_of_points) {
+  driver d;
+  ASSERT_TRUE(d.open(8, 8));
+  if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
+  const bool saved = compute_pipeline;
+  render_destroy(&d.r);
+  compute_pipeline = true;
+  render_init(&d.r);
+  const int record = 8 * 4;  // fp32 with DE
+  request big(1024, 512, -0.75, 0, 2), small(100, 50, -0.75, 0, 2);
+  render_update(&d.r, &big.p, 0.0);
+  EXPECT_EQ(buffer_size(d.r.buffers[0]), record * 1024 * 512);
+  EXPECT_EQ(buffer_size(d.r.buffers[1]), record * RENDER_SCRATCH_POINTS);
+  render_update(&d.r, &small.p, 0.0);
+  EXPECT_EQ(buffer_size(d.r.buffers[0]), record * 100 * 50);
+  EXPECT_EQ(buffer_size(d.r.buffers[1]), record * 100 * 50);
+  // A whole render of the big picture, whose first step takes several dispatches, is
+  // that of the transform-feedback pipeline.
+  std::string compute = capture_stdout([&] { EXPECT_GT(render_to_completion(&d.r, &big.p), 0); });
+  render_destroy(&d.r);
+  compute_pipeline = false;
+  render_init(&d.r);
+  std::string feedback = capture_stdout([&] { EXPECT_GT(render_to_completion(&d.r, &big.p), 0); });
+  compute_pipeline = saved;
+  EXPECT_EQ(text_count(compute, ",ok,fp32,"), 1) << compute;
+  EXPECT_EQ(compute, feedback);
 }
 
 // The point buffers hold the records of the method rendered: a zoom from fp32 into fp64
@@ -304,9 +331,9 @@ TEST(render, point_buffers_grow_with_the_method) {
   }
 }
 
-// A wide picture: each side gets its own power of two, so 8192 x 1 takes two textures
-// of 8192 x 1 texels (not 8192 x 8192, 1 GiB each); it renders and reports once.
-TEST(render, textures_are_sized_by_each_side) {
+// The textures take the picture's own size, each side on its own: 8192 x 1 takes two
+// textures of 8192 x 1 texels (not 8192 x 8192, 1 GiB each); it renders and reports once.
+TEST(render, textures_are_the_pictures_size) {
   driver d;
   ASSERT_TRUE(d.open(8, 8));
   request q(8192, 1, -0.75, 0, 2);
@@ -321,8 +348,9 @@ TEST(render, textures_are_sized_by_each_side) {
   // A tall one: the same the other way round.
   request tall(3, 600, -0.75, 0, 2);
   render_update(&d.r, &tall.p, 0.0);
-  EXPECT_EQ(d.r.texture_width, 4);
-  EXPECT_EQ(d.r.texture_height, 1024);
+  EXPECT_EQ(d.r.texture_width, 3);
+  EXPECT_EQ(d.r.texture_height, 600);
+  EXPECT_EQ(texture_level(d.r.ida_texture, GL_TEXTURE_HEIGHT), 600);
 }
 
 // A size beyond what the context holds: refused with the limit named, nothing renders
@@ -348,9 +376,8 @@ TEST(render, sizes_beyond_the_limits_are_refused) {
   EXPECT_TRUE(d.r.failed);
   EXPECT_EQ(d.r.callback, nullptr);
   char want[200];
-  snprintf(want, sizeof want,
-           "ERROR\t%dx1 pixels need textures of %dx1, more than GL_MAX_TEXTURE_SIZE %d\n", max + 1,
-           2 * max, max);
+  snprintf(want, sizeof want, "ERROR\t%dx1 pixels: more than GL_MAX_TEXTURE_SIZE %d\n", max + 1,
+           max);
   EXPECT_EQ(log, want);
   EXPECT_EQ(out, "");
   EXPECT_FALSE(render_resize(&d.r, 1, 2 * max, METHOD_FP32));

@@ -163,7 +163,7 @@ struct bench {
   }
 
   void init(method m, int *count, int w, int h, const mp &re, const mp &im, const mp &r) {
-    direct_init_do(stage_of<direct_init>(m, 0), count, buffers, query, w, h,
+    direct_init_do(stage_of<direct_init>(m, 0), count, buffers, 0, query, w, h,
                    mp_view(re.v, im.v, r.v).get());
   }
   void step_start(method m, GLuint src) {

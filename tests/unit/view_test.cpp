@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include <string>
 
 namespace {
@@ -174,23 +172,4 @@ TEST_F(pixel_to_complex_test, output_precision_follows_the_centre) {
     EXPECT_TRUE(mpfr_equal_p(out_re.x, v.re)) << before;
     EXPECT_TRUE(mpfr_equal_p(out_im.x, v.im)) << before;
   }
-}
-
-TEST(view, ceil_power_of_two_known_answers) {
-  struct row {
-    int n, want;
-  } rows[] = {{-5, 1},
-              {0, 1},
-              {1, 1},
-              {2, 2},
-              {3, 4},
-              {1000, 1024},
-              {1024, 1024},
-              {1025, 2048},
-              {1280, 2048},
-              {(1 << 29) + 1, 1 << 30},
-              {1 << 30, 1 << 30},
-              {(1 << 30) + 1, 0},
-              {INT_MAX, 0}};
-  for (const row &r : rows) EXPECT_EQ(ceil_power_of_two(r.n), r.want) << r.n;
 }

@@ -13,6 +13,7 @@ layout(rgba32f, binding = 0) uniform writeonly image2D ida_image;
 layout(location = 0) uniform uint point_first;  // the dispatch's first point
 layout(location = 1) uniform uint point_end;    // one past the dispatch's last point
 layout(location = 2) uniform ivec2 picture;     // the picture's width and height
+layout(location = 3) uniform uint point_base;   // the step's points kept before the dispatch
 
 point_vec4 cne0;
 point_zdz zdz0;

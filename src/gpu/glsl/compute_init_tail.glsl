@@ -4,7 +4,7 @@
 void main() {
   uint i = point_first + gl_GlobalInvocationID.x;
   if (i >= point_count) return;
-  c = coordinate[i];
+  c = imageLoad(coordinates, ivec2(int(i % uint(picture.x)), int(i / uint(picture.x))));
   point_init();
   point_store(i);
 }

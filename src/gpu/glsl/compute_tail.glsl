@@ -46,5 +46,6 @@ void main() {
     atomicMin(least, group_least);
   }
   barrier();
-  if (keep) point_store(group_base + slot);
+  // Into the dispatch's scratch, from which they follow the step's points kept before.
+  if (keep) point_store(group_base + slot - point_base);
 }
