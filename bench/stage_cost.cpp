@@ -97,7 +97,7 @@ int main(int argc, char **argv) {
         fpxx_bla_compute(s);
         fpxx_bla_start(s, src, count, er2, &frame);
       },
-      fpxx_bla_do, grid(side, radius, 0, count), buffers, query, count, steps);
+      fpxx_rebase_do, grid(side, radius, 0, count), buffers, query, count, steps);
   fpxx_bla_destroy(&bla);
   fpxx_deep deep;
   fpxx_deep_create(&deep);
@@ -108,7 +108,7 @@ int main(int argc, char **argv) {
         fpxx_deep_compute(s);
         fpxx_deep_start(s, src, count, er2, &frame);
       },
-      fpxx_deep_do, grid(side, radius, exponent, count), buffers, query, count, steps);
+      fpxx_rebase_do, grid(side, radius, exponent, count), buffers, query, count, steps);
   fpxx_deep_destroy(&deep);
   printf("points %d, steps %d of %d rounds\n", count, steps, FPXX_STEP_ITERS);
   printf("double          %8.2f ns per point round\n", t_double);

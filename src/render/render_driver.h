@@ -96,30 +96,23 @@ void render_fpxx_escaped(render *r);
 bool render_fpxx_judge(render *r, const render_params *request);
 
 // Each perturbation path's own (render_fpxx_paths.cpp): the series path (also plain
-// perturbation), rebasing in doubles (bla), rebasing in extended range (deep).
+// perturbation), the rebasing paths' steps (either number type), and the orbits and
+// starts of rebasing in doubles (bla) and in extended range (deep).
 void render_series_detect(render *r, int every);
 void render_series_step(render *r);
 void render_series_prepare(render *r);
 GLuint render_series_compute(render *r);
 void render_series_start(render *r, const fpxx_frame *f);
-void render_bla_detect(render *r, int every);
-void render_bla_step(render *r);
-void render_bla_prepare(render *r);
-GLuint render_bla_compute(render *r);
+void render_rebase_detect(render *r, int every);
+void render_rebase_step(render *r);
+void render_rebase_prepare(render *r);
+GLuint render_rebase_compute(render *r);
 void render_bla_plan(render *r, const fpxx_frame *f, const nucleus_fit *fit);
 void render_bla_orbit(render *r);
 void render_bla_start(render *r, const fpxx_frame *f);
-void render_bla_rounds(const render *r, double *rounds, int *pixels);
-orbit_cap *render_bla_cap(render *r, bool *complete);
-void render_deep_detect(render *r, int every);
-void render_deep_step(render *r);
-void render_deep_prepare(render *r);
-GLuint render_deep_compute(render *r);
 void render_deep_plan(render *r, const fpxx_frame *f, const nucleus_fit *fit);
 void render_deep_orbit(render *r);
 void render_deep_start(render *r, const fpxx_frame *f);
-void render_deep_rounds(const render *r, double *rounds, int *pixels);
-orbit_cap *render_deep_cap(render *r, bool *complete);
 
 // Whether an fpxx render of these parameters takes the rebasing path (the default) or
 // the series approximation and glitch passes (--series) or plain perturbation

@@ -20,6 +20,10 @@
 
 enum { PASS_LIMIT = 1000 };
 
+// The rebasing paths' step stage.
+static fpxx_rebase *rebase_of(const render *r) {
+  return render_stage<fpxx_rebase>(r, render_path_now(r)->step_slot);
+}
 static fpxx_approx *approx_of(const render *r) {
   return render_stage<fpxx_approx>(r, STAGE_FPXX_APPROX);
 }
@@ -87,10 +91,9 @@ static const nucleus_fit *first_fit(const render *r) {
 void render_fpxx_begin(render *r) {
   const render_params *p = &r->params;
   const render_deep_ops *path = &render_path_now(r)->deep;
-  bool complete;
   if (r->pass == 0) {
     r->done = r->last_pass = false;
-    if (path->cap) orbit_cap_reset(path->cap(r, &complete));
+    if (path->rebasing) orbit_cap_reset(&rebase_of(r)->cap);
   }
   bool orbit_ready = false;
   if (!r->refs) choose_first_reference(r, &orbit_ready);
@@ -225,9 +228,8 @@ static void log_iterations(render *r, const render_params *p, const float *texel
       sum += texels[4 * i];
       ++escaped;
     }
-  double rounds;
-  int pixels;
-  render_path_of(p)->deep.rounds(r, &rounds, &pixels);
+  double rounds = rebase_of(r)->rounds;
+  int pixels = rebase_of(r)->pixels;
   log_message(LOG_INFO,
               "iterations per pixel: %.0f represented (escaped pixels), at most %.0f computed\n",
               escaped ? sum / escaped : 0.0, pixels ? rounds / pixels : 0.0);
@@ -236,8 +238,8 @@ static void log_iterations(render *r, const render_params *p, const float *texel
 // On the rebasing path only pixels that outlast an orbit cut short are glitched: the
 // passes after one take orbits twice as long.
 static void lengthen_cut_orbit(render *r, const render_params *p) {
-  bool final;
-  orbit_cap *cap = render_path_of(p)->deep.cap(r, &final);
+  bool final = rebase_of(r)->complete;
+  orbit_cap *cap = &rebase_of(r)->cap;
   int was = cap->iters;
   if (!final && orbit_cap_lengthen(cap))
     log_message(LOG_INFO,

@@ -20,10 +20,17 @@ void render_series_start(render *r, const fpxx_frame *f) {
   fpxx_step_start(series_of(r), r->buffers[0], r->er2, f->ref, &a->z, &a->dz);
 }
 
-void render_bla_detect(render *r, int every) { fpxx_bla_detect(bla_of(r), every); }
-void render_bla_step(render *r) { fpxx_bla_do(bla_of(r), &r->count, r->buffers[1], r->query); }
-void render_bla_prepare(render *r) { fpxx_bla_count(bla_of(r), r->count); }
-GLuint render_bla_compute(render *r) { return bla_of(r)->run; }
+// The rebasing paths' step stage, of either number type.
+static fpxx_rebase *rebase_of(const render *r) {
+  return render_stage<fpxx_rebase>(r, render_path_now(r)->step_slot);
+}
+void render_rebase_detect(render *r, int every) { fpxx_rebase_detect(rebase_of(r), every); }
+void render_rebase_step(render *r) {
+  fpxx_rebase_do(rebase_of(r), &r->count, r->buffers[1], r->query);
+}
+void render_rebase_prepare(render *r) { fpxx_rebase_count(rebase_of(r), r->count); }
+GLuint render_rebase_compute(render *r) { return rebase_of(r)->run; }
+
 void render_bla_plan(render *r, const fpxx_frame *f, const nucleus_fit *fit) {
   fpxx_bla_plan(bla_of(r), r->er2, f, fit);
 }
@@ -31,31 +38,11 @@ void render_bla_orbit(render *r) { fpxx_bla_compute(bla_of(r)); }
 void render_bla_start(render *r, const fpxx_frame *f) {
   fpxx_bla_start(bla_of(r), r->buffers[0], r->count, r->er2, f);
 }
-void render_bla_rounds(const render *r, double *rounds, int *pixels) {
-  *rounds = bla_of(r)->rounds;
-  *pixels = bla_of(r)->pixels;
-}
-orbit_cap *render_bla_cap(render *r, bool *complete) {
-  *complete = bla_of(r)->ref.final;
-  return &bla_of(r)->cap;
-}
 
-void render_deep_detect(render *r, int every) { fpxx_deep_detect(deep_of(r), every); }
-void render_deep_step(render *r) { fpxx_deep_do(deep_of(r), &r->count, r->buffers[1], r->query); }
-void render_deep_prepare(render *r) { fpxx_deep_count(deep_of(r), r->count); }
-GLuint render_deep_compute(render *r) { return deep_of(r)->run; }
 void render_deep_plan(render *r, const fpxx_frame *f, const nucleus_fit *fit) {
   fpxx_deep_plan(deep_of(r), r->er2, f, fit);
 }
 void render_deep_orbit(render *r) { fpxx_deep_compute(deep_of(r)); }
 void render_deep_start(render *r, const fpxx_frame *f) {
   fpxx_deep_start(deep_of(r), r->buffers[0], r->count, r->er2, f);
-}
-void render_deep_rounds(const render *r, double *rounds, int *pixels) {
-  *rounds = deep_of(r)->rounds;
-  *pixels = deep_of(r)->pixels;
-}
-orbit_cap *render_deep_cap(render *r, bool *complete) {
-  *complete = deep_of(r)->ref.final;
-  return &deep_of(r)->cap;
 }

@@ -11,7 +11,6 @@
 #include "gpu/gl.h"
 #include "perturb/fpxx_frame.h"
 #include "perturb/nucleus_fit.h"
-#include "perturb/ref_orbit.h"
 #include "render/render_params.h"
 
 struct render;
@@ -71,10 +70,6 @@ struct render_deep_ops {
   void (*orbit)(render *r);
   // Starts the step stage for the pass's count points (B0), after the approximation.
   void (*start)(render *r, const fpxx_frame *f);
-  // The rebasing paths' figures for the log: the pass's rounds and starting points; the
-  // cap of their orbits, with whether the pass's orbit was complete.
-  void (*rounds)(const render *r, double *rounds, int *pixels);
-  orbit_cap *(*cap)(render *r, bool *complete);
 };
 
 enum render_path_id {
@@ -92,6 +87,7 @@ struct render_path {
   int method;        // METHOD_*
   bool needs_fp64;
   int stages[RENDER_PATH_STAGES];  // its slots, STAGE_SLOTS after the last
+  int step_slot;                   // the slot of its step stage
   long long step_iters;            // the iterations of one step
   void (*begin)(render *r);        // sets r->count and the step stages for the pass
   render_step_ops step;

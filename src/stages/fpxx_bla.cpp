@@ -41,37 +41,23 @@ static const std::string &compute_body() {
 static const stage_program program = {"fpxx_bla", glsl_fpxx_bla_vert, nullptr,          nullptr,
                                       3,          varyings,           library().c_str()};
 
-// The uniforms of the program the steps run.
+// The stage's own uniforms in the program the steps run.
 static void locate(fpxx_bla *s) {
   GLuint p = s->run;
-  s->er2 = glGetUniformLocation(p, "er2");
   s->dc_scale = glGetUniformLocation(p, "dc_scale");
   s->epsilon = glGetUniformLocation(p, "bla_epsilon");
   s->orbit = glGetUniformLocation(p, "orbit");
   s->table = glGetUniformLocation(p, "bla_table");
   s->radii = glGetUniformLocation(p, "bla_radii");
-  bla_uniforms_locate(p, &s->shape);
-}
-
-// The attribute locations in the transform-feedback program, once it is built.
-static void locate_points(fpxx_bla *s) {
-  s->cne0 = glGetAttribLocation(s->program, "cne0");
-  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
-  s->err0 = glGetAttribLocation(s->program, "err0");
 }
 
 void fpxx_bla_create(fpxx_bla *s) {
-  stage_create(s, &program);
-  GLint texels = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-  orbit_cap_init(&s->cap, bla_orbit_limit(texels));
+  fpxx_rebase_create(s, &program, "bla");
   create_texture(GL_TEXTURE3, GL_RGBA32UI, &s->orbit_texture, &s->orbit_buffer);
   create_texture(GL_TEXTURE4, GL_RGBA32UI, &s->table_texture, &s->table_buffer);
   create_texture(GL_TEXTURE5, GL_RGBA32F, &s->radii_texture, &s->radii_buffer);
   s->ref = ref_orbit();
   s->bla = bla_table();
-  s->rounds = 0;
-  s->pixels = 0;
 }
 
 void fpxx_bla_destroy(fpxx_bla *s) {
@@ -175,42 +161,16 @@ void fpxx_bla_compute(fpxx_bla *s) {
 void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_frame *f) {
   int h = f->height;
   double r = mpfr_get_d(f->v->radius, MPFR_RNDN);
-  log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", s->ref.length,
-              s->ref.final ? "complete" : "cut short", s->bla.levels);
   upload_orbit(s);
   upload_table(s);
   upload_radii(s);
-  const compute_program compute = {"fpxx_bla compute", POINTS_FPXX, compute_body().c_str(),
-                                   glsl_fp64_ida,      nullptr,     nullptr};
-  if (stage_choose_run(s, &compute)) locate_points(s);
+  fpxx_rebase_choose(s, compute_body().c_str(), er2, s->ref.length, s->ref.final, s->bla.levels,
+                     s->bla.start);
   locate(s);
-  glUseProgram(s->run);
-  glUniform1d(s->er2, er2);
   glUniform1d(s->dc_scale, fpxx_bla_dc_scale(r, h));
   glUniform1d(s->epsilon, BLA_EPSILON);
   glUniform1i(s->orbit, 3);
   glUniform1i(s->table, 4);
   glUniform1i(s->radii, 5);
-  bla_uniforms_set(&s->shape, s->ref.length, s->ref.final, s->bla.levels, s->bla.start);
-  glUseProgram(0);
-  s->detecting = 0;
-  if (s->run == s->program)  // compute steps read the points buffer themselves
-    stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
-  s->rounds = 0;
-  s->pixels = count;
-  log_message(LOG_DEBUG, "VBO bla: %d -> ?\n", (int)src);
-}
-
-void fpxx_bla_detect(fpxx_bla *s, int every) {
-  stage_set_int(s->run, s->shape.detect, every, &s->detecting);
-}
-
-void fpxx_bla_count(fpxx_bla *s, int count) { s->rounds += (double)count * REFERENCE_ITERS; }
-
-void fpxx_bla_do(fpxx_bla *s, int *count, GLuint dst, GLuint query) {
-  int before = *count;
-  fpxx_bla_count(s, before);
-  *count = stage_capture(s->program, s->vao, before, dst, query, true);
-  log_message(LOG_DEBUG, "bla active_count: %d -> %d\n", before, *count);
-  log_message(LOG_DEBUG, "VBO bla: ? -> %d\n", (int)dst);
+  fpxx_rebase_begin(s, src, count);
 }

@@ -10,8 +10,8 @@
 // escaped points leave with their full z and with dz scaled by radius sqrt(2) / height,
 // which is why fpxx_escaped then takes a pixel scale of 1.
 // Call order: fpxx_bla_create; per pass fpxx_bla_plan, fpxx_bla_compute (on any thread,
-// while the GL thread goes on with other work), fpxx_bla_start; per step fpxx_bla_do;
-// fpxx_bla_destroy.
+// while the GL thread goes on with other work), fpxx_bla_start; per step fpxx_rebase_do (and
+// fpxx_rebase_detect); fpxx_bla_destroy.
 #pragma once
 #include <mpfr.h>
 
@@ -21,25 +21,16 @@
 #include "perturb/fpxx_frame.h"
 #include "perturb/nucleus_fit.h"
 #include "perturb/ref_orbit.h"
-#include "stages/bla_uniforms.h"
+#include "stages/fpxx_rebase.h"
 #include "view/view.h"
 
-struct fpxx_bla : stage {
-  GLint er2, dc_scale, epsilon, orbit, table, radii;
-  bla_uniforms shape;
-  GLint cne0, zdz0, err0;
+struct fpxx_bla : fpxx_rebase {
+  GLint dc_scale, epsilon, orbit, table, radii;
   GLuint orbit_texture, table_texture, radii_texture;  // buffer textures over these
   GLuint orbit_buffer, table_buffer, radii_buffer;
-  orbit_cap cap;  // how long its orbits may run (see perturb/ref_orbit.h)
   ref_orbit ref;
   bla_table bla;
-  const complex_mp *plan_ref;  // what fpxx_bla_compute computes for
-  double plan_er2, plan_zero, plan_c_max;
-  int plan_period;  // the reference's nucleus period when found in doubles, else 0
-  double plan_period_zero;
-  double rounds;  // pixel rounds run in this pass, counting escaping points' whole step
-  int pixels;     // points that started the pass
-  int detecting;  // the detect uniform's value
+  double plan_zero, plan_c_max, plan_period_zero;
 };
 
 void fpxx_bla_create(fpxx_bla *s);
@@ -54,12 +45,5 @@ void fpxx_bla_plan(fpxx_bla *s, double er2, const fpxx_frame *f, const nucleus_f
 void fpxx_bla_compute(fpxx_bla *s);
 // Hands the orbit and table to the GPU for the frame; count is the pass's points.
 void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_frame *f);
-// Cycle detection in the following steps: 0 off (as after fpxx_bla_start), 1 for every
-// point, k for the points of one block of STEP_DETECT_BLOCK in k.
-void fpxx_bla_detect(fpxx_bla *s, int every);
-void fpxx_bla_do(fpxx_bla *s, int *count, GLuint dst, GLuint query);
-// The rounds of a step of count points, for the log (fpxx_bla_do counts its own; a
-// compute step counts here).
-void fpxx_bla_count(fpxx_bla *s, int count);
 // The derivative scale of the stage for a view: radius sqrt(2) / height.
 double fpxx_bla_dc_scale(double radius, int h);

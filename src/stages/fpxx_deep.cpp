@@ -54,10 +54,9 @@ static const std::string &compute_body() {
   return s;
 }
 
-// The uniforms of the program the steps run.
+// The stage's own uniforms in the program the steps run.
 static void locate(fpxx_deep *s) {
   GLuint p = s->run;
-  s->er2 = glGetUniformLocation(p, "er2");
   s->dc_mantissa = glGetUniformLocation(p, "dc_mantissa");
   s->dc_exponent = glGetUniformLocation(p, "dc_exponent");
   s->c_exponent = glGetUniformLocation(p, "c_exponent");
@@ -67,21 +66,10 @@ static void locate(fpxx_deep *s) {
   s->table = glGetUniformLocation(p, "bla_table");
   s->table_exp = glGetUniformLocation(p, "bla_exp");
   s->radii = glGetUniformLocation(p, "bla_radii");
-  bla_uniforms_locate(p, &s->shape);
-}
-
-// The attribute locations in the transform-feedback program, once it is built.
-static void locate_points(fpxx_deep *s) {
-  s->cne0 = glGetAttribLocation(s->program, "cne0");
-  s->zdz0 = glGetAttribLocation(s->program, "zdz0");
-  s->err0 = glGetAttribLocation(s->program, "err0");
 }
 
 void fpxx_deep_create(fpxx_deep *s) {
-  stage_create(s, &program);
-  GLint texels = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-  orbit_cap_init(&s->cap, bla_orbit_limit(texels));
+  fpxx_rebase_create(s, &program, "deep");
   glGenBuffers(TEXTURES, s->buffers);
   glGenTextures(TEXTURES, s->textures);
   for (int i = 0; i < TEXTURES; ++i) {
@@ -95,8 +83,6 @@ void fpxx_deep_create(fpxx_deep *s) {
   glActiveTexture(GL_TEXTURE0);
   s->ref = ref_orbit_deep();
   s->bla = bla_deep_table();
-  s->rounds = 0;
-  s->pixels = 0;
 }
 
 void fpxx_deep_destroy(fpxx_deep *s) {
@@ -215,43 +201,18 @@ void fpxx_deep_compute(fpxx_deep *s) {
 void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx_frame *f) {
   const view *v = f->v;
   int h = f->height;
-  log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", s->ref.length,
-              s->ref.final ? "complete" : "cut short", s->bla.levels);
   upload_orbit(s);
   upload_table(s);
   upload_radii(s);
   floatexp dc = of_mpfr_times(v->radius, 1.4142135623730951 / h);
-  const compute_program compute = {"fpxx_deep compute", POINTS_FPXX, compute_body().c_str(),
-                                   glsl_fp64_ida,       nullptr,     nullptr};
-  if (stage_choose_run(s, &compute)) locate_points(s);
+  fpxx_rebase_choose(s, compute_body().c_str(), er2, s->ref.length, s->ref.final, s->bla.levels,
+                     s->bla.start);
   locate(s);
-  glUseProgram(s->run);
-  glUniform1d(s->er2, er2);
   glUniform2d(s->dc_mantissa, dc.m, 0.0);
   glUniform1i(s->dc_exponent, dc.e);
   glUniform1i(s->c_exponent, fpxx_deep_exponent(v->radius));
   glUniform1f(s->log2_epsilon, (float)std::log2(BLA_EPSILON));
   GLint units[TEXTURES] = {s->orbit, s->orbit_exp, s->table, s->table_exp, s->radii};
   for (int i = 0; i < TEXTURES; ++i) glUniform1i(units[i], first_unit + i);
-  bla_uniforms_set(&s->shape, s->ref.length, s->ref.final, s->bla.levels, s->bla.start);
-  glUseProgram(0);
-  s->detecting = 0;
-  if (s->run == s->program)  // compute steps read the points buffer themselves
-    stage_bind_points(s->vao, src, POINTS_FPXX, s->cne0, s->zdz0, s->err0);
-  s->rounds = 0;
-  s->pixels = count;
-  log_message(LOG_DEBUG, "VBO deep: %d -> ?\n", (int)src);
-}
-
-void fpxx_deep_detect(fpxx_deep *s, int every) {
-  stage_set_int(s->run, s->shape.detect, every, &s->detecting);
-}
-
-void fpxx_deep_count(fpxx_deep *s, int count) { s->rounds += (double)count * FPXX_STEP_ITERS; }
-
-void fpxx_deep_do(fpxx_deep *s, int *count, GLuint dst, GLuint query) {
-  int before = *count;
-  fpxx_deep_count(s, before);
-  *count = stage_capture(s->program, s->vao, before, dst, query, true);
-  log_message(LOG_DEBUG, "deep active_count: %d -> %d\n", before, *count);
+  fpxx_rebase_begin(s, src, count);
 }

@@ -12,7 +12,7 @@
 // their full z and with dz scaled by radius sqrt(2) / height as plain doubles.
 // Call order: fpxx_deep_create; per pass fpxx_deep_scaled_view, fpxx_deep_plan,
 // fpxx_deep_compute (on any thread, as fpxx_bla_compute), fpxx_deep_start; per step
-// fpxx_deep_do (and fpxx_deep_detect); fpxx_deep_destroy.
+// fpxx_rebase_do (and fpxx_rebase_detect); fpxx_deep_destroy.
 #pragma once
 #include <mpfr.h>
 
@@ -23,7 +23,7 @@
 #include "perturb/nucleus_fit.h"
 #include "perturb/ref_orbit.h"
 #include "perturb/ref_orbit_deep.h"
-#include "stages/bla_uniforms.h"
+#include "stages/fpxx_rebase.h"
 #include "view/view.h"
 
 // Views below this radius take this stage: above it, doubles hold every delta, the
@@ -34,23 +34,13 @@
 // PARSE_PRECISION_MAX bits down to about 1e-301025.
 enum { FPXX_DEEP_LIMIT_EXP10 = -301000 };
 
-struct fpxx_deep : stage {
-  GLint er2, dc_mantissa, dc_exponent, c_exponent, log2_epsilon;
+struct fpxx_deep : fpxx_rebase {
+  GLint dc_mantissa, dc_exponent, c_exponent, log2_epsilon;
   GLint orbit, orbit_exp, table, table_exp, radii;
-  bla_uniforms shape;
-  GLint cne0, zdz0, err0;
   GLuint textures[5], buffers[5];  // orbit, its exponents, table, its exponents, radii
-  orbit_cap cap;                   // how long its orbits may run (see perturb/ref_orbit.h)
   ref_orbit_deep ref;
   bla_deep_table bla;
-  const complex_mp *plan_ref;  // what fpxx_deep_compute computes for
-  double plan_er2;
-  floatexp plan_zero, plan_c_max;
-  int plan_period;  // as fpxx_bla's
-  floatexp plan_period_zero;
-  double rounds;
-  int pixels;
-  int detecting;  // the detect uniform's value
+  floatexp plan_zero, plan_c_max, plan_period_zero;
 };
 
 // Does a view of this radius take the extended-range stage?
@@ -68,9 +58,3 @@ void fpxx_deep_destroy(fpxx_deep *s);
 void fpxx_deep_plan(fpxx_deep *s, double er2, const fpxx_frame *f, const nucleus_fit *fit);
 void fpxx_deep_compute(fpxx_deep *s);
 void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx_frame *f);
-void fpxx_deep_do(fpxx_deep *s, int *count, GLuint dst, GLuint query);
-// Cycle detection in the following steps, as fpxx_bla_detect.
-void fpxx_deep_detect(fpxx_deep *s, int every);
-// The rounds of a step of count points, for the log (fpxx_deep_do counts its own; a
-// compute step counts here).
-void fpxx_deep_count(fpxx_deep *s, int count);

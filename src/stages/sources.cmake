@@ -15,6 +15,7 @@ set(GL_SOURCES
   fpxx_deep.cpp
   fpxx_escaped.cpp
   fpxx_init.cpp
+  fpxx_rebase.cpp
   fpxx_step.cpp
   fpxx_unescaped.cpp
 )
