@@ -13,9 +13,11 @@
 #include "base/log.h"
 #include "base/process.h"
 #include "gpu/shader.h"
+#include "parse/parse.h"
 #include "perturb/find_ref.h"
 #include "perturb/ref_set.h"
 #include "support/capture.h"
+#include "support/fixtures.h"
 #include "support/gl_retry.h"
 #include "support/mp.h"
 #include "support/mp_iterate.h"
@@ -801,4 +803,51 @@ TEST(render, interior_split_matches_mpfr_across_a_component_edge) {
            "without progress";
     EXPECT_LT(d.r.idle_iters, (double)RENDER_IDLE_ITERS);
   }
+}
+
+// The share done counts work as well as escapes: through a render of the 1e-50 benchmark
+// view, whose pixels all run for steps before the first escapes, it rises with the steps
+// of the pass from 0, never falls within the pass, and ends at 1; the iterations figure
+// follows the steps.
+TEST(render, the_share_done_rises_through_a_deep_render) {
+  driver d;
+  ASSERT_TRUE(d.open(32, 18));
+  view v;
+  view_init(&v);
+  ASSERT_TRUE(load_parameter_file(fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr").c_str(),
+                                  nullptr, &v));
+  request q(32, 18, 0, 0, 1);
+  render_params_set_view(&q.p, &v);
+  q.p.method = render_method_for(v.radius, 18);
+  std::vector<double> shares;
+  std::vector<int> counts;
+  std::vector<long long> iters;
+  // The storage and the start; then the pass's callbacks one at a time, as the main
+  // loop's turns run them.
+  ASSERT_TRUE(render_update(&d.r, &q.p, 0.0));
+  while (d.r.callback && d.r.pass == 0) {
+    d.r.callback(&d.r);
+    progress p = render_progress(&d.r);
+    shares.push_back(p.done);
+    counts.push_back(d.r.count);
+    iters.push_back(p.iters);
+  }
+  shares.pop_back();  // the pass ended: no longer rendering
+  counts.pop_back();
+  iters.pop_back();
+  ASSERT_GE(shares.size(), 3u);
+  EXPECT_EQ(shares.front(), 0.0);
+  for (size_t i = 1; i < shares.size(); ++i) {
+    EXPECT_GE(shares[i], shares[i - 1]) << "turn " << i;
+    EXPECT_GE(iters[i], iters[i - 1]) << "turn " << i;
+  }
+  // Turns before the first escape, past the start: the share has risen all the same.
+  size_t before = 0;
+  while (before + 1 < counts.size() && counts[before + 1] == 32 * 18) ++before;
+  ASSERT_GE(before, 2u) << "the pixels escape at once";
+  EXPECT_GT(shares[before], 0.2) << "after " << before << " turns without escapes";
+  EXPECT_GT(iters[before], 0);
+  EXPECT_GT(render_to_completion(&d.r, &q.p), 0);
+  EXPECT_EQ(render_progress(&d.r).done, 1.0);
+  view_clear(&v);
 }
