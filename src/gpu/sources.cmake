@@ -7,6 +7,7 @@ set(GL_SOURCES
   gl_limits.cpp
   ida_read.cpp
   picture_read.cpp
+  points_extent.cpp
   shader.cpp
   stage.cpp
   sweep.cpp

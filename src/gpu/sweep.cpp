@@ -8,7 +8,7 @@ enum { POINT_FIRST = 0, POINT_END = 1, PICTURE = 2, POINT_BASE = 3 };
 void sweep_create(sweep *s) {
   glGenBuffers(1, &s->counts);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
-  glBufferData(GL_SHADER_STORAGE_BUFFER, 3 * sizeof(GLuint), nullptr, GL_DYNAMIC_READ);
+  glBufferData(GL_SHADER_STORAGE_BUFFER, 4 * sizeof(GLuint), nullptr, GL_DYNAMIC_READ);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
 }
 
@@ -27,7 +27,7 @@ void sweep_begin(sweep *s, GLuint program, GLuint points, int stride, GLuint scr
   s->ida_texture = ida_texture;
   s->width = w;
   s->height = h;
-  const GLuint start[3] = {0, 0, 0xffffffffu};
+  const GLuint start[4] = {0, 0, 0xffffffffu, 0};
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
   glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof start, start);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
@@ -66,7 +66,7 @@ void sweep_do(sweep *s, int first, int end) {
 }
 
 void sweep_end(sweep *s, int *kept, int *drawn) {
-  GLuint counts[3] = {0, 0, 0xffffffffu};
+  GLuint counts[4] = {0, 0, 0xffffffffu, 0};
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
   glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof counts, counts);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
@@ -74,4 +74,5 @@ void sweep_end(sweep *s, int *kept, int *drawn) {
   *kept = (int)counts[0];
   *drawn = (int)counts[1];
   s->least = counts[0] > 0 ? (double)counts[2] : -1;
+  s->most = counts[1] > 0 ? (double)counts[3] : -1;
 }

@@ -21,8 +21,9 @@ struct sweep {
   int width, height;
   unsigned kept;  // the points kept by the step's dispatches so far
   // After sweep_end: the least iteration count of the points kept (capped at 2^32 - 1),
-  // -1 when none was kept.
-  double least;
+  // -1 when none was kept; the largest of the points drawn as escaped without errors
+  // (fpxx's err), -1 when none was.
+  double least, most;
 };
 
 void sweep_create(sweep *s);

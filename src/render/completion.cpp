@@ -25,7 +25,8 @@ void completion_reset(completion *c, int active) {
   log_state("completion_reset()", c);
 }
 
-bool completion_update(completion *c, int active, int progress, int steps, double threshold) {
+bool completion_update(completion *c, int active, int progress, int steps, double threshold,
+                       bool settled) {
   c->steps += steps;
   c->progress_total += progress;
   c->progress_recent += progress;
@@ -37,7 +38,8 @@ bool completion_update(completion *c, int active, int progress, int steps, doubl
     return true;
   }
   if (c->steps < c->next_check) return false;
-  if (c->progress_total > 0 && (double)active * threshold >= (double)c->progress_recent) {
+  if (settled && c->progress_total > 0 &&
+      (double)active * threshold >= (double)c->progress_recent) {
     if (c->almost) {
       c->done = true;
       log_message(LOG_DEBUG, "done\n");

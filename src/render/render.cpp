@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/process.h"
 #include "gpu/ida_read.h"
+#include "gpu/points_extent.h"
 #include "gpu/shader.h"
 #include "perturb/glitch.h"
 #include "view/view.h"
@@ -307,6 +308,7 @@ void render_start(render *r, const render_params *request) {
   r->work_time = 0;
   r->timing = 0;
   r->progress_last = -1;
+  r->most_iters = 0;
   log_message(LOG_DEBUG, "render_start()\n");
   r->broken = false;
   r->too_deep = render_too_deep(request);
@@ -485,14 +487,21 @@ void render_method_step(render *r) {
     ops->unescaped(r, &running);
   }
   r->pass_steps += 1;
-  // A step where no point left counts a step's worth of iterations, or on the compute
-  // pipeline what the slowest running point advanced when that is more: a round of the
-  // rebasing path skips up to a whole period.
+  points_extent extent = {r->sweep.least, r->sweep.most};
+  if (!compute_pipeline)
+    extent = points_extent_read(r->buffers[1], r->count, (point_kind)r->params.method);
+  r->most_iters = std::max(r->most_iters, extent.most);
+  // A step where no point left counts a step's worth of iterations, or what the slowest
+  // running point advanced when that is more: a round of the rebasing path skips up to a
+  // whole period.
   double advance = m->step_iters;
-  if (compute_pipeline && r->sweep.least >= 0) {
-    advance = std::max(advance, r->sweep.least - r->least_iters);
-    r->least_iters = r->sweep.least;
+  if (extent.least >= 0) {
+    advance = std::max(advance, extent.least - r->least_iters);
+    r->least_iters = extent.least;
   }
+  // Escapes are still to come while the slowest running point has not gone well past
+  // the iteration counts at which points escaped so far.
+  bool settled = running == 0 || extent.least >= RENDER_SETTLE * r->most_iters;
   int left = r->count - running, escaped = left;
   if (left > 0 && !compute_pipeline) drawn = draw_escaped(r, ops, detect);
   if (!compute_pipeline && refused_stage(r)) return;
@@ -505,8 +514,8 @@ void render_method_step(render *r) {
   }
   if (detect) r->detect_pays = (double)(left - escaped) * 64 * every >= (double)r->count;
   r->escaped = escaped;
-  if (completion_update(&r->step_progress, running + r->interior, escaped, 1,
-                        r->params.sharpness) &&
+  if (completion_update(&r->step_progress, running + r->interior, escaped, 1, r->params.sharpness,
+                        settled) &&
       completion_done(&r->step_progress))
     r->callback = nullptr;
   if (r->idle_iters >= RENDER_IDLE_ITERS && running > 0) {

@@ -56,7 +56,8 @@ struct render {
   int pass_steps;      // steps of the current pass
   int interior;        // points of this pass proved interior by their cycles
   double idle_iters;   // iterations since a point last left the stream
-  double least_iters;  // compute pipeline: the slowest running point's count after a step
+  double least_iters;  // the slowest running point's count after the last step
+  double most_iters;   // the largest count of a point escaped in this render
   bool detect_pays;    // the last detecting step proved enough points interior
   int escaped;         // points that escaped in the last step
   struct sweep sweep;  // the compute pipeline's step

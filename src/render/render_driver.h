@@ -39,8 +39,13 @@ struct image_stats {
 // points it tried interior catches them for all points. The points proved interior
 // still count as active for the step tracker (as they did when nothing caught them), so
 // that the sharpness rule ends passes as before. A pass in which no point has left the
-// stream for RENDER_IDLE_ITERS iterations ends: its running points stay unescaped.
-enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16 };
+// stream for RENDER_IDLE_ITERS iterations ends: its running points stay unescaped. The
+// sharpness rule judges a pass only once it is settled: its slowest running point has
+// gone RENDER_SETTLE times the largest iteration count at which a point escaped in the
+// render (until then escapes are still to come, however quiet the last steps were).
+// Every rule counts iterations and points, never time: the same view at the same size
+// ends its passes at the same steps whatever the load and the dispatches' sizes.
+enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16, RENDER_SETTLE = 2 };
 //
 // On the compute pipeline the dispatches of a step are sized by work: each dispatch is
 // to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget

@@ -16,6 +16,7 @@ struct update {
   bool checked;  // the return value
   bool almost, done;
   int next_check;
+  bool settled = true;  // what the caller knows beyond the counts
 };
 
 struct tracker_case {
@@ -88,6 +89,18 @@ const tracker_case cases[] = {
          {95, -5, 2, 0.0, true, true, false, 8},
          {95, 0, 4, 0.0, true, true, true, 16},
      }},
+    {"an unsettled check is never low, however quiet; settled ones are judged again",
+     1000,
+     {
+         {999, 1, 1, 0.01, true, false, false, 2, false},
+         {999, 0, 1, 0.01, true, false, false, 4, false},
+         {999, 0, 2, 0.01, true, false, false, 8, false},
+         {999, 0, 4, 0.01, true, true, false, 16, true},
+         {999, 0, 4, 0.01, false, true, false, 16, false},
+         {999, 0, 4, 0.01, true, false, false, 32, false},
+         {999, 0, 16, 0.01, true, true, false, 64, true},
+         {999, 0, 32, 0.01, true, true, true, 128, true},
+     }},
     {"a NaN threshold never counts as low",
      100,
      {
@@ -123,7 +136,7 @@ TEST(completion, update_table) {
       steps += u.steps;
       total += u.progress;
       recent += u.progress;
-      bool checked = completion_update(&c, u.active, u.progress, u.steps, u.threshold);
+      bool checked = completion_update(&c, u.active, u.progress, u.steps, u.threshold, u.settled);
       EXPECT_EQ(checked, u.checked);
       if (checked && u.active != 0) recent = 0;
       expect_state(c, u.almost, u.done, steps, u.next_check, u.active, total, recent);
@@ -134,8 +147,8 @@ TEST(completion, update_table) {
 TEST(completion, start_forgets_everything) {
   completion c;
   completion_start(&c, 1000);
-  completion_update(&c, 999, 1, 1, 0.01);
-  completion_update(&c, 998, 1, 1, 0.01);
+  completion_update(&c, 999, 1, 1, 0.01, true);
+  completion_update(&c, 998, 1, 1, 0.01, true);
   ASSERT_TRUE(completion_done(&c));
   completion_start(&c, 7);
   expect_state(c, false, false, 0, 1, 7, 0, 0);
@@ -144,9 +157,9 @@ TEST(completion, start_forgets_everything) {
 TEST(completion, reset_keeps_the_check_interval) {
   completion c;
   completion_start(&c, 1000);
-  completion_update(&c, 999, 1, 1, 0.01);  // check at 1: almost
-  completion_update(&c, 998, 1, 1, 0.01);  // check at 2: done
-  completion_update(&c, 997, 1, 2, 0.01);  // check at 4
+  completion_update(&c, 999, 1, 1, 0.01, true);  // check at 1: almost
+  completion_update(&c, 998, 1, 1, 0.01, true);  // check at 2: done
+  completion_update(&c, 997, 1, 2, 0.01, true);  // check at 4
   ASSERT_TRUE(completion_done(&c));
   ASSERT_EQ(c.next_check, 8);
 
@@ -154,10 +167,10 @@ TEST(completion, reset_keeps_the_check_interval) {
   expect_state(c, false, false, 0, 8, 50, 0, 0);
   // No check before 8 steps since the reset, however low the progress.
   for (int i = 1; i < 8; ++i) {
-    EXPECT_FALSE(completion_update(&c, 50 - i, 1, 1, 0.5)) << i;
+    EXPECT_FALSE(completion_update(&c, 50 - i, 1, 1, 0.5, true)) << i;
     EXPECT_FALSE(c.almost);
   }
-  EXPECT_TRUE(completion_update(&c, 42, 1, 1, 0.5));
+  EXPECT_TRUE(completion_update(&c, 42, 1, 1, 0.5, true));
   EXPECT_TRUE(c.almost);
   EXPECT_FALSE(c.done);
   EXPECT_EQ(c.next_check, 16);

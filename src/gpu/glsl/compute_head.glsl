@@ -6,9 +6,14 @@
 
 // The records of the step's points.
 layout(std430, binding = 0) readonly buffer points_in { point_real src[]; };
-// The running points kept so far in the step, the escaped points drawn, and the least
-// iteration count of the points kept.
-layout(std430, binding = 2) coherent buffer point_counts { uint kept; uint drawn; uint least; };
+// The running points kept so far in the step, the escaped points drawn, the least
+// iteration count of the points kept and the largest of the points drawn.
+layout(std430, binding = 2) coherent buffer point_counts {
+  uint kept;
+  uint drawn;
+  uint least;
+  uint most;
+};
 layout(rgba32f, binding = 0) uniform writeonly image2D ida_image;
 layout(location = 0) uniform uint point_first;  // the dispatch's first point
 layout(location = 1) uniform uint point_end;    // one past the dispatch's last point

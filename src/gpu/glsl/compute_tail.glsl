@@ -4,9 +4,10 @@
 // keeps its running points together, so that points computed side by side stay close
 // in the next step; points proved interior
 // (n < 0) leave the stream. The least iteration count of the kept points tells how far
-// the slowest running point has come (the idle bound counts by it).
+// the slowest running point has come (the idle bound counts by it), the largest of the
+// escaped ones without errors how far escapes reach (the pass-ending rule waits for it).
 #undef main
-shared uint group_kept, group_drawn, group_base, group_least;
+shared uint group_kept, group_drawn, group_base, group_least, group_most;
 
 void main() {
   uint i = point_first + gl_GlobalInvocationID.x;
@@ -14,6 +15,7 @@ void main() {
     group_kept = 0u;
     group_drawn = 0u;
     group_least = 0xffffffffu;
+    group_most = 0u;
   }
   barrier();
   bool keep = false;
@@ -33,6 +35,12 @@ void main() {
 #endif
       }
       atomicAdd(group_drawn, 1u);
+#if POINT_KIND == 2
+      bool counted = err == 0.0;  // a glitched point's count says nothing yet
+#else
+      bool counted = true;
+#endif
+      if (counted) atomicMax(group_most, uint(min(max(double(cne.z), 0.0), 4294967295.0)));
     } else if (cne.z >= 0.0) {
       keep = true;
       slot = atomicAdd(group_kept, 1u);
@@ -44,6 +52,7 @@ void main() {
     group_base = atomicAdd(kept, group_kept);
     atomicAdd(drawn, group_drawn);
     atomicMin(least, group_least);
+    atomicMax(most, group_most);
   }
   barrier();
   // Into the dispatch's scratch, from which they follow the step's points kept before.
