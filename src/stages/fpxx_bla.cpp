@@ -26,20 +26,24 @@ static void create_texture(GLenum unit, GLenum format, GLuint *texture, GLuint *
   glActiveTexture(GL_TEXTURE0);
 }
 
-// The transform-feedback form's library: the points' inputs and outputs, then the shape
-// of the orbit and table (the compute form takes that as part of its body).
+// The transform-feedback form's library: the points' inputs and outputs, the shape of
+// the orbit and table, then the numbers in doubles that the rebasing body
+// (fpxx_rebase_vert.glsl) runs on (the compute form takes all but the first as part of
+// its body).
 static const std::string &library() {
-  static const std::string s = std::string(glsl_fpxx_step_io) + glsl_bla_shape;
+  static const std::string s =
+      std::string(glsl_fpxx_step_io) + glsl_bla_shape + glsl_rebase_double;
   return s;
 }
 
 static const std::string &compute_body() {
-  static const std::string s = std::string(glsl_bla_shape) + glsl_fpxx_bla_vert;
+  static const std::string s =
+      std::string(glsl_bla_shape) + glsl_rebase_double + glsl_fpxx_rebase_vert;
   return s;
 }
 
-static const stage_program program = {"fpxx_bla", glsl_fpxx_bla_vert, nullptr,          nullptr,
-                                      3,          varyings,           library().c_str()};
+static const stage_program program = {
+    "fpxx_bla", glsl_fpxx_rebase_vert, nullptr, nullptr, 3, varyings, library().c_str()};
 
 // The stage's own uniforms in the program the steps run.
 static void locate(fpxx_bla *s) {

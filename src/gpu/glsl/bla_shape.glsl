@@ -1,6 +1,6 @@
-// What both approximation-table stages (fpxx_bla_vert, fpxx_deep_vert) read of the shape
-// of their orbit and table and of the escape radius: the uniforms, copies of them for the
-// rounds, and the search of the radii.
+// What both approximation-table stages (fpxx_bla and fpxx_deep, fpxx_rebase_vert.glsl)
+// read of the shape of their orbit and table and of the escape radius: the uniforms,
+// copies of them for the rounds, and the search of the radii.
 //
 // The radii come apart from the table, as log2 R in floats (rounded down a little), four
 // levels to a texel: group g holds levels 4g + 1 .. 4g + 4 of the entries that start at

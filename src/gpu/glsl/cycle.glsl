@@ -7,3 +7,44 @@
 // boundary cost little.
 const float CYCLE_RETURN = 1.0 / 1048576.0;
 const int CYCLE_NEWTON_STEPS = 4;
+
+// Whether the point of this index tries: every point for every = 1, the points of one
+// block of STEP_DETECT_BLOCK in every otherwise, none for every = 0.
+bool cycle_tries(int index, int every) {
+  return every > 0 && (index / STEP_DETECT_BLOCK) % every == 0;
+}
+
+// The saving of one point's step, every step stage's: counts are iterations since the
+// step began (the step's own iterate index, or the rounds' count of iterations).
+struct cycle_saves {
+  int at;         // the count of the saved iterate
+  int ready;      // no return before this count starts a proof (after a failed one)
+  int wait;       // what the next failed proof makes the one after it wait
+  int next_save;  // the turn of the step at which the next power-of-two save falls
+};
+
+cycle_saves cycle_saves_start() { return cycle_saves(0, 0, 0, 1); }
+
+// Whether the iterate at count now returned to the saved one (near: within CYCLE_RETURN
+// of it, by the caller's measure): a proof over now - at iterations is due.
+bool cycle_returned(cycle_saves s, int now, bool near) {
+  return now > s.at && now >= s.ready && near;
+}
+
+// Whether turn saves its iterate at count now: at the powers of two (which also end any
+// wait) and wherever the iterate is nearer 0 than the saved one.
+bool cycle_save(inout cycle_saves s, int turn, int now, bool nearer) {
+  bool save = turn == s.next_save || nearer;
+  if (turn == s.next_save) {
+    s.next_save *= 2;
+    s.wait = s.ready = 0;
+  }
+  if (save) s.at = now;
+  return save;
+}
+
+// After a failed proof over p iterations at count now.
+void cycle_failed(inout cycle_saves s, int p, int now) {
+  s.wait = s.wait > 0 ? 2 * s.wait : p;
+  s.ready = now + s.wait;
+}

@@ -40,8 +40,6 @@ bool interior(@vec2@ c) {
   return b * b + c.y * c.y < 0.0625;
 }
 
-bool detecting() { return detect > 0 && (point_index() / STEP_DETECT_BLOCK) % detect == 0; }
-
 void main() {
   escape2 = point_index() >= 0 ? er2 : 0.0;
   @vec2@ c = cne0.xy;
@@ -57,30 +55,25 @@ void main() {
   } else if (n >= 0.0) {
     bool inside = false;
     int i = 0;
-    if (detecting()) {
+    if (cycle_tries(point_index(), detect)) {
       // The proof runs outside the loop of iterations, which stays as light as the
-      // plain one; after a failed proof the loop goes on where it stopped.
-      @vec2@ zs = z;  // the saved iterate, index is of this step
+      // plain one; after a failed proof the loop goes on where it stopped. Counts are the
+      // iterations of this step.
+      @vec2@ zs = z;  // the saved iterate
       @real@ zs2 = @real_huge@;
-      int is = 0, next_save = 1, wait = 0, ready = 0;
+      cycle_saves saves = cycle_saves_start();
       for (;;) {
         int p = 0;
         for (; i < @STEP_ITERS@; ++i) {
           if (!(e <= 0.0)) break;
-          if (i > is && i >= ready && cmag2(z - zs) <= CYCLE_RETURN * zs2) {
-            p = i - is;
+          if (cycle_returned(saves, i, cmag2(z - zs) <= CYCLE_RETURN * zs2)) {
+            p = i - saves.at;
             break;
           }
           @real@ z2 = e + escape2;
-          bool save = i == next_save || z2 < zs2;
-          if (i == next_save) {
-            next_save *= 2;
-            wait = ready = 0;
-          }
-          if (save) {
+          if (cycle_save(saves, i, i, z2 < zs2)) {
             zs = z;
             zs2 = z2;
-            is = i;
           }
           iterate(c, z, dz, e);
         }
@@ -89,8 +82,7 @@ void main() {
           inside = true;
           break;
         }
-        wait = wait > 0 ? 2 * wait : p;
-        ready = i + wait;
+        cycle_failed(saves, p, i);
       }
     }
     // The plain loop finishes what the detecting one left (all of it when detection is

@@ -69,8 +69,6 @@ void advance(int i, dvec2 c, dvec2 Z, inout dvec2 z, inout dvec2 dz) {
   z = 2.0 * cmul(Z, z) + csqr(z) + c;
 }
 
-bool detecting() { return detect > 0 && (point_index() / STEP_DETECT_BLOCK) % detect == 0; }
-
 void main() {
   dvec2 c = cne0.xy;
   double n = cne0.z;
@@ -83,11 +81,12 @@ void main() {
   float error = 0.0;
   bool inside = false;
   int j = 0, i = 0;
-  if (detecting() && err0 == 0.0) {
-    // The saved point (Brent's doubling, and any full iterate nearer 0 in between).
+  if (cycle_tries(point_index(), detect) && err0 == 0.0) {
+    // The saved point (Brent's doubling, and any full iterate nearer 0 in between);
+    // counts are the iterations of this step.
     dvec2 zs = z, Zs = dvec2(0.0);
     double zs2 = 1.0e300;
-    int is = 0, next_save = 1, wait = 0, ready = 0;
+    cycle_saves saves = cycle_saves_start();
     // The proof runs outside the loop of iterations, which goes on where it stopped
     // after a failed one.
     for (;;) {
@@ -98,32 +97,25 @@ void main() {
         double full2;
         if (!stays(i, z, dz, e, error, Z, full2)) break;
         if (error == 0.0) {
-          if (i > is && i >= ready && cmag2((Z - Zs) + (z - zs)) <= CYCLE_RETURN * zs2) {
-            p = i - is;
+          if (cycle_returned(saves, i, cmag2((Z - Zs) + (z - zs)) <= CYCLE_RETURN * zs2)) {
+            p = i - saves.at;
             break;
           }
-          bool save = i == next_save || full2 < zs2;
-          if (i == next_save) {
-            next_save *= 2;
-            wait = ready = 0;
-          }
-          if (save) {
+          if (cycle_save(saves, i, i, full2 < zs2)) {
             zs = z;
             Zs = Z;
             zs2 = full2;
-            is = i;
           }
         }
         j += 1;
         advance(i, c, Z, z, dz);
       }
       if (p == 0) break;
-      if (caught(c, zs, is, i)) {
+      if (caught(c, zs, saves.at, i)) {
         inside = true;
         break;
       }
-      wait = wait > 0 ? 2 * wait : p;
-      ready = i + wait;
+      cycle_failed(saves, p, i);
     }
   }
   // The plain loop finishes what the detecting one left (all of it when detection is

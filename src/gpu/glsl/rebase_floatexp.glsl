@@ -1,13 +1,10 @@
-// The rebasing stage of fpxx_bla_vert for views past the double range: the same rounds
-// (a skip of the longest valid run of the table, or one perturbation step, then the
-// escape and rebase tests), with c, z, dz, the orbit and the table in extended range
-// (floatexp.glsl), and the cycle detection of fpxx_bla_vert (while detect > 0) with
-// the deltas in extended range: a point proved interior leaves with n = -1.
+// The rebasing stage's numbers in extended range (fpxx_deep), for fpxx_rebase_vert.glsl,
+// for views past the double range: a delta is an fxc (floatexp.glsl).
 //
 // The record: c in units of 2^c_exponent (the view's scale, so that it is a plain
-// double); z and dz (scaled by dc_scale as in fpxx_bla_vert) as mantissas, their
-// exponents packed while the point runs, z's with the reference iteration m into e and
-// dz's with the count of rebases at an orbit's end that is not final into err:
+// double); z and dz (scaled by dc as in the doubles' stage) as mantissas, their exponents
+// packed while the point runs, z's with the reference iteration m into e and dz's with
+// the count of rebases at an orbit's end that is not final into err:
 //   e = -(m + 2^21 ez),  err = count + 2^21 edz,  ez = exponent of z + 2^31 (0 for z = 0),
 // edz likewise; every value an integer below 2^53, exact in a double. An escaped point
 // leaves with z and dz as plain doubles and err the count, which the escaped results
@@ -24,15 +21,24 @@ uniform usamplerBuffer orbit;
 uniform isamplerBuffer orbit_exp;
 uniform usamplerBuffer bla_table;
 uniform isamplerBuffer bla_exp;
-// The points' inputs and outputs come from fpxx_step_io.glsl, the shape of the orbit and
-// table from bla_shape.glsl, both part of the stage's library.
 
-// bla_log2_epsilon as the rounds read it (see rounds_load).
+#define delta fxc
+const fxc DELTA_ZERO = FXC_ZERO;
+const bool REBASE_PAIRS_STEPS = false;
+// Unlike the doubles' stage, a point that went on past the end of an orbit cut short is
+// tried too: its skips reach that end within a few rounds here (their coefficients never
+// underflow), and the proof holds for the map whatever the point it starts from.
+const bool CYCLE_PAST_CUT_ORBIT = true;
+const bool CYCLE_SAVED_AT_START = false;
+
+// bla_log2_epsilon as the rounds read it (see rounds_load), and dc.
 float log2_epsilon_copy;
+fxc dc;
 
 void uniforms_load() {
   rounds_load();
   log2_epsilon_copy = copies_kept() ? bla_log2_epsilon : 0.0;
+  dc = fxc(dc_mantissa, dc_exponent);
 }
 
 const double LOW_FIELD = 2097152.0;  // 2^21
@@ -44,6 +50,14 @@ dvec2 fetch(usamplerBuffer t, int i) {
 }
 
 fxc orbit_at(int i) { return fxc(fetch(orbit, i), texelFetch(orbit_exp, i).x); }
+fxc delta_add(fxc a, fxc b) { return fxc_add(a, b); }
+
+bool delta_escaped(fxc full) { return fxc_beyond(full, rounds.er2); }
+double delta_excess(fxc full) {
+  dvec2 f = fxc_to_dvec2(full);
+  return cmag2(f) - rounds.er2;
+}
+bool delta_smaller(fxc a, fxc b) { return fxc_smaller(a, b); }
 
 double exponent_field(fxc a) { return a.e == FLOATEXP_ZERO_EXP ? 0.0 : double(a.e) + E_BIAS; }
 
@@ -59,26 +73,32 @@ double split_field(double value, out double low) {
   return field;
 }
 
-// One round: a skip or a perturbation step, then the escape and rebase tests; full is
-// the full iterate.
-void deep_round(fxc c, fxc dc, inout int m, inout fxc Z, inout fxc z, inout fxc dz,
-                inout double n, inout double e, inout double error, out fxc full) {
-  if (m == rounds.length) {
-    z = fxc_add(z, Z);
-    m = 0;
-    Z = FXC_ZERO;
-    if (!rounds.complete) error += 1.0;
-  }
+// The longest valid skip from m for z, 0 for the single step, and its entry: no skip
+// from m can be valid where the single step from m is not, R <= eps |2 Z_m| (with a
+// little slack for the rounding of the floats).
+int skip_level(int m, fxc Z, fxc z, out int entry) {
   int level = 0;
-  int entry = 0;
-  // No skip from m can be valid where the single step from m is not: R <= eps |2 Z_m|.
+  entry = 0;
   float lz = fxc_log2_magnitude(z);
-  // (A little slack for the rounding of the floats.)
   if (m >= 1 && lz < fxc_log2_magnitude(Z) + 1.01 + log2_epsilon_copy) {
     int k = m - 1;
     level = radii_valid(k, lz);
     entry = bla_start[level] + (k >> level);
   }
+  return level;
+}
+
+// z <- (2 Z + z) z + c, dz <- 2 (Z + z) dz + dc.
+void paired_step(fxc Z, fxc c, inout fxc z, inout fxc dz) {
+  fxc w = fxc_add(Z, z);
+#ifdef DE
+  dz = fxc_add(fxc_scale2(fxc_mul(w, dz)), dc);
+#endif
+  z = fxc_add(fxc_mul(fxc_add(Z, w), z), c);
+}
+
+// A round's skip by the table's entry (level > 0) or its perturbation step.
+void round_advance(int level, int entry, fxc Z, fxc c, inout fxc z, inout fxc dz) {
   if (level > 0) {
     ivec2 ex = texelFetch(bla_exp, entry).xy;
     fxc A = fxc(fetch(bla_table, 2 * entry), ex.x);
@@ -88,25 +108,7 @@ void deep_round(fxc c, fxc dc, inout int m, inout fxc Z, inout fxc z, inout fxc 
     dz = fxc_add(fxc_mul(A, dz), fxc_mul(B, dc));
 #endif
   } else {
-    // z <- (2 Z + z) z + c, dz <- 2 (Z + z) dz + dc_scale.
-    fxc w = fxc_add(Z, z);
-#ifdef DE
-    dz = fxc_add(fxc_scale2(fxc_mul(w, dz)), dc);
-#endif
-    z = fxc_add(fxc_mul(fxc_add(Z, w), z), c);
-  }
-  m += 1 << level;
-  n += double(1 << level);
-  Z = orbit_at(m);
-  full = fxc_add(Z, z);
-  if (fxc_beyond(full, rounds.er2)) {
-    z = full;
-    dvec2 f = fxc_to_dvec2(full);
-    e = cmag2(f) - rounds.er2;
-  } else if (fxc_smaller(full, z)) {
-    z = full;
-    m = 0;
-    Z = FXC_ZERO;
+    paired_step(Z, c, z, dz);
   }
 }
 
@@ -119,12 +121,15 @@ bool fxc_within(fxc d, fxc f, double r2) {
   return fxc_ldexp(dvec2(cmag2(d.m)), clamp(2 * (d.e - f.e), -2000, 2000)).x <= r2 * cmag2(f.m);
 }
 
-bool detecting() { return detect > 0 && (point_index() / STEP_DETECT_BLOCK) % detect == 0; }
+// The cycle proof's measures (fpxx_rebase_vert.glsl): no squared modulus is needed, the
+// comparisons take the exponents apart.
+double cycle_size2(fxc full) { return double(0.0); }
+bool cycle_near(fxc full, fxc fs, double fs2) {
+  return fxc_within(fxc_sub(full, fs), fs, double(CYCLE_RETURN));
+}
+bool cycle_nearer(fxc full, double f2, fxc fs, double fs2) { return fxc_smaller(full, fs); }
 
-// Proofs over more iterations than this are not tried (each costs a few times that).
-const int CYCLE_LONGEST = 1024;
-
-// As fpxx_bla_vert's: the pixel's orbit over p single perturbation steps from zs at
+// As the doubles' stage's: the pixel's orbit over p single perturbation steps from zs at
 // reference iteration ms, g = f^p(w) - w for the full point w = Z_ms + zs (the
 // references' and the deltas' differences taken apart), (f^p)'(w) and the moduli. The
 // derivatives by w are plain doubles (a cycle's are of moderate size; underflow only
@@ -177,75 +182,26 @@ bool caught(fxc c, fxc zs, int ms, int p) {
   return cycle_attracts(mo, 1.0 / 1024.0);
 }
 
-void main() {
-  uniforms_load();
-  fxc c = fxc_make(cne0.xy, c_exponent);
-  fxc dc = fxc(dc_mantissa, dc_exponent);
-  double n = cne0.z;
-  double e = cne0.w;
+// The point's record in and out, its exponents unpacked and packed again.
+void point_load(out fxc c, out double n, out double e, out int m, out fxc z, out fxc dz,
+                out double error) {
+  c = fxc_make(cne0.xy, c_exponent);
+  n = cne0.z;
+  e = cne0.w;
   double low;
-  fxc z = from_field(zdz0.xy, split_field(-e, low));
-  int m = int(low);
+  z = from_field(zdz0.xy, split_field(-e, low));
+  m = int(low);
   double dz_field = split_field(err0, low);
-  double error = low;
-  fxc dz = FXC_ZERO;
+  error = low;
+  dz = FXC_ZERO;
 #ifdef DE
   dz = from_field(zdz0.zw, dz_field);
 #endif
-  fxc Z = orbit_at(m);
-  bool inside = false;
-  int i = 0;
-  if (detecting()) {
-    // As in fpxx_bla_vert: the saved point (rounds 1, 2, 4, ... of this step, and any
-    // full iterate nearer 0 in between), the proof outside the loop of rounds. Unlike
-    // there, a point that went on past the end of an orbit cut short is tried too: its
-    // skips reach that end within a few rounds here (their coefficients never underflow),
-    // and the proof holds for the map whatever the point it starts from.
-    fxc fs = FXC_ZERO, zs = FXC_ZERO;
-    bool saved = false;
-    double ns = n, ready = 0.0, wait = 0.0;
-    int ms = m, next_save = 1;
-    for (;;) {
-      int p = 0;
-      for (; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
-        fxc full;
-        deep_round(c, dc, m, Z, z, dz, n, e, error, full);
-        if (!(e <= 0.0)) continue;
-        if (saved && n > ns && n >= ready && n - ns <= double(CYCLE_LONGEST) &&
-            fxc_within(fxc_sub(full, fs), fs, double(CYCLE_RETURN))) {
-          p = int(n - ns);
-          i += 1;
-          break;
-        }
-        bool save = i + 1 == next_save || !saved || fxc_smaller(full, fs);
-        if (i + 1 == next_save) {
-          next_save *= 2;
-          wait = ready = 0.0;
-        }
-        if (save) {
-          fs = full;
-          saved = true;
-          zs = z;
-          ms = m;
-          ns = n;
-        }
-      }
-      if (p == 0) break;
-      if (caught(c, zs, ms, p)) {
-        inside = true;
-        break;
-      }
-      wait = wait > 0.0 ? 2.0 * wait : double(p);
-      ready = n + wait;
-    }
-  }
-  if (inside) i = FPXX_STEP_ITERS;
-  for (; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
-    fxc full;
-    deep_round(c, dc, m, Z, z, dz, n, e, error, full);
-  }
+}
+
+void point_store(fxc c, double n, double e, int m, fxc z, fxc dz, double error) {
   if (e <= 0.0) {
-    cne = dvec4(cne0.xy, inside ? -1.0 : n, -(double(m) + LOW_FIELD * exponent_field(z)));
+    cne = dvec4(cne0.xy, n, -(double(m) + LOW_FIELD * exponent_field(z)));
 #ifdef DE
     zdz = dvec4(z.m, dz.m);
 #else
