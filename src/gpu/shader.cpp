@@ -1,10 +1,12 @@
 #include "gpu/shader.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "base/log.h"
 #include "base/process.h"
 #include "glsl_sources.h"
+#include "gpu/formula.h"
 #include "gpu/stage.h"
 
 static const char header_330[] = "#version 330 core\nprecision highp float;\n";
@@ -17,6 +19,15 @@ static const char step_defines[] = DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64
     DEFINE_LINE(FPXX_STEP_ITERS) DEFINE_LINE(STEP_DETECT_BLOCK);
 static const char de_define[] = "#define DE 1\n";
 
+// The complex arithmetic of a precision, the formula in it and the direct steps' cycle
+// proof over it, in that order.
+static const char *precision_library(bool doubles) {
+  const shader_formula *f = shader_formula_in_use();
+  static const std::string single = std::string(glsl_fp32_complex) + f->fp32 + glsl_fp32_cycle;
+  static const std::string twice = std::string(glsl_fp64_complex) + f->fp64 + glsl_fp64_cycle;
+  return doubles ? twice.c_str() : single.c_str();
+}
+
 int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],
                   const char *pieces[SHADER_PIECES_MAX]) {
   int n = 0;
@@ -27,8 +38,8 @@ int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],
   pieces[n++] = step_defines;
   pieces[n++] = de_enabled ? de_define : "";
   pieces[n++] = glsl_cycle;
-  pieces[n++] = glsl_fp32_complex;
-  if (fp64_supported) pieces[n++] = glsl_fp64_complex;
+  pieces[n++] = precision_library(false);
+  if (fp64_supported) pieces[n++] = precision_library(true);
   for (int i = 0; i < SHADER_SOURCES_MAX; ++i)
     if (sources[i]) pieces[n++] = sources[i];
   return n;

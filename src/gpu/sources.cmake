@@ -4,6 +4,7 @@ set(CORE_SOURCES
   dispatch.cpp
 )
 set(GL_SOURCES
+  formula.cpp
   gl_limits.cpp
   ida_read.cpp
   picture_read.cpp

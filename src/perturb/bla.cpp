@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include "perturb/formula.h"
+
 static double magnitude(const double z[2]) { return std::fabs(z[0]) + std::fabs(z[1]); }
 
 static void cmul(const double a[2], const double b[2], double out[2]) {
@@ -15,10 +17,7 @@ static void cmul(const double a[2], const double b[2], double out[2]) {
 
 bla_entry bla_single(const ref_orbit *o, int m) {
   bla_entry e;
-  e.a[0] = 2 * o->z[2 * m];
-  e.a[1] = 2 * o->z[2 * m + 1];
-  e.b[0] = 1;
-  e.b[1] = 0;
+  formula_linear(&o->z[2 * m], e.a, e.b);
   e.r = BLA_EPSILON * std::hypot(e.a[0], e.a[1]);
   return e;
 }

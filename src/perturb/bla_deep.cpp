@@ -1,12 +1,12 @@
 #include "perturb/bla_deep.h"
 
+#include "perturb/formula.h"
+
 static const floatexp zero = {0.0, FLOATEXP_ZERO_EXP};
 
 bla_deep_entry bla_deep_single(const ref_orbit_deep *o, int m) {
   bla_deep_entry e;
-  floatexp_complex Z = o->z[m];
-  e.a = floatexp_complex_make(2 * Z.re, 2 * Z.im, Z.e);
-  e.b = floatexp_complex_make(1.0, 0.0, 0);
+  formula_linear(o->z[m], &e.a, &e.b);
   e.r = floatexp_mul(floatexp_make(BLA_EPSILON, 0), floatexp_complex_abs(e.a));
   return e;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "perturb/fixed_orbit.h"
+#include "perturb/formula.h"
 #include "perturb/nucleus_size.h"
 
 // Newton steps before giving up; quadratic convergence from a box of the period needs
@@ -57,7 +58,7 @@ struct in_doubles {
   static deriv deriv_zero() { return {{0, 0}, 0, 1.0}; }
   // d <- 2 full d + 1, rescaled before it overflows.
   static void deriv_step(deriv *d, num full) {
-    d->d = add(mul(twice(full), d->d), {d->one, 0});
+    d->d = formula_dc<in_doubles>(full, d->d, num{d->one, 0});
     if (magnitude(d->d) > 0x1p500) {
       d->d = {std::ldexp(d->d.re, -500), std::ldexp(d->d.im, -500)};
       d->e += 500;
@@ -108,7 +109,7 @@ struct in_extended {
   }
   static floatexp_complex extended(num z) { return z; }
   static deriv deriv_zero() { return of(0, 0); }
-  static void deriv_step(deriv *d, num full) { *d = add(mul(twice(full), *d), of(1, 0)); }
+  static void deriv_step(deriv *d, num full) { *d = formula_dc<in_extended>(full, *d, of(1, 0)); }
   static bool deriv_finite(const deriv &d) { return std::isfinite(d.re + d.im); }
   static floatexp deriv_abs(const deriv &d) { return floatexp_complex_abs(d); }
   static bool divide(num z, const deriv &d, num *q) {
@@ -191,7 +192,7 @@ inline typename P::num perturbed_step(perturbed<P> *q, typename P::num dc, const
   }
   const num Z = o.z[q->m];
   if (d) P::deriv_step(d, P::add(Z, q->z));
-  q->z = P::add(P::mul(P::add(P::twice(Z), q->z), q->z), dc);
+  q->z = formula_perturb<P>(Z, q->z, dc);
   q->m += 1;
   num full = P::add(o.z[q->m], q->z);
   if (P::nearer(full, q->z)) {

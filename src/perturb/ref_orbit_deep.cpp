@@ -1,5 +1,7 @@
 #include "perturb/ref_orbit_deep.h"
 
+#include "perturb/formula.h"
+
 void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
                             floatexp zero, int max_iters, int period, floatexp period_zero) {
   mpfr_prec_t prec = mpfr_get_prec(ref_re);
@@ -11,8 +13,7 @@ void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t
   o->final = false;
   for (int k = 0;; ++k) {
     o->z.push_back(floatexp_complex_from_mpfr(x, y));
-    mpfr_sqr(xx, x, MPFR_RNDN);
-    mpfr_sqr(yy, y, MPFR_RNDN);
+    formula_mp_squares(xx, yy, x, y);
     mpfr_add(mag, xx, yy, MPFR_RNDN);
     bool end = !(mpfr_get_d(mag, MPFR_RNDN) <= er2) ||
                (k > 0 && floatexp_less(
@@ -23,11 +24,7 @@ void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t
       o->final = end;
       break;
     }
-    mpfr_mul(xy, x, y, MPFR_RNDN);
-    mpfr_sub(x, xx, yy, MPFR_RNDN);
-    mpfr_add(x, x, ref_re, MPFR_RNDN);
-    mpfr_mul_2ui(xy, xy, 1, MPFR_RNDN);
-    mpfr_add(y, xy, ref_im, MPFR_RNDN);
+    formula_mp_finish(x, y, xx, yy, xy, ref_re, ref_im);
   }
   mpfr_clears(x, y, xx, yy, xy, mag, (mpfr_ptr) nullptr);
 }

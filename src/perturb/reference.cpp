@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "perturb/formula.h"
+
 void double_split(double d, uint32_t *lo, uint32_t *hi) {
   uint64_t bits;
   memcpy(&bits, &d, sizeof bits);
@@ -52,24 +54,9 @@ void reference_advance(reference *r, bool de, uint32_t staging[REFERENCE_STAGING
     reference_store(&staging[4 * i], r->z_re, r->z_im);
     if (de) {
       reference_store(&staging[REFERENCE_ROW_WORDS + 4 * i], r->dz_re, r->dz_im);
-      // dz <- 2 z dz + 1
-      mpfr_mul(r->t[0], r->z_re, r->dz_re, MPFR_RNDN);
-      mpfr_mul(r->t[1], r->z_im, r->dz_im, MPFR_RNDN);
-      mpfr_mul(r->t[2], r->z_re, r->dz_im, MPFR_RNDN);
-      mpfr_mul(r->t[3], r->z_im, r->dz_re, MPFR_RNDN);
-      mpfr_sub(r->dz_re, r->t[0], r->t[1], MPFR_RNDN);
-      mpfr_mul_2ui(r->dz_re, r->dz_re, 1, MPFR_RNDN);
-      mpfr_add_ui(r->dz_re, r->dz_re, 1, MPFR_RNDN);
-      mpfr_add(r->dz_im, r->t[2], r->t[3], MPFR_RNDN);
-      mpfr_mul_2ui(r->dz_im, r->dz_im, 1, MPFR_RNDN);
+      formula_mp_dc(r->dz_re, r->dz_im, r->z_re, r->z_im, r->t);
     }
-    // z <- z^2 + c
-    mpfr_sqr(r->t[0], r->z_re, MPFR_RNDN);
-    mpfr_sqr(r->t[1], r->z_im, MPFR_RNDN);
-    mpfr_mul(r->t[2], r->z_re, r->z_im, MPFR_RNDN);
-    mpfr_sub(r->z_re, r->t[0], r->t[1], MPFR_RNDN);
-    mpfr_add(r->z_re, r->z_re, r->c_re, MPFR_RNDN);
-    mpfr_mul_2ui(r->z_im, r->t[2], 1, MPFR_RNDN);
-    mpfr_add(r->z_im, r->z_im, r->c_im, MPFR_RNDN);
+    formula_mp_squares(r->t[0], r->t[1], r->z_re, r->z_im);
+    formula_mp_finish(r->z_re, r->z_im, r->t[0], r->t[1], r->t[2], r->c_re, r->c_im);
   }
 }

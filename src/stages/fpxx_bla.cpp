@@ -31,8 +31,7 @@ static void create_texture(GLenum unit, GLenum format, GLuint *texture, GLuint *
 // (fpxx_rebase_vert.glsl) runs on (the compute form takes all but the first as part of
 // its body).
 static const std::string &library() {
-  static const std::string s =
-      std::string(glsl_fpxx_step_io) + glsl_bla_shape + glsl_rebase_double;
+  static const std::string s = std::string(glsl_fpxx_step_io) + glsl_bla_shape + glsl_rebase_double;
   return s;
 }
 
@@ -42,8 +41,8 @@ static const std::string &compute_body() {
   return s;
 }
 
-static const stage_program program = {
-    "fpxx_bla", glsl_fpxx_rebase_vert, nullptr, nullptr, 3, varyings, library().c_str()};
+static const stage_program program = {"fpxx_bla", glsl_fpxx_rebase_vert, nullptr, nullptr, 3,
+                                      varyings,   library().c_str()};
 
 // The stage's own uniforms in the program the steps run.
 static void locate(fpxx_bla *s) {

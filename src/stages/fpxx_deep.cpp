@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "glsl_sources.h"
+#include "gpu/formula.h"
 #include "gpu/shader.h"
 #include "perturb/reference.h"
 
@@ -37,24 +38,24 @@ void fpxx_deep_scaled_view(view *out, const view *v, const mpfr_t ref_re, const 
   mpfr_clears(re, im, radius, (mpfr_ptr) nullptr);
 }
 
-// The transform-feedback form's library: the extended-range arithmetic, the points'
-// inputs and outputs that every fpxx step stage declares alike, the shape of the orbit
-// and table, then the numbers in extended range that the rebasing body
-// (fpxx_rebase_vert.glsl) runs on.
+// The transform-feedback form's library: the extended-range arithmetic and the formula's
+// step in it, the points' inputs and outputs that every fpxx step stage declares alike,
+// the shape of the orbit and table, then the numbers in extended range that the rebasing
+// body (fpxx_rebase_vert.glsl) runs on.
 static const std::string &library() {
-  static const std::string s = std::string(glsl_floatexp) + glsl_fpxx_step_io + glsl_bla_shape +
-                               glsl_rebase_floatexp;
+  static const std::string s = std::string(glsl_floatexp) + shader_formula_in_use()->floatexp +
+                               glsl_fpxx_step_io + glsl_bla_shape + glsl_rebase_floatexp;
   return s;
 }
 
-static const stage_program program = {
-    "fpxx_deep", glsl_fpxx_rebase_vert, nullptr, nullptr, 3, varyings, library().c_str()};
+static const stage_program program = {"fpxx_deep", glsl_fpxx_rebase_vert, nullptr, nullptr, 3,
+                                      varyings,    library().c_str()};
 
 // The compute form takes the library but the points' inputs and outputs as part of its
 // body.
 static const std::string &compute_body() {
-  static const std::string s = std::string(glsl_floatexp) + glsl_bla_shape +
-                               glsl_rebase_floatexp + glsl_fpxx_rebase_vert;
+  static const std::string s = std::string(glsl_floatexp) + shader_formula_in_use()->floatexp +
+                               glsl_bla_shape + glsl_rebase_floatexp + glsl_fpxx_rebase_vert;
   return s;
 }
 

@@ -3,7 +3,7 @@
 // Advances a point by up to @STEP_ITERS@ iterations in @real@ precision; n = -1
 // marks a point proved interior: by the cardioid and period-2 tests at its first step,
 // or, while detection is on, by catching its orbit in an attracting cycle (cycle_caught,
-// fpN_complex.glsl).
+// fpN_cycle.glsl); the iteration is the formula's (fpN_formula.glsl).
 uniform @real@ er2;
 uniform int detect;
 // er2 for the iterations, copied once per point: llvmpipe reads a uniform inside a branch
@@ -26,18 +26,10 @@ int point_index() { return gl_VertexID; }
 // One iteration of z (and, with DE, of dz).
 void iterate(@vec2@ c, inout @vec2@ z, inout @vec2@ dz, out @real@ e) {
 #ifdef DE
-  dz = 2.0 * cmul(z, dz) + @vec2@(1.0, 0.0);
+  dz = formula_dc(z, dz);
 #endif
-  z = csqr(z) + c;
+  z = formula(z, c);
   e = cmag2(z) - escape2;
-}
-
-bool interior(@vec2@ c) {
-  @real@ a = c.x - 0.25;
-  @real@ q = a * a + c.y * c.y;
-  if (q * (q + a) < 0.25 * c.y * c.y) return true;
-  @real@ b = c.x + 1.0;
-  return b * b + c.y * c.y < 0.0625;
 }
 
 void main() {
@@ -50,7 +42,7 @@ void main() {
 #ifdef DE
   dz = zdz0.zw;
 #endif
-  if (n == 0.0 && interior(c)) {
+  if (n == 0.0 && formula_interior(c)) {
     n = -1.0;
   } else if (n >= 0.0) {
     bool inside = false;
@@ -98,9 +90,9 @@ void main() {
       @vec2@ z0 = z, dz0 = dz;
       for (int k = 0; k < 8; ++k) {
 #ifdef DE
-        dz = 2.0 * cmul(z, dz) + @vec2@(1.0, 0.0);
+        dz = formula_dc(z, dz);
 #endif
-        z = csqr(z) + c;
+        z = formula(z, c);
       }
       @real@ e4 = cmag2(z) - escape2;
       if (!(e4 <= 0.0)) {
@@ -113,9 +105,9 @@ void main() {
     for (; i < @STEP_ITERS@; ++i) {
       if (!(e <= 0.0)) break;
 #ifdef DE
-      dz = 2.0 * cmul(z, dz) + @vec2@(1.0, 0.0);
+      dz = formula_dc(z, dz);
 #endif
-      z = csqr(z) + c;
+      z = formula(z, c);
       e = cmag2(z) - escape2;
     }
     n = inside ? -1.0 : n + @real@(i);

@@ -23,9 +23,8 @@ void cycle_orbit_from(dvec2 c, dvec2 es, int is, int p, out dvec2 g, out dvec2 d
   for (int j = is; j < is + p; ++j) {
     dvec2 Z = texel(j, 0);
     dvec2 w = Z + e;
-    d2 = 2.0 * (csqr(d1) + cmul(w, d2));
-    d1 = 2.0 * cmul(w, d1);
-    e = 2.0 * cmul(Z, e) + csqr(e) + c;
+    formula_dw(w, d1, d2);
+    e = formula_perturb(Z, e, c);
   }
   g = (texel(is + p, 0) - texel(is, 0)) + (e - es);
   m = dvec4(length(g), length(d1), length(d1 - dvec2(1.0, 0.0)), length(d2));
@@ -64,9 +63,9 @@ bool stays(int i, inout dvec2 z, inout dvec2 dz, inout double e, inout float err
 void advance(int i, dvec2 c, dvec2 Z, inout dvec2 z, inout dvec2 dz) {
 #ifdef DE
   dvec2 DZ = texel(i, 1);
-  dz = 2.0 * (cmul(DZ, z) + cmul(dz, z) + cmul(dz, Z));
+  dz = formula_perturb_dc(Z, DZ, z, dz);
 #endif
-  z = 2.0 * cmul(Z, z) + csqr(z) + c;
+  z = formula_perturb(Z, z, c);
 }
 
 void main() {
@@ -140,9 +139,9 @@ void main() {
     }
     j += 1;
 #ifdef DE
-    dz = 2.0 * (cmul(DZ, z) + cmul(dz, z) + cmul(dz, Z));
+    dz = formula_perturb_dc(Z, DZ, z, dz);
 #endif
-    z = 2.0 * cmul(Z, z) + csqr(z) + c;
+    z = formula_perturb(Z, z, c);
   }
   cne = dvec4(c, inside ? -1.0 : n + double(j), e);
 #ifdef DE

@@ -74,7 +74,8 @@ void advance(dvec2 A, dvec2 Adz, dvec2 B, dvec2 c, inout dvec2 z, inout dvec2 dz
 
 // A round's skip by the table's entry (level > 0) or its perturbation step.
 void round_advance(int level, int entry, dvec2 Z, dvec2 c, inout dvec2 z, inout dvec2 dz) {
-  dvec2 A = 2.0 * Z + z, Adz = 2.0 * (Z + z), B = dvec2(1.0, 0.0);
+  dvec2 A, Adz, B = dvec2(1.0, 0.0);
+  formula_linear(Z, z, A, Adz);
   if (level > 0) {
     A = fetch(bla_table, 2 * entry);
     Adz = A;
@@ -85,7 +86,9 @@ void round_advance(int level, int entry, dvec2 Z, dvec2 c, inout dvec2 z, inout 
 
 // The single step as the round computes it (one_copy keeps B a value, as there).
 void paired_step(dvec2 Z, dvec2 c, inout dvec2 z, inout dvec2 dz) {
-  advance(2.0 * Z + z, 2.0 * (Z + z), one_copy, c, z, dz);
+  dvec2 A, Adz;
+  formula_linear(Z, z, A, Adz);
+  advance(A, Adz, one_copy, c, z, dz);
 }
 
 // The cycle proof's measures: |full|^2, whether full is within CYCLE_RETURN of the saved
@@ -112,9 +115,8 @@ void cycle_orbit_from(dvec2 c, dvec2 zs, int ms, int p, out dvec2 g, out dvec2 d
       Z = dvec2(0.0);
     }
     dvec2 w = Z + z;
-    d2 = 2.0 * (csqr(d1) + cmul(w, d2));
-    d1 = 2.0 * cmul(w, d1);
-    z = cmul(2.0 * Z + z, z) + c;
+    formula_dw(w, d1, d2);
+    z = formula_linear_step(Z, z, c);
     m += 1;
     Z = fetch(orbit, m);
     dvec2 full = Z + z;

@@ -88,14 +88,8 @@ int skip_level(int m, fxc Z, fxc z, out int entry) {
   return level;
 }
 
-// z <- (2 Z + z) z + c, dz <- 2 (Z + z) dz + dc.
-void paired_step(fxc Z, fxc c, inout fxc z, inout fxc dz) {
-  fxc w = fxc_add(Z, z);
-#ifdef DE
-  dz = fxc_add(fxc_scale2(fxc_mul(w, dz)), dc);
-#endif
-  z = fxc_add(fxc_mul(fxc_add(Z, w), z), c);
-}
+// The formula's perturbed step (formula_floatexp.glsl).
+void paired_step(fxc Z, fxc c, inout fxc z, inout fxc dz) { formula_perturb_fxc(Z, c, dc, z, dz); }
 
 // A round's skip by the table's entry (level > 0) or its perturbation step.
 void round_advance(int level, int entry, fxc Z, fxc c, inout fxc z, inout fxc dz) {
@@ -149,9 +143,8 @@ void cycle_orbit_from(fxc c, fxc zs, int ms, int p, out fxc g, out dvec2 d1, out
     }
     fxc wf = fxc_add(Z, z);
     dvec2 w = fxc_to_dvec2(wf);
-    d2 = 2.0 * (csqr(d1) + cmul(w, d2));
-    d1 = 2.0 * cmul(w, d1);
-    z = fxc_add(fxc_mul(fxc_add(Z, wf), z), c);
+    formula_dw(w, d1, d2);
+    z = formula_perturb_fxc_z(Z, wf, z, c);
     m += 1;
     Z = orbit_at(m);
     fxc full = fxc_add(Z, z);
