@@ -1,9 +1,11 @@
 #include "render/render_driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "base/log.h"
 #include "base/process.h"
@@ -84,6 +86,7 @@ void render_init(render *r) {
   r->buffer_bytes = 0;
   r->er2 = render_escape_radius2();
   r->ahead = nullptr;
+  r->setup = nullptr;
   r->count = 0;
   r->on_screen = true;
   // Raw results must not be clamped to [0, 1] anywhere on their way.
@@ -107,6 +110,7 @@ void render_init(render *r) {
 
 void render_destroy(render *r) {
   if (!r->initialised) return;
+  render_fpxx_setup_wait(r);
   render_drop_refs(r);
   render_params_clear(&r->params);
   timer_delete(r->total_timer);
@@ -218,13 +222,25 @@ bool render_update(render *r, const render_params *request, double budget) {
   bool resized = request->width != r->params.width || request->height != r->params.height;
   bool restart =
       resized || request->method != r->params.method || view_differs(request, &r->params);
+  // The set-up of the render being left still runs on its thread, which reads its
+  // parameters and writes its references: the new render starts once it has ended, and
+  // the caller's loop goes on meanwhile (an interactive window shows its picture and
+  // takes input).
+  if (restart && render_fpxx_setup_running(r)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  }
   // A method with larger points than the buffers hold (a zoom into fpxx) grows them.
   if (request->width != r->sized_width || request->height != r->sized_height ||
       (!r->failed &&
        buffer_bytes(request->width, request->height, request->method) > r->buffer_bytes))
     render_resize(r, request->width, request->height, request->method);
   if (restart) keep_picture(r, request);
-  render_params_copy(&r->params, request);
+  // A pass's set-up thread reads the parameters: nothing changes them meanwhile, and a
+  // restart takes one that has ended.
+  if (restart) render_fpxx_setup_wait(r);
+  if (restart || !r->setup) render_params_copy(&r->params, request);
   if (r->failed) {
     r->callback = nullptr;
     r->work_time = 0;
@@ -360,6 +376,7 @@ void render_pass_begin(render *r) {
     refuse_broken(r, "a shader program failed to build");
     return;
   }
+  if (fpxx && !render_fpxx_setup_ready(r)) return;  // the callback comes again
   // A compute init reads the fill's texture; transform feedback, the records read back.
   GLuint records = compute_pipeline ? 0 : r->buffers[fpxx ? 0 : 1];
   fp32_fillc_do(fill_of(r), records, r->framebuffer, r->ida_texture, r->fillc_texture, &size);

@@ -27,6 +27,7 @@ struct render;
 typedef void (*render_step)(render *r);
 
 struct reference_ahead;
+struct render_setup;
 
 struct render {
   bool initialised;
@@ -70,6 +71,7 @@ struct render {
   ref_set *refs;
   nucleus_fit first_fit;   // the first reference's nucleus found in doubles; period 0: none
   reference_ahead *ahead;  // the first reference searched for ahead, or null (not owned)
+  render_setup *setup;     // an fpxx pass's CPU set-up on its thread, or null
   completion step_progress;
   completion pass_progress;
   int previous_count;

@@ -96,6 +96,15 @@ escaped_place render_direct_place(render *r);
 
 // What the perturbation paths share (render_fpxx.cpp).
 void render_fpxx_begin(render *r);
+// The CPU part of an fpxx pass's set-up (the first reference's nucleus, the reference
+// orbit and its table) runs on a thread of its own, so that the main loop goes on (an
+// interactive window shows the kept picture and takes input) meanwhile. True once it is
+// done for the pass; the first call starts it, the calls until it has ended return false.
+bool render_fpxx_setup_ready(render *r);
+// Waits for a set-up that runs (a render that ends), and takes one that has ended.
+void render_fpxx_setup_wait(render *r);
+// Whether a set-up runs and has not ended yet.
+bool render_fpxx_setup_running(const render *r);
 void render_fpxx_unescaped(render *r, int *running);
 void render_fpxx_escaped(render *r);
 bool render_fpxx_judge(render *r, const render_params *request);

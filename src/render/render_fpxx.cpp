@@ -3,6 +3,8 @@
 // and on the others); every pass runs the perturbed stages against the newest reference;
 // a finished pass is judged by the glitch search, which may add a reference and ask
 // for another pass over the glitched pixels.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -88,15 +90,60 @@ static const nucleus_fit *first_fit(const render *r) {
   return first ? &r->first_fit : nullptr;
 }
 
+struct render_setup {
+  std::thread thread;
+  std::atomic<bool> ended{false};
+};
+
+// What the set-up's thread does: the first reference, then its orbit and table. Until it
+// has ended the main thread touches none of what it writes (the references, the first
+// fit, the rebasing stage's plan, orbit and table).
+static void setup_run(render *r, render_setup *s) {
+  const render_deep_ops *path = &render_path_now(r)->deep;
+  // An orbit the search ahead brought is the double path's already.
+  bool orbit_ready = false;
+  if (!r->refs) choose_first_reference(r, &orbit_ready);
+  if (path->plan && !orbit_ready) {
+    const fpxx_frame frame = {&r->params.view, ref_set_head(r->refs), r->params.width,
+                              r->params.height};
+    path->plan(r, &frame, first_fit(r));
+    path->orbit(r);
+  }
+  s->ended = true;
+}
+
+bool render_fpxx_setup_ready(render *r) {
+  if (!r->setup) {
+    const render_deep_ops *path = &render_path_now(r)->deep;
+    if (r->pass == 0) {
+      r->done = r->last_pass = false;
+      if (path->rebasing) orbit_cap_reset(&rebase_of(r)->cap);
+    }
+    r->setup = new render_setup();
+    r->setup->thread = std::thread(setup_run, r, r->setup);
+    return false;
+  }
+  if (!r->setup->ended) {
+    // The caller's loop comes back at once: a short sleep keeps it from spinning.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+  }
+  render_fpxx_setup_wait(r);
+  return true;
+}
+
+bool render_fpxx_setup_running(const render *r) { return r->setup && !r->setup->ended; }
+
+void render_fpxx_setup_wait(render *r) {
+  if (!r->setup) return;
+  r->setup->thread.join();
+  delete r->setup;
+  r->setup = nullptr;
+}
+
 void render_fpxx_begin(render *r) {
   const render_params *p = &r->params;
   const render_deep_ops *path = &render_path_now(r)->deep;
-  if (r->pass == 0) {
-    r->done = r->last_pass = false;
-    if (path->rebasing) orbit_cap_reset(&rebase_of(r)->cap);
-  }
-  bool orbit_ready = false;
-  if (!r->refs) choose_first_reference(r, &orbit_ready);
   const complex_mp *ref = ref_set_head(r->refs);
   const fpxx_frame frame = {&p->view, ref, p->width, p->height};
   // The extended-range stage takes the pixels' offsets in units of the view's scale.
@@ -108,13 +155,6 @@ void render_fpxx_begin(render *r) {
   if (r->pass == 0)
     log_message(LOG_INFO, "perturbation deltas: %s\n",
                 path->extended ? "extended range" : "double");
-  // The reference orbit and its table come on the CPU while the GPU takes the points in;
-  // an orbit the search ahead brought is the double path's already.
-  std::thread orbit;
-  if (path->plan && !orbit_ready) {
-    path->plan(r, &frame, first_fit(r));
-    orbit = std::thread(path->orbit, r);
-  }
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   const fpxx_frame placed_frame = {placed, ref, p->width, p->height};
   fpxx_init_do(render_stage<fpxx_init>(r, STAGE_FPXX_INIT), &r->count, r->buffers, r->fillc_texture,
@@ -136,7 +176,6 @@ void render_fpxx_begin(render *r) {
   r->previous_count = r->count;
   if (path->rebasing) {
     fpxx_approx_start_at_zero(approx_of(r), &r->count, r->buffers, r->query);
-    if (orbit.joinable()) orbit.join();
   } else {
     fpxx_approx_do(approx_of(r), &r->count, r->buffers, r->fillc_texture, r->query, r->pass, &frame,
                    p->approx);

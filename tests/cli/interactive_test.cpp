@@ -733,3 +733,32 @@ TEST_F(interactive_run, newton_zoom_to_the_minibrot_at_the_cursor_and_out_and_in
   EXPECT_NEAR(mpfr_get_d(v.radius, MPFR_RNDN), 2.5 * 0.188913837033, 1e-9);
   clear_saved_view(&v);
 }
+
+// The pass's set-up (the reference orbit of the 1e-1086 benchmark: half a million
+// iterations at 3,600 bits, seconds of work) runs off the main thread: a click and C
+// sent meanwhile are handled at once, C printing the zoomed view before the orbit's line
+// comes; the zoomed view renders once the set-up has ended.
+TEST_F(interactive_run, a_click_at_1e_1086_is_handled_while_the_orbit_is_computed) {
+  std::string dir = scratch_dir("interactive_run_setup");
+  ASSERT_FALSE(dir.empty());
+  app_start(&program, dir, server.display,
+            {"--size", "32x18", "--verbose", "info",
+             fixture_path("kfr/LegalizeAdulthood_benchmarks_1e1086.kfr")});
+  window = focus_window(program);
+  ASSERT_FALSE(window.empty()) << app_err(program);
+  send({"mousemove", "--window", window, "--sync", "16", "9"});
+  send({"click", "1"});
+  key_until("c", "--view -1.7686104930146770745", 1);
+  std::string err = app_err(program);
+  size_t view_at = err.find("--view -1.7686104930146770745");
+  EXPECT_EQ(err.find("INFO\tbla orbit: "), std::string::npos) << err.substr(0, view_at);
+  EXPECT_NE(err.find(" 1.4142135623730950e-1086\n", view_at), std::string::npos)
+      << "C shows the zoomed view";
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 1, 120)) << app_err(program);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  // One render finished, of the zoomed view: the first one's set-up was its last work.
+  err = app_err(program);
+  EXPECT_EQ(count_of(err, "INFO\tbla orbit: "), 1u) << err;
+  EXPECT_EQ(count_of(err, "INFO\tdone in "), 1u) << err;
+}

@@ -828,6 +828,10 @@ TEST(render, the_share_done_rises_through_a_deep_render) {
   while (d.r.callback && d.r.pass == 0) {
     d.r.callback(&d.r);
     progress p = render_progress(&d.r);
+    if (d.r.callback == render_pass_begin) {  // the set-up's thread runs
+      EXPECT_EQ(p.done, 0.0);
+      continue;
+    }
     shares.push_back(p.done);
     counts.push_back(d.r.count);
     iters.push_back(p.iters);
@@ -836,7 +840,7 @@ TEST(render, the_share_done_rises_through_a_deep_render) {
   counts.pop_back();
   iters.pop_back();
   ASSERT_GE(shares.size(), 3u);
-  EXPECT_EQ(shares.front(), 0.0);
+  EXPECT_EQ(counts.front(), 32 * 18);
   for (size_t i = 1; i < shares.size(); ++i) {
     EXPECT_GE(shares[i], shares[i - 1]) << "turn " << i;
     EXPECT_GE(iters[i], iters[i - 1]) << "turn " << i;
