@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
     options_clear(&o);
     return 1;
   }
-  if (!run_mode_rule(&o) || !range_rule(&o) || !tile_size_rule(&o)) {
+  if (!run_mode_rule(&o) || !range_rule(&o) || !tile_size_rule(&o) || !video_rule(&o)) {
     options_clear(&o);
     return 1;
   }

@@ -7,6 +7,7 @@
 
 #include "app/input.h"
 #include "app/newton_zoom.h"
+#include "app/video_run.h"
 #include "app/window.h"
 #include "base/fl_assert.h"
 #include "base/log.h"
@@ -29,13 +30,15 @@ enum run_mode {
   RUN_TILES,
   RUN_FRAMES,
   RUN_FRAMES_OF_TILES,
-  RUN_DIVE  // a one-shot of every level of --dive
+  RUN_DIVE,  // a one-shot of every level of --dive
+  RUN_VIDEO
 };
 
 static run_mode run_mode_of(const options *o, const dive_path *dive) {
   if (o->overhead) return RUN_OVERHEAD;
   if (o->interactive) return RUN_INTERACTIVE;
   if (o->one_shot) return dive && o->dive ? RUN_DIVE : RUN_ONE_SHOT;
+  if (o->video) return RUN_VIDEO;
   if (o->tile) return o->zoom ? RUN_FRAMES_OF_TILES : RUN_TILES;
   return RUN_FRAMES;
 }
@@ -56,6 +59,8 @@ struct run_state {
   interact nav;
   newton_zoom newton;  // interactive: the Newton zoom's search
   zoom frames;
+  video_run video;
+  bool video_started;  // video holds a plan and a file that video_run_end must close
   tiling tiles;
   bool tiling_active;  // tiles holds numbers that tiling_end must release
   timer *tile_timer;
@@ -133,8 +138,12 @@ static void start_tiles(run_state *s) {
   s->tiling_active = true;
 }
 
-// The current piece of a tile or zoom run: its frame and its tile counted row by row.
-static int piece_frame(const run_state *s) { return framed(s) ? s->frames.frame : 0; }
+// The current piece of a tile, zoom or video run: its frame (keyframe) and its tile
+// counted row by row.
+static int piece_frame(const run_state *s) {
+  if (s->mode == RUN_VIDEO) return s->video.key_index;
+  return framed(s) ? s->frames.frame : 0;
+}
 static long long piece_tile(const run_state *s) {
   return tiled(s) ? (long long)s->tiles.row * s->tiles.columns + s->tiles.column : 0;
 }
@@ -174,6 +183,11 @@ static bool piece_wanted(run_state *s) {
 // Moves to the next piece: the next tile, or the next frame and its first tile, and sets
 // its view; false after the last.
 static bool next_piece(run_state *s) {
+  if (s->mode == RUN_VIDEO) {
+    if (!video_run_next_key(&s->video)) return false;
+    render_params_set_view(s->params, &s->video.key);
+    return true;
+  }
   if (tiled(s)) {
     if (tiling_next(&s->tiles)) {
       set_tile_view(s);
@@ -232,6 +246,17 @@ static void mode_start(run_state *s) {
     log_message(LOG_INFO, "one-shot begin\n");
     return;
   }
+  if (s->mode == RUN_VIDEO) {
+    // A video's keyframes are every one needed (none is skipped), and its own progress
+    // line stands for theirs.
+    s->renderer->progress_lines = false;
+    s->video_started = video_run_start(&s->video, o, s->params);
+    if (!s->video_started || !next_piece(s)) {
+      s->failed_saves += 1;
+      close_window(s);
+    }
+    return;
+  }
   if (s->mode == RUN_DIVE) {
     log_message(LOG_INFO, "dive begin\n");
     s->level = 1;
@@ -264,6 +289,7 @@ static void mode_end(run_state *s) {
     newton_zoom_end(&s->newton);
     interact_end(&s->nav);
   }
+  if (s->mode == RUN_VIDEO && !video_run_end(&s->video) && s->video_started) s->failed_saves += 1;
   if (tiled(s)) {
     timer_delete(s->tile_timer);
     if (s->tiling_active) tiling_end(&s->tiles);
@@ -300,6 +326,9 @@ static void on_complete(run_state *s) {
     } else {
       close_window(s);
     }
+  } else if (s->mode == RUN_VIDEO) {
+    if (s->opt->exr) save_product(s, piece_frame(s), 0, 0);
+    if (!video_run_key_done(&s->video, s->renderer, s->params) || !next_piece(s)) close_window(s);
   } else {
     save_product(s, piece_frame(s), tiled(s) ? s->tiles.column : 0, tiled(s) ? s->tiles.row : 0);
     if (!seek_wanted_piece(s, true)) close_window(s);

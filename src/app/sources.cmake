@@ -11,5 +11,6 @@ set(GL_SOURCES
   input.cpp
   platform.cpp
   run_loop.cpp
+  video_run.cpp
   window.cpp
 )

@@ -11,6 +11,7 @@
 
 #include "base/log.h"
 #include "output/output_name.h"
+#include "output/video_encode.h"
 #include "parse/parse.h"
 #include "view/view.h"
 
@@ -24,6 +25,8 @@ void options_init(options *o) {
   o->approx = true;
   o->verbose = LOG_NOTICE;
   o->frame = 2.5;
+  o->fps = 60;
+  o->quality = 20;
 }
 
 void options_clear(options *o) {
@@ -151,6 +154,60 @@ static bool set_png(options *o, char **) {
 }
 static bool set_exr(options *o, char **) {
   o->exr = true;
+  return true;
+}
+
+// The whole text a decimal real (no nan, inf or hexadecimal), finite and above 0.
+static bool read_positive(const char *option, const char *value, double *out) {
+  const char *s = value + (*value == '+');
+  bool decimal = isdigit((unsigned char)s[0]) || (s[0] == '.' && isdigit((unsigned char)s[1]));
+  char *end = nullptr;
+  double v = decimal && !(s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) ? strtod(s, &end) : 0;
+  if (!decimal || *end || !std::isfinite(v) || !(v > 0)) {
+    log_message(LOG_FATAL, "%s: expected a positive number, got \"%s\"\n", option, value);
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+static bool set_video(options *o, char **values) {
+  if (!*values[0]) {
+    log_message(LOG_FATAL, "--video: empty file name\n");
+    return false;
+  }
+  o->video = values[0];
+  return true;
+}
+static bool set_video_from(options *o, char **values) {
+  return read_positive("--video-from", values[0], &o->video_from);
+}
+static bool set_seconds(options *o, char **values) {
+  return read_positive("--seconds", values[0], &o->seconds);
+}
+static bool set_zoom_speed(options *o, char **values) {
+  return read_positive("--zoom-speed", values[0], &o->zoom_speed);
+}
+static bool set_fps(options *o, char **values) {
+  double fps = 0;
+  if (!read_positive("--fps", values[0], &fps)) return false;
+  if (fps != std::floor(fps) || fps > 1000) {
+    log_message(LOG_FATAL, "--fps: expected a whole number of frames a second up to 1000: %s\n",
+                values[0]);
+    return false;
+  }
+  o->fps = (int)fps;
+  return true;
+}
+static bool set_quality(options *o, char **values) {
+  const char *v = values[0];
+  char *end = nullptr;
+  long q = isdigit((unsigned char)v[0]) ? strtol(v, &end, 10) : -1;
+  if (q < 0 || q > 51 || *end) {
+    log_message(LOG_FATAL, "--quality: expected 0 (best) to 51: %s\n", v);
+    return false;
+  }
+  o->quality = (int)q;
   return true;
 }
 
@@ -382,6 +439,12 @@ static const option_entry option_table[] = {
     {"--overhead", nullptr, 0, set_overhead},
     {"--png", nullptr, 0, set_png},
     {"--exr", nullptr, 0, set_exr},
+    {"--video", nullptr, 1, set_video},
+    {"--video-from", nullptr, 1, set_video_from},
+    {"--fps", nullptr, 1, set_fps},
+    {"--seconds", nullptr, 1, set_seconds},
+    {"--zoom-speed", nullptr, 1, set_zoom_speed},
+    {"--quality", nullptr, 1, set_quality},
     {"--pipeline", nullptr, 1, set_pipeline},
     {"-size", "--size", 1, set_size},
     {"--size", nullptr, 1, set_size},
@@ -451,11 +514,11 @@ bool parse_command_line(options *o, int argc, char **argv) {
 
 bool run_mode_rule(options *o) {
   // Tile and zoom combine, so together they count as one mode.
-  int modes = o->one_shot + o->interactive + (o->tile ? 1 : o->zoom);
+  int modes = o->one_shot + o->interactive + (o->tile ? 1 : o->zoom) + (o->video != nullptr);
   if (modes >= 2) {
     log_message(LOG_FATAL, "incompatible argument combination\n");
     log_message(LOG_FATAL,
-                "at most one of --interactive --one-shot (--tile || --zoom) can be used\n");
+                "at most one of --interactive --one-shot (--tile || --zoom) --video can be used\n");
     return false;
   }
   if (o->dive && (o->tile || o->zoom)) {
@@ -510,6 +573,33 @@ bool tile_size_rule(const options *o) {
   return false;
 }
 
+bool video_rule(const options *o) {
+  if (!o->video) {
+    const char *lone = o->video_from      ? "--video-from"
+                       : o->seconds       ? "--seconds"
+                       : o->zoom_speed    ? "--zoom-speed"
+                       : o->fps != 60     ? "--fps"
+                       : o->quality != 20 ? "--quality"
+                                          : nullptr;
+    if (lone) log_message(LOG_FATAL, "%s needs --video\n", lone);
+    return !lone;
+  }
+  if (o->seconds && o->zoom_speed) {
+    log_message(LOG_FATAL, "at most one of --seconds --zoom-speed can be used\n");
+    return false;
+  }
+  if (o->width % 2 || o->height % 2) {
+    log_message(LOG_FATAL, "--video: the size must be even for H.264 (yuv420p): %dx%d\n", o->width,
+                o->height);
+    return false;
+  }
+  if (!video_encode_available()) {
+    log_message(LOG_FATAL, "--video: this FFmpeg has no H.264 encoder (libx264)\n");
+    return false;
+  }
+  return true;
+}
+
 static const char usage_body[] =
     "Arguments:\n"
     "\n"
@@ -554,6 +644,13 @@ static const char usage_body[] =
     "    --png               save PNG files (.png) instead of PPM (.ppm)\n"
     "    --exr               save OpenEXR files (.exr) with the raw iteration data\n"
     "                        (channels N NF DEX DEY T) beside R G B\n"
+    "    --video FILE.mp4    render a zoom video (H.264 in MP4) from radius 2 down to\n"
+    "                        the view's radius, reprojected from keyframes\n"
+    "    --video-from R      start the video at radius R instead of 2\n"
+    "    --fps N             video frames a second (default 60)\n"
+    "    --seconds S         the video's length, or\n"
+    "    --zoom-speed D      its speed in doublings a second (default 1)\n"
+    "    --quality Q         x264 quality, 0 (best) to 51 (default 20)\n"
     "    --pipeline P        run the steps as compute shaders (compute, the default\n"
     "                        where OpenGL 4.3 has them) or through transform\n"
     "                        feedback (feedback)\n"
@@ -569,7 +666,7 @@ static const char usage_body[] =
     "    --frame F           a minibrot's view has radius F times its size\n"
     "                        (default 2.5)\n"
     "\n"
-    "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
+    "Only use at most one of: --interactive --one-shot (--tile --zoom) --video\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
     "viewing parameters.\n";

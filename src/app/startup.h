@@ -36,6 +36,14 @@ struct options {
   bool overhead;
   bool png;  // --png: save PNG files instead of PPM
   bool exr;  // --exr: save OpenEXR files with the raw results instead of PPM
+  // --video FILE: a zoom video from video_from (default 2) to the view's radius, at fps
+  // frames a second, lasting seconds or at zoom_speed doublings a second (0: not given),
+  // at x264's quality (CRF).
+  const char *video;  // in argv; null without --video
+  double video_from;  // 0 when not given
+  int fps;
+  double seconds, zoom_speed;
+  int quality;
   pipeline_choice pipeline;
   // --tiles and --frames: the pieces of a tile or zoom run to render, first to last,
   // tiles counted row by row from 0, frames from 0.
@@ -66,6 +74,10 @@ bool range_rule(const options *o);
 // A --tile run whose whole image is wider or higher than an int can count (the tile
 // views are computed in its pixels) is refused; false after the FATAL message.
 bool tile_size_rule(const options *o);
+// The video options: --fps, --seconds, --zoom-speed, --video-from and --quality only with
+// --video, --seconds and --zoom-speed not together, a size H.264's yuv420p can hold (even
+// sides), an H.264 encoder in this FFmpeg; false after the FATAL message.
+bool video_rule(const options *o);
 
 void print_usage(const char *name);
 void print_version();

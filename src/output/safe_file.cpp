@@ -148,6 +148,26 @@ static char *place_free(const char *temporary, const char *name) {
   return nullptr;
 }
 
+char *safe_file_temporary(const char *name, int *fd) {
+  char *temporary = temporary_template(name);
+  *fd = temporary ? mkstemp(temporary) : -1;
+  if (*fd < 0) {
+    log_message(LOG_ERROR, "couldn't open output file: %s: %s\n", name,
+                strerror(temporary ? errno : ENOMEM));
+    free(temporary);
+    return nullptr;
+  }
+  flock(*fd, LOCK_EX);
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(*fd, 0666 & ~mask);  // mkstemp made it private
+  return temporary;
+}
+
+char *safe_file_place(const char *temporary, const char *name) {
+  return place_free(temporary, name);
+}
+
 char *safe_file_write(const char *name, safe_file_writer write, void *context) {
   char *temporary = temporary_template(name);
   int fd = temporary ? open_pending(temporary) : -1;

@@ -27,6 +27,14 @@ char *safe_file_write(const char *name, safe_file_writer write, void *context);
 // when it has none; malloc'd, null when memory runs out.
 char *safe_file_suffixed(const char *name, int n);
 
+// For files written over a long time by a library of their own (a video): the hidden
+// temporary file for name, created empty (*fd open on it), malloc'd, or null after an
+// ERROR; then, once it is complete, safe_file_place gives it name or the first free
+// suffixed name, as safe_file_write does, returning the name used (malloc'd) or null
+// after an ERROR (the caller then removes the temporary file).
+char *safe_file_temporary(const char *name, int *fd);
+char *safe_file_place(const char *temporary, const char *name);
+
 // A writer for bytes already encoded in memory: context points to a safe_file_bytes.
 struct safe_file_bytes {
   const void *data;

@@ -9,6 +9,7 @@ set(CORE_SOURCES
   ppm_write.cpp
   record.cpp
   safe_file.cpp
+  video_encode.cpp
 )
 set(GL_SOURCES
 )

@@ -592,9 +592,14 @@ void render_cut_short(render *r) {
   r->judged = true;
 }
 
+void render_colour(fp32_colour *colour, GLuint raw_texture, const render_params *request,
+                   bool settled) {
+  fp32_colour_do(colour, raw_texture, request->show_glitches, (float)std::pow(0.5, request->weight),
+                 settled);
+}
+
 void render_draw(render *r, const render_params *request, bool settled) {
-  fp32_colour_do(colour_of(r), r->ida_texture, request->show_glitches,
-                 (float)std::pow(0.5, request->weight), settled);
+  render_colour(colour_of(r), r->ida_texture, request, settled);
   if (r->on_screen) fp32_colour_show(colour_of(r));
 }
 

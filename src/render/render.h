@@ -109,6 +109,10 @@ void render_cut_short(render *r);
 // Draws the picture as it stands, into the window when on_screen; settled draws
 // undecided pixels as interior, as the finished image shows them (what a save writes).
 void render_draw(render *r, const render_params *request, bool settled);
+// The colouring of raw results held in raw_texture (as the ida texture holds them) as
+// request asks for it, drawn by colour; the one colouring of renders and video frames.
+void render_colour(fp32_colour *colour, GLuint raw_texture, const render_params *request,
+                   bool settled);
 // The framebuffer that reads the picture last drawn back.
 GLuint render_picture(const render *r);
 // The raw results of the w x h picture (gpu/ida_read.h: four floats a pixel, bottom row

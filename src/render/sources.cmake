@@ -7,6 +7,7 @@ set(CORE_SOURCES
   report.cpp
 )
 set(GL_SOURCES
+  frame_build.cpp
   reference_ahead.cpp
   render.cpp
   render_fpxx.cpp

@@ -18,4 +18,5 @@ set(GL_SOURCES
   fpxx_rebase.cpp
   fpxx_step.cpp
   fpxx_unescaped.cpp
+  reproject.cpp
 )

@@ -3,6 +3,7 @@
 set(CORE_SOURCES
   history.cpp
   interact.cpp
+  keyframe_plan.cpp
   tiling.cpp
   view.cpp
   view_map.cpp

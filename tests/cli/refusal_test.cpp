@@ -66,7 +66,7 @@ TEST(refusal_cli, bad_inputs_end_at_start_up_with_their_reason) {
       {{"--pipeline"}, "FATAL\t--pipeline: argument expected\n"},
       // the run modes, named as they are typed
       {{"--one-shot", "--zoom", "2"},
-       "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) can be used\n"},
+       "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) --video can be used\n"},
       // parameter files with non-finite centres
       {{"--one-shot", "@/nan.sft"},
        "ERROR\tfailed to parse file: @/nan.sft: sft r= \"nan\" is not a decimal number\n"},

@@ -42,7 +42,7 @@ bool version_shape(const std::string &line) {
 const char *const parse_failed = "FATAL\tcouldn't parse command line\n";
 const char *const mode_conflict =
     "FATAL\tincompatible argument combination\n"
-    "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) can be used\n";
+    "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) --video can be used\n";
 
 }  // namespace
 

@@ -118,6 +118,13 @@ const char *const usage_copy =
     "    --png               save PNG files (.png) instead of PPM (.ppm)\n"
     "    --exr               save OpenEXR files (.exr) with the raw iteration data\n"
     "                        (channels N NF DEX DEY T) beside R G B\n"
+    "    --video FILE.mp4    render a zoom video (H.264 in MP4) from radius 2 down to\n"
+    "                        the view's radius, reprojected from keyframes\n"
+    "    --video-from R      start the video at radius R instead of 2\n"
+    "    --fps N             video frames a second (default 60)\n"
+    "    --seconds S         the video's length, or\n"
+    "    --zoom-speed D      its speed in doublings a second (default 1)\n"
+    "    --quality Q         x264 quality, 0 (best) to 51 (default 20)\n"
     "    --pipeline P        run the steps as compute shaders (compute, the default\n"
     "                        where OpenGL 4.3 has them) or through transform\n"
     "                        feedback (feedback)\n"
@@ -133,7 +140,7 @@ const char *const usage_copy =
     "    --frame F           a minibrot's view has radius F times its size\n"
     "                        (default 2.5)\n"
     "\n"
-    "Only use at most one of: --interactive --one-shot (--tile --zoom)\n"
+    "Only use at most one of: --interactive --one-shot (--tile --zoom) --video\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
     "viewing parameters.\n";
@@ -591,7 +598,7 @@ TEST_F(startup_test, a_later_view_replaces_the_earlier) {
 TEST_F(startup_test, run_mode_rule) {
   const std::string conflict =
       "FATAL\tincompatible argument combination\n"
-      "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) can be used\n";
+      "FATAL\tat most one of --interactive --one-shot (--tile || --zoom) --video can be used\n";
   struct row {
     std::vector<std::string> args;
     bool ok, interactive;
@@ -690,7 +697,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 63);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 70);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {

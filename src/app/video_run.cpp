@@ -1,0 +1,135 @@
+#include "app/video_run.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "base/log.h"
+#include "output/video_encode.h"
+
+// How many frames the options ask for: fps times the length (given, or the doublings
+// at the zoom speed, 1 a second by default), at least 2.
+static int frame_count(const options *o, double doublings) {
+  double seconds = o->seconds ? o->seconds : doublings / (o->zoom_speed ? o->zoom_speed : 1.0);
+  double n = std::round(seconds * o->fps);
+  return n < 2 ? 2 : n > 1e8 ? 100000000 : (int)n;
+}
+
+bool video_run_start(video_run *v, const options *o, const render_params *params) {
+  *v = video_run();
+  v->key_index = -1;
+  v->last_line = -1;
+  view_init(&v->start);
+  view_init(&v->key);
+  view_copy(&v->start, &params->view);
+  mpfr_set_prec(v->start.radius, 53);
+  mpfr_set_d(v->start.radius, o->video_from ? o->video_from : 2.0, MPFR_RNDN);
+  const mpfr_t &end = params->view.radius;
+  keyframe_plan probe;
+  if (!keyframe_plan_make(&probe, v->start.radius, end, 2, o->width, o->height, 1.0)) {
+    log_message(LOG_FATAL, "--video: the start radius %Rg is not outside the view's %Rg\n",
+                     v->start.radius, end);
+    return false;
+  }
+  int frames = frame_count(o, probe.doublings);
+  keyframe_plan_make(&v->plan, v->start.radius, end, frames, o->width, o->height, 1.0);
+  v->rows = (unsigned char *)malloc(3 * (size_t)o->width * o->height);
+  v->encoder = v->rows ? video_encode_open(o->video, o->width, o->height, o->fps, o->quality)
+                       : nullptr;
+  if (!v->encoder) {
+    log_message(LOG_FATAL, "--video: couldn't start %s\n", o->video);
+    return false;
+  }
+  v->built = frame_build_create(&v->build, o->width, o->height, v->plan.key_width,
+                                v->plan.key_height);
+  if (!v->built) return false;
+  log_message(LOG_NOTICE, "video: %d frames at %d fps (%.1f s), %.2f doublings, %d keyframes\n",
+              frames, o->fps, (double)frames / o->fps, v->plan.doublings, v->plan.keyframes);
+  v->clock = timer_new();
+  timer_reset(v->clock);
+  timer_start(v->clock);
+  return true;
+}
+
+bool video_run_next_key(video_run *v) {
+  if (v->failed || v->key_index + 1 >= v->plan.keyframes) return false;
+  v->key_index += 1;
+  view_copy(&v->key, &v->start);
+  keyframe_plan_key_radius(v->key.radius, v->start.radius, v->key_index);
+  return true;
+}
+
+static double elapsed(const video_run *v) {
+  timer_stop(v->clock);
+  double t = timer_total(v->clock);
+  timer_start(v->clock);
+  return t;
+}
+
+// At most once a second, and after the last frame: keyframes and frames done, the time
+// so far and the time left, estimated from the keyframes done (most of the work).
+static void progress_line(video_run *v, bool last) {
+  double t = elapsed(v);
+  if (!last && v->last_line >= 0 && t - v->last_line < 1.0) return;
+  v->last_line = t;
+  double done = (double)(v->key_index + 1) / v->plan.keyframes;
+  double left = done > 0 ? t / done - t : 0;
+  log_message(LOG_NOTICE, "video: keyframe %d/%d, frame %d/%d, %.1f s, ETA %d:%02d\n",
+              v->key_index + 1, v->plan.keyframes, v->frames_done, v->plan.frames, t,
+              (int)left / 60, (int)left % 60);
+}
+
+// The frames of the pair whose inner keyframe is the one just done.
+static bool frames_encode(video_run *v, const render_params *params) {
+  int pair = v->key_index - 1, first, last;
+  keyframe_plan_frames_of(&v->plan, pair, &first, &last);
+  for (int k = first; k <= last; ++k) {
+    double outer = keyframe_plan_texels_per_pixel(&v->plan, k, pair);
+    double inner = keyframe_plan_texels_per_pixel(&v->plan, k, pair + 1);
+    double between = keyframe_plan_between(&v->plan, k);
+    if (!frame_build_do(&v->build, pair % 2, outer, inner, between, params, v->rows) ||
+        !video_encode_frame(v->encoder, v->rows))
+      return false;
+    v->frames_done += 1;
+    progress_line(v, false);
+  }
+  return true;
+}
+
+bool video_run_key_done(video_run *v, render *r, const render_params *params) {
+  if (r->too_deep || r->broken) {
+    log_message(LOG_ERROR, "video: keyframe %d could not be rendered\n", v->key_index);
+    v->failed = true;
+    return false;
+  }
+  float *raw = render_raw(r, v->plan.key_width, v->plan.key_height, "the video's keyframe");
+  if (!raw) {
+    v->failed = true;
+    return false;
+  }
+  frame_build_key(&v->build, v->key_index % 2, raw);
+  free(raw);
+  bool ok = v->key_index == 0 || frames_encode(v, params);
+  if (!ok) {
+    log_message(LOG_ERROR, "video: couldn't make frame %d\n", v->frames_done);
+    v->failed = true;
+  }
+  progress_line(v, ok && v->frames_done == v->plan.frames);
+  return ok;
+}
+
+bool video_run_end(video_run *v) {
+  bool complete = !v->failed && v->encoder && v->frames_done == v->plan.frames;
+  char *used = nullptr;
+  if (complete)
+    used = video_encode_finish(v->encoder);
+  else if (v->encoder)
+    video_encode_abandon(v->encoder);
+  if (v->encoder && !complete) log_message(LOG_ERROR, "video: not saved, unfinished\n");
+  free(used);
+  if (v->built) frame_build_destroy(&v->build);
+  if (v->clock) timer_delete(v->clock);
+  free(v->rows);
+  view_clear(&v->start);
+  view_clear(&v->key);
+  return used != nullptr;
+}

@@ -1,0 +1,42 @@
+// A --video run besides the main loop's renders: the keyframe plan (view/keyframe_plan.h)
+// from the start radius to the view's, the keyframes' views one after the other, and,
+// as each keyframe is done, the frames between it and the one before, reprojected and
+// coloured on the GPU (render/frame_build.h) and encoded (output/video_encode.h), with a
+// progress line and an estimate of the time left.
+// Call order: video_run_start (false: refused, nothing rendered); video_run_next_key
+// before every keyframe's render (false once all are done); video_run_key_done after it;
+// video_run_end, which completes the file when every frame was encoded.
+#pragma once
+#include "app/startup.h"
+#include "base/timer.h"
+#include "render/frame_build.h"
+#include "render/render.h"
+#include "view/keyframe_plan.h"
+
+struct video_encoder;
+
+struct video_run {
+  keyframe_plan plan;
+  view start;  // the first keyframe's view: the centre, the start radius
+  view key;    // the current keyframe's view
+  int key_index;  // -1 before the first
+  int frames_done;
+  frame_build build;
+  bool built;
+  video_encoder *encoder;
+  unsigned char *rows;
+  bool failed;
+  timer *clock;
+  double last_line;  // time of the last progress line, -1 before it
+};
+
+// Refuses (FATAL, false) a start radius at or inside the view's and a file the folder
+// cannot take; otherwise opens the file and the GPU frames. Either way video_run_end
+// must follow.
+bool video_run_start(video_run *v, const options *o, const render_params *params);
+bool video_run_next_key(video_run *v);
+// The keyframe just rendered by r: its raw results, and the frames it completes; false
+// after an ERROR (the video then fails).
+bool video_run_key_done(video_run *v, render *r, const render_params *params);
+// True when the video was completed and saved; otherwise its file is removed.
+bool video_run_end(video_run *v);

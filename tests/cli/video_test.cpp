@@ -1,0 +1,196 @@
+// --video with the real program: a short real video decoded with FFmpeg's libraries is
+// H.264 in MP4, yuv420p, of the size, rate and frame count asked for, its first and last
+// frames those of direct renders at the start and end radii; a second run keeps the first
+// file; bad input is refused before anything renders and leaves no file, and a video cut
+// short leaves nothing under its name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "support/run.h"
+
+namespace {
+
+run_result run_in(const std::string &dir, const std::vector<std::string> &args) {
+  std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "300", FL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_command(argv, dir, {"DISPLAY"});
+}
+
+struct decoded {
+  std::string codec, pixels;
+  int width = 0, height = 0;
+  AVRational rate = {0, 1};
+  std::vector<std::vector<unsigned char>> frames;  // RGB, top row first
+};
+
+// Every frame of the file's video stream, converted to RGB.
+decoded decode(const std::string &path) {
+  decoded d;
+  AVFormatContext *format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return d;
+  avformat_find_stream_info(format, nullptr);
+  int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) {
+    avformat_close_input(&format);
+    return d;
+  }
+  AVStream *stream = format->streams[index];
+  const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  AVCodecContext *ctx = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(ctx, stream->codecpar);
+  avcodec_open2(ctx, codec, nullptr);
+  d.codec = codec->name;
+  d.width = ctx->width;
+  d.height = ctx->height;
+  d.pixels = av_get_pix_fmt_name(ctx->pix_fmt);
+  d.rate = stream->avg_frame_rate;
+  AVPacket *packet = av_packet_alloc();
+  AVFrame *frame = av_frame_alloc();
+  SwsContext *scale = sws_getContext(d.width, d.height, ctx->pix_fmt, d.width, d.height,
+                                     AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  auto take = [&] {
+    while (avcodec_receive_frame(ctx, frame) == 0) {
+      std::vector<unsigned char> rgb(3 * d.width * d.height);
+      uint8_t *out[1] = {rgb.data()};
+      int stride[1] = {3 * d.width};
+      sws_scale(scale, frame->data, frame->linesize, 0, d.height, out, stride);
+      d.frames.push_back(rgb);
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index) avcodec_send_packet(ctx, packet);
+    av_packet_unref(packet);
+    take();
+  }
+  avcodec_send_packet(ctx, nullptr);
+  take();
+  sws_freeContext(scale);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&ctx);
+  avformat_close_input(&format);
+  return d;
+}
+
+// The pixels of a binary PPM, top row first.
+std::vector<unsigned char> ppm_pixels(const std::string &path) {
+  std::string data = read_file(path);
+  size_t at = 0;
+  for (int fields = 0; fields < 4 && at < data.size(); ++fields) {
+    while (at < data.size() && (isspace((unsigned char)data[at]) || data[at] == '#')) {
+      if (data[at] == '#') at = data.find('\n', at);
+      ++at;
+    }
+    while (at < data.size() && !isspace((unsigned char)data[at])) ++at;
+  }
+  return std::vector<unsigned char>(data.begin() + at + 1, data.end());
+}
+
+double mean_difference(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
+  if (a.size() != b.size() || a.empty()) return 1e9;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return sum / a.size();
+}
+
+const std::vector<std::string> view = {"--view", "-0.75", "0.1", "0.05", "--size", "64x36"};
+
+// The view first, so that a later --size of args takes over.
+std::vector<std::string> with_view(const std::vector<std::string> &args) {
+  std::vector<std::string> all = view;
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+}  // namespace
+
+TEST(video_cli, a_short_video_decodes_to_its_frames) {
+  std::string dir = scratch_dir("video_short");
+  run_result r = run_in(dir, with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "1.2"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("video: 12 frames at 10 fps"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ETA"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("saved: v.mp4"), std::string::npos) << r.err;
+  decoded d = decode(dir + "/v.mp4");
+  EXPECT_EQ(d.codec, "h264");
+  EXPECT_EQ(d.pixels, "yuv420p");
+  EXPECT_EQ(d.width, 64);
+  EXPECT_EQ(d.height, 36);
+  EXPECT_EQ(d.rate.num, 10);
+  EXPECT_EQ(d.rate.den, 1);
+  ASSERT_EQ(d.frames.size(), 12u);
+  // The first frame is the start radius, the last the view's.
+  ASSERT_EQ(run_in(dir, {"--one-shot", "--name", "first", "--view", "-0.75", "0.1", "2", "--size",
+                         "64x36"})
+                .status,
+            0);
+  ASSERT_EQ(run_in(dir, with_view({"--one-shot", "--name", "last"})).status, 0);
+  std::vector<unsigned char> first = ppm_pixels(dir + "/first_0000_00_00.ppm");
+  std::vector<unsigned char> last = ppm_pixels(dir + "/last_0000_00_00.ppm");
+  EXPECT_LT(mean_difference(d.frames.front(), first), 10.0);
+  EXPECT_LT(mean_difference(d.frames.back(), last), 10.0);
+  EXPECT_GT(mean_difference(d.frames.front(), last), 30.0);
+  // The name taken: the second video gets a suffix and the first stays.
+  std::string before = read_file(dir + "/v.mp4");
+  run_result again = run_in(dir, with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "0.2"}));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("saved: v_1.mp4"), std::string::npos) << again.err;
+  EXPECT_EQ(read_file(dir + "/v.mp4"), before);
+  EXPECT_EQ(decode(dir + "/v_1.mp4").frames.size(), 2u);
+}
+
+TEST(video_cli, bad_input_is_refused_before_anything_renders) {
+  const struct {
+    std::vector<std::string> args;
+    const char *message;
+  } cases[] = {
+      {{"--video", "gone/v.mp4"}, "couldn't open output file: gone/v.mp4"},
+      {{"--video", "v.mp4", "--video-from", "0.01"}, "is not outside the view's"},
+      {{"--video", "v.mp4", "--video-from", "0.05"}, "is not outside the view's"},
+      {{"--video", "v.mp4", "--fps", "0"}, "--fps: expected a positive number"},
+      {{"--video", "v.mp4", "--fps", "-5"}, "--fps: expected a positive number"},
+      {{"--video", "v.mp4", "--fps", "2.5"}, "--fps: expected a whole number"},
+      {{"--video", "v.mp4", "--seconds", "0"}, "--seconds: expected a positive number"},
+      {{"--video", "v.mp4", "--seconds", "-3"}, "--seconds: expected a positive number"},
+      {{"--video", "v.mp4", "--seconds", "nan"}, "--seconds: expected a positive number"},
+      {{"--video", "v.mp4", "--zoom-speed", "0"}, "--zoom-speed: expected a positive number"},
+      {{"--video", "v.mp4", "--seconds", "2", "--zoom-speed", "1"}, "at most one of --seconds"},
+      {{"--video", "v.mp4", "--quality", "52"}, "--quality: expected 0 (best) to 51"},
+      {{"--video", "v.mp4", "--size", "63x36"}, "the size must be even"},
+      {{"--video", "v.mp4", "--one-shot"}, "--video can be used"},
+      {{"--fps", "30"}, "--fps needs --video"},
+  };
+  for (const auto &c : cases) {
+    std::string line;
+    for (const std::string &a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    std::string dir = scratch_dir("video_refused");
+    run_result r = run_in(dir, with_view(c.args));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("rendering"), std::string::npos) << r.err;  // no render began
+    EXPECT_TRUE(list_files(dir, "").empty());
+    run_result hidden = run_command({"/bin/sh", "-c", "ls -A \"$0\"", dir});
+    EXPECT_EQ(hidden.out, "");
+  }
+}
+
+TEST(video_cli, a_video_cut_short_leaves_nothing_under_its_name) {
+  std::string dir = scratch_dir("video_killed");
+  // Far more frames than a second's work, killed after one second.
+  run_result r = run_command({"/usr/bin/timeout", "-s", "KILL", "1", FL_BINARY, "--video", "v.mp4",
+                              "--size", "320x180", "--fps", "60", "--seconds", "600"},
+                             dir, {"DISPLAY"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(file_exists(dir + "/v.mp4"));
+}
