@@ -12,6 +12,7 @@
 #include "base/fl_assert.h"
 #include "base/log.h"
 #include "gpu/picture_read.h"
+#include "output/exr_read.h"
 #include "output/output_name.h"
 #include "output/record.h"
 #include "output/safe_file.h"
@@ -73,7 +74,9 @@ struct run_state {
 
 // The file name of a piece: the --name stem or the run's start time.
 static char *piece_name(const run_state *s, int frame, int column, int row) {
-  const char *extension = s->opt->png ? "png" : s->opt->exr ? "exr" : "ppm";
+  // A video's keyframes keep their raw results.
+  bool exr = s->opt->exr || s->mode == RUN_VIDEO;
+  const char *extension = s->opt->png ? "png" : exr ? "exr" : "ppm";
   if (s->opt->name) return output_name_stem(s->opt->name, extension, frame, column, row);
   return output_name(&s->stamp, extension, frame, column, row);
 }
@@ -99,7 +102,8 @@ static bool save(run_state *s, int frame, int column, int row) {
   // a window, just before, has drawn it so.
   bool drawn = r->done && r->on_screen;
   if (!drawn) render_draw(r, p, true);
-  record_format format = s->opt->png ? RECORD_PNG : s->opt->exr ? RECORD_EXR : RECORD_PPM;
+  bool exr = s->opt->exr || s->mode == RUN_VIDEO;
+  record_format format = s->opt->png ? RECORD_PNG : exr ? RECORD_EXR : RECORD_PPM;
   unsigned char *rows = record_buffer(&s->writer, p->width, p->height, name);
   bool ok = rows && picture_read(render_picture(r), p->width, p->height, rows, name);
   if (ok && s->opt->name) safe_file_remove_stale(name);  // of a run of this name killed mid-save
@@ -180,14 +184,49 @@ static bool piece_wanted(run_state *s) {
   return found == RECORD_ABSENT;
 }
 
+// The current keyframe from its saved file, with --name: a part's keyframe already saved,
+// or the whole video's keyframe loaded; true when it is not to be rendered.
+static bool keyframe_saved(run_state *s) {
+  video_run *v = &s->video;
+  if (!video_run_wants(v, v->key_index)) return true;
+  if (!s->opt->name) return false;
+  char *name = piece_name(s, v->key_index, 0, 0);
+  record_found found = name ? record_find(name) : RECORD_ABSENT;
+  bool taken = found == RECORD_SAVED;
+  if (taken && v->part) log_message(LOG_NOTICE, "already saved, not rendered again: %s\n", name);
+  if (taken && !v->part) {
+    exr_raw raw;
+    taken = exr_read(name, &raw);
+    if (taken && (raw.width != v->plan.key_width || raw.height != v->plan.key_height)) {
+      log_message(LOG_ERROR, "video: %s is %dx%d, not the keyframes' %dx%d: rendered again\n", name,
+                  raw.width, raw.height, v->plan.key_width, v->plan.key_height);
+      taken = false;
+    }
+    if (taken) {
+      log_message(LOG_NOTICE, "video: keyframe loaded from %s\n", name);
+      taken = video_run_key_raw(v, raw.texels, s->params);
+      if (!taken) s->failed_saves += 1;
+    }
+    exr_raw_free(&raw);
+    if (!taken && v->failed) taken = true;  // nothing more is made
+  }
+  free(name);
+  return taken;
+}
+
+// The next keyframe to render, past those its saved files give; false after the last.
+static bool next_keyframe(run_state *s) {
+  while (video_run_next_key(&s->video)) {
+    render_params_set_view(s->params, &s->video.key);
+    if (!keyframe_saved(s)) return true;
+  }
+  return false;
+}
+
 // Moves to the next piece: the next tile, or the next frame and its first tile, and sets
 // its view; false after the last.
 static bool next_piece(run_state *s) {
-  if (s->mode == RUN_VIDEO) {
-    if (!video_run_next_key(&s->video)) return false;
-    render_params_set_view(s->params, &s->video.key);
-    return true;
-  }
+  if (s->mode == RUN_VIDEO) return next_keyframe(s);
   if (tiled(s)) {
     if (tiling_next(&s->tiles)) {
       set_tile_view(s);
@@ -251,10 +290,9 @@ static void mode_start(run_state *s) {
     // line stands for theirs.
     s->renderer->progress_lines = false;
     s->video_started = video_run_start(&s->video, o, s->params);
-    if (!s->video_started || !next_piece(s)) {
-      s->failed_saves += 1;
-      close_window(s);
-    }
+    // Keyframes loaded from their files may leave nothing to render.
+    if (!s->video_started) s->failed_saves += 1;
+    if (!s->video_started || !next_piece(s)) close_window(s);
     return;
   }
   if (s->mode == RUN_DIVE) {
@@ -327,7 +365,7 @@ static void on_complete(run_state *s) {
       close_window(s);
     }
   } else if (s->mode == RUN_VIDEO) {
-    if (s->opt->exr) save_product(s, piece_frame(s), 0, 0);
+    if (s->opt->exr || s->video.part) save_product(s, piece_frame(s), 0, 0);
     if (!video_run_key_done(&s->video, s->renderer, s->params) || !next_piece(s)) close_window(s);
   } else {
     save_product(s, piece_frame(s), tiled(s) ? s->tiles.column : 0, tiled(s) ? s->tiles.row : 0);
@@ -417,7 +455,8 @@ static int run_status(const run_state *s) {
 int run_loop(const options *opt, render_params *params, render *renderer, platform *host,
              const dive_path *dive) {
   run_mode mode = run_mode_of(opt, dive);
-  if (mode == RUN_OVERHEAD) return 0;  // start-up is all such a run does: no mode starts
+  // Start-up is all such a run does: no mode starts (a video's plan is told, for a farm).
+  if (mode == RUN_OVERHEAD) return opt->video && !video_run_describe(opt, params) ? 1 : 0;
   run_state s = run_state();
   s.opt = opt;
   s.mode = mode;

@@ -339,6 +339,12 @@ static bool set_frames(options *o, char **values) {
   return o->frame_range;
 }
 
+static bool set_keyframes(options *o, char **values) {
+  o->keyframe_range =
+      read_piece_range("--keyframes", values[0], &o->keyframe_first, &o->keyframe_last);
+  return o->keyframe_range;
+}
+
 static bool set_name(options *o, char **values) {
   if (!output_stem_is_safe(values[0])) {
     log_message(LOG_FATAL, "--name: unsafe file name stem: %s\n", values[0]);
@@ -445,6 +451,7 @@ static const option_entry option_table[] = {
     {"--seconds", nullptr, 1, set_seconds},
     {"--zoom-speed", nullptr, 1, set_zoom_speed},
     {"--quality", nullptr, 1, set_quality},
+    {"--keyframes", nullptr, 1, set_keyframes},
     {"--pipeline", nullptr, 1, set_pipeline},
     {"-size", "--size", 1, set_size},
     {"--size", nullptr, 1, set_size},
@@ -575,14 +582,19 @@ bool tile_size_rule(const options *o) {
 
 bool video_rule(const options *o) {
   if (!o->video) {
-    const char *lone = o->video_from      ? "--video-from"
-                       : o->seconds       ? "--seconds"
-                       : o->zoom_speed    ? "--zoom-speed"
-                       : o->fps != 60     ? "--fps"
-                       : o->quality != 20 ? "--quality"
-                                          : nullptr;
+    const char *lone = o->video_from       ? "--video-from"
+                       : o->seconds        ? "--seconds"
+                       : o->zoom_speed     ? "--zoom-speed"
+                       : o->fps != 60      ? "--fps"
+                       : o->quality != 20  ? "--quality"
+                       : o->keyframe_range ? "--keyframes"
+                                           : nullptr;
     if (lone) log_message(LOG_FATAL, "%s needs --video\n", lone);
     return !lone;
+  }
+  if (o->keyframe_range && !o->name) {
+    log_message(LOG_FATAL, "--keyframes needs --name: the keyframes' files are named by it\n");
+    return false;
   }
   if (o->seconds && o->zoom_speed) {
     log_message(LOG_FATAL, "at most one of --seconds --zoom-speed can be used\n");
@@ -651,6 +663,9 @@ static const char usage_body[] =
     "    --seconds S         the video's length, or\n"
     "    --zoom-speed D      its speed in doublings a second (default 1)\n"
     "    --quality Q         x264 quality, 0 (best) to 51 (default 20)\n"
+    "    --keyframes A-B     render only keyframes A to B of a --video run, saved as\n"
+    "                        STEM_KKKK_00_00.exr (needs --name); a --video run with\n"
+    "                        --name loads the keyframes it finds saved\n"
     "    --pipeline P        run the steps as compute shaders (compute, the default\n"
     "                        where OpenGL 4.3 has them) or through transform\n"
     "                        feedback (feedback)\n"

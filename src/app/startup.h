@@ -44,6 +44,9 @@ struct options {
   int fps;
   double seconds, zoom_speed;
   int quality;
+  // --keyframes: only these keyframes of the video, saved as EXR files (a farm's part).
+  bool keyframe_range;
+  int keyframe_first, keyframe_last;
   pipeline_choice pipeline;
   // --tiles and --frames: the pieces of a tile or zoom run to render, first to last,
   // tiles counted row by row from 0, frames from 0.
@@ -74,9 +77,10 @@ bool range_rule(const options *o);
 // A --tile run whose whole image is wider or higher than an int can count (the tile
 // views are computed in its pixels) is refused; false after the FATAL message.
 bool tile_size_rule(const options *o);
-// The video options: --fps, --seconds, --zoom-speed, --video-from and --quality only with
-// --video, --seconds and --zoom-speed not together, a size H.264's yuv420p can hold (even
-// sides), an H.264 encoder in this FFmpeg; false after the FATAL message.
+// The video options: --fps, --seconds, --zoom-speed, --video-from, --quality and
+// --keyframes (which also needs --name) only with --video, --seconds and --zoom-speed not together,
+// a size H.264's yuv420p can hold (even sides), an H.264 encoder in this FFmpeg; false after the
+// FATAL message.
 bool video_rule(const options *o);
 
 void print_usage(const char *name);

@@ -14,40 +14,73 @@ static int frame_count(const options *o, double doublings) {
   return n < 2 ? 2 : n > 1e8 ? 100000000 : (int)n;
 }
 
+// The plan from start (centre and start radius) to the view; false after the FATAL
+// message when the start is not outside the view, or a --keyframes range is outside it.
+static bool plan_make(keyframe_plan *plan, const view *start, const options *o,
+                      const render_params *params) {
+  const mpfr_t &end = params->view.radius;
+  keyframe_plan probe;
+  if (!keyframe_plan_make(&probe, start->radius, end, 2, o->width, o->height, 1.0)) {
+    log_message(LOG_FATAL, "--video: the start radius %Rg is not outside the view's %Rg\n",
+                start->radius, end);
+    return false;
+  }
+  int frames = frame_count(o, probe.doublings);
+  keyframe_plan_make(plan, start->radius, end, frames, o->width, o->height, 1.0);
+  if (o->keyframe_range && o->keyframe_last >= plan->keyframes) {
+    log_message(LOG_FATAL, "--keyframes: range %d-%d is outside the video's keyframes 0-%d\n",
+                o->keyframe_first, o->keyframe_last, plan->keyframes - 1);
+    return false;
+  }
+  log_message(LOG_NOTICE, "video: %d frames at %d fps (%.1f s), %.2f doublings, %d keyframes\n",
+              frames, o->fps, (double)frames / o->fps, plan->doublings, plan->keyframes);
+  return true;
+}
+
+static void start_view(view *start, const options *o, const render_params *params) {
+  view_init(start);
+  view_copy(start, &params->view);
+  mpfr_set_prec(start->radius, 53);
+  mpfr_set_d(start->radius, o->video_from ? o->video_from : 2.0, MPFR_RNDN);
+}
+
+bool video_run_describe(const options *o, const render_params *params) {
+  view start;
+  start_view(&start, o, params);
+  keyframe_plan plan;
+  bool ok = plan_make(&plan, &start, o, params);
+  view_clear(&start);
+  return ok;
+}
+
+bool video_run_wants(const video_run *v, int key) {
+  return !v->part || (key >= v->first_key && key <= v->last_key);
+}
+
 bool video_run_start(video_run *v, const options *o, const render_params *params) {
   *v = video_run();
   v->key_index = -1;
   v->last_line = -1;
-  view_init(&v->start);
+  start_view(&v->start, o, params);
   view_init(&v->key);
-  view_copy(&v->start, &params->view);
-  mpfr_set_prec(v->start.radius, 53);
-  mpfr_set_d(v->start.radius, o->video_from ? o->video_from : 2.0, MPFR_RNDN);
-  const mpfr_t &end = params->view.radius;
-  keyframe_plan probe;
-  if (!keyframe_plan_make(&probe, v->start.radius, end, 2, o->width, o->height, 1.0)) {
-    log_message(LOG_FATAL, "--video: the start radius %Rg is not outside the view's %Rg\n",
-                     v->start.radius, end);
-    return false;
-  }
-  int frames = frame_count(o, probe.doublings);
-  keyframe_plan_make(&v->plan, v->start.radius, end, frames, o->width, o->height, 1.0);
+  if (!plan_make(&v->plan, &v->start, o, params)) return false;
+  v->part = o->keyframe_range;
+  v->first_key = o->keyframe_first;
+  v->last_key = o->keyframe_last;
+  v->clock = timer_new();
+  timer_reset(v->clock);
+  timer_start(v->clock);
+  if (v->part) return true;
   v->rows = (unsigned char *)malloc(3 * (size_t)o->width * o->height);
-  v->encoder = v->rows ? video_encode_open(o->video, o->width, o->height, o->fps, o->quality)
-                       : nullptr;
+  v->encoder =
+      v->rows ? video_encode_open(o->video, o->width, o->height, o->fps, o->quality) : nullptr;
   if (!v->encoder) {
     log_message(LOG_FATAL, "--video: couldn't start %s\n", o->video);
     return false;
   }
-  v->built = frame_build_create(&v->build, o->width, o->height, v->plan.key_width,
-                                v->plan.key_height);
-  if (!v->built) return false;
-  log_message(LOG_NOTICE, "video: %d frames at %d fps (%.1f s), %.2f doublings, %d keyframes\n",
-              frames, o->fps, (double)frames / o->fps, v->plan.doublings, v->plan.keyframes);
-  v->clock = timer_new();
-  timer_reset(v->clock);
-  timer_start(v->clock);
-  return true;
+  v->built =
+      frame_build_create(&v->build, o->width, o->height, v->plan.key_width, v->plan.key_height);
+  return v->built;
 }
 
 bool video_run_next_key(video_run *v) {
@@ -101,13 +134,19 @@ bool video_run_key_done(video_run *v, render *r, const render_params *params) {
     v->failed = true;
     return false;
   }
-  float *raw = render_raw(r, v->plan.key_width, v->plan.key_height, "the video's keyframe");
-  if (!raw) {
-    v->failed = true;
-    return false;
+  if (v->part) {
+    progress_line(v, false);
+    return true;
   }
-  frame_build_key(&v->build, v->key_index % 2, raw);
+  float *raw = render_raw(r, v->plan.key_width, v->plan.key_height, "the video's keyframe");
+  bool ok = raw && video_run_key_raw(v, raw, params);
   free(raw);
+  v->failed = !ok;
+  return ok;
+}
+
+bool video_run_key_raw(video_run *v, const float *texels, const render_params *params) {
+  frame_build_key(&v->build, v->key_index % 2, texels);
   bool ok = v->key_index == 0 || frames_encode(v, params);
   if (!ok) {
     log_message(LOG_ERROR, "video: couldn't make frame %d\n", v->frames_done);
@@ -118,6 +157,13 @@ bool video_run_key_done(video_run *v, render *r, const render_params *params) {
 }
 
 bool video_run_end(video_run *v) {
+  if (v->part) {
+    bool done = !v->failed && v->key_index >= v->last_key;
+    if (v->clock) timer_delete(v->clock);
+    view_clear(&v->start);
+    view_clear(&v->key);
+    return done;
+  }
   bool complete = !v->failed && v->encoder && v->frames_done == v->plan.frames;
   char *used = nullptr;
   if (complete)

@@ -3,9 +3,12 @@
 // as each keyframe is done, the frames between it and the one before, reprojected and
 // coloured on the GPU (render/frame_build.h) and encoded (output/video_encode.h), with a
 // progress line and an estimate of the time left.
+// A part of a farm's video (--keyframes A-B) only renders keyframes (the main loop saves
+// them as EXR files): it opens no file and makes no frames.
 // Call order: video_run_start (false: refused, nothing rendered); video_run_next_key
-// before every keyframe's render (false once all are done); video_run_key_done after it;
-// video_run_end, which completes the file when every frame was encoded.
+// before every keyframe (false once all are done); then its raw results, rendered
+// (video_run_key_done) or loaded from its EXR file (video_run_key_raw); video_run_end,
+// which completes the file when every frame was encoded.
 #pragma once
 #include "app/startup.h"
 #include "base/timer.h"
@@ -17,8 +20,8 @@ struct video_encoder;
 
 struct video_run {
   keyframe_plan plan;
-  view start;  // the first keyframe's view: the centre, the start radius
-  view key;    // the current keyframe's view
+  view start;     // the first keyframe's view: the centre, the start radius
+  view key;       // the current keyframe's view
   int key_index;  // -1 before the first
   int frames_done;
   frame_build build;
@@ -26,6 +29,8 @@ struct video_run {
   video_encoder *encoder;
   unsigned char *rows;
   bool failed;
+  bool part;  // --keyframes: keyframes only, first_key to last_key
+  int first_key, last_key;
   timer *clock;
   double last_line;  // time of the last progress line, -1 before it
 };
@@ -38,5 +43,12 @@ bool video_run_next_key(video_run *v);
 // The keyframe just rendered by r: its raw results, and the frames it completes; false
 // after an ERROR (the video then fails).
 bool video_run_key_done(video_run *v, render *r, const render_params *params);
+// The same with the keyframe's raw results at hand (key_width x key_height texels).
+bool video_run_key_raw(video_run *v, const float *texels, const render_params *params);
+// Whether keyframe j is one this run renders or loads (a part's range, or all).
+bool video_run_wants(const video_run *v, int key);
+// --overhead: the plan's line (frames and keyframes, which a farm reads) after the same
+// refusals as video_run_start; false after the FATAL message.
+bool video_run_describe(const options *o, const render_params *params);
 // True when the video was completed and saved; otherwise its file is removed.
 bool video_run_end(video_run *v);

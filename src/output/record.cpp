@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "output/exr_channels.h"
 #include "output/exr_write.h"
 #include "output/png_write.h"
 #include "output/ppm_write.h"
@@ -48,13 +49,18 @@ bool record_write(const picture *shown, const char *path, record_format format) 
   return used != nullptr;
 }
 
-// The bytes a file of ours begins with: the PPM header's comment, or a PNG whose text
-// chunks (written before the image data) name the program.
+// The bytes a file of ours begins with: the PPM header's comment, a PNG whose text
+// chunks (written before the image data) name the program, or an OpenEXR file whose
+// header holds the program's view attribute.
 static bool looks_saved_here(const char *head, size_t n) {
   static const char ppm[] = "P6\n# fathomlens ";
   static const char png[] = "\x89PNG\r\n\x1a\n";
   static const char software[] = "tEXtSoftware\0fathomlens";
+  static const char exr[] = "\x76\x2f\x31\x01";
+  static const char view[] = "\0" EXR_VIEW_ATTRIBUTE "\0string\0";
   if (n >= sizeof ppm - 1 && memcmp(head, ppm, sizeof ppm - 1) == 0) return true;
+  if (n >= sizeof exr - 1 && memcmp(head, exr, sizeof exr - 1) == 0)
+    return memmem(head, n, view, sizeof view - 1) != nullptr;
   if (n < sizeof png - 1 || memcmp(head, png, sizeof png - 1) != 0) return false;
   return memmem(head, n, software, sizeof software - 1) != nullptr;
 }

@@ -17,8 +17,7 @@ static void float_texture(GLuint texture, int width, int height, const float *te
 }
 
 bool frame_build_create(frame_build *b, int width, int height, int key_width, int key_height) {
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  while (glGetError() != GL_NO_ERROR) {}
   b->width = width;
   b->height = height;
   b->key_width = key_width;

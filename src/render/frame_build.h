@@ -5,9 +5,9 @@
 // Call order: frame_build_create; frame_build_key per keyframe; frame_build_do per frame;
 // frame_build_destroy.
 #pragma once
+#include "render/render_params.h"
 #include "stages/fp32_colour.h"
 #include "stages/reproject.h"
-#include "render/render_params.h"
 
 struct frame_build {
   reproject stage;

@@ -109,6 +109,7 @@ void render_cut_short(render *r);
 // Draws the picture as it stands, into the window when on_screen; settled draws
 // undecided pixels as interior, as the finished image shows them (what a save writes).
 void render_draw(render *r, const render_params *request, bool settled);
+struct fp32_colour;
 // The colouring of raw results held in raw_texture (as the ida texture holds them) as
 // request asks for it, drawn by colour; the one colouring of renders and video frames.
 void render_colour(fp32_colour *colour, GLuint raw_texture, const render_params *request,

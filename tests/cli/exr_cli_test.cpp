@@ -73,6 +73,14 @@ TEST(exr_cli, tile_and_zoom_runs_name_their_files_exr) {
   std::vector<std::string> expected = {"p_0000_00_00.exr", "p_0000_00_01.exr", "p_0001_00_00.exr",
                                        "p_0001_00_01.exr"};
   EXPECT_EQ(list_files(dir, "p_"), expected);
+  // Saved EXR files count as done: a re-run renders nothing again.
+  run_result again =
+      run_in(dir, {"--zoom", "2", "--tile", "2x1", "--exr", "--size", "8x6", "--name", "p"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("already saved, not rendered again: p_0001_00_01.exr"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(list_files(dir, "p_"), expected);
 }
 
 TEST(exr_cli, png_and_exr_together_are_refused) {

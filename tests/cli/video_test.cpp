@@ -142,7 +142,8 @@ TEST(video_cli, a_short_video_decodes_to_its_frames) {
   EXPECT_GT(mean_difference(d.frames.front(), last), 30.0);
   // The name taken: the second video gets a suffix and the first stays.
   std::string before = read_file(dir + "/v.mp4");
-  run_result again = run_in(dir, with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "0.2"}));
+  run_result again =
+      run_in(dir, with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "0.2"}));
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.err.find("saved: v_1.mp4"), std::string::npos) << again.err;
   EXPECT_EQ(read_file(dir + "/v.mp4"), before);
@@ -169,6 +170,9 @@ TEST(video_cli, bad_input_is_refused_before_anything_renders) {
       {{"--video", "v.mp4", "--size", "63x36"}, "the size must be even"},
       {{"--video", "v.mp4", "--one-shot"}, "--video can be used"},
       {{"--fps", "30"}, "--fps needs --video"},
+      {{"--video", "v.mp4", "--keyframes", "0-1"}, "--keyframes needs --name"},
+      {{"--video", "v.mp4", "--keyframes", "3-9", "--name", "k"},
+       "outside the video's keyframes 0-6"},
   };
   for (const auto &c : cases) {
     std::string line;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# tools/farm for real: a split --tile 3x2 run and a split --zoom 6 run, through GNU
+# tools/farm for real: a split --tile 3x2 run, a split --zoom 6 run and a video split by
+# its keyframes (encoded here afterwards), through GNU
 # parallel on this machine or through a private single-node Slurm cluster that this
 # script starts (munged, slurmctld and slurmd with a generated slurm.conf in a
 # temporary folder) and stops again; the tile run once more as PNG files. The files the
@@ -208,6 +209,20 @@ check "a complete run submits nothing" farm "$tmp/tile" --parts 3 --binary "$bin
 check "and says so" grep -qx "farm: all 6 files of print are here" "$tmp/tile.out"
 check "without rendering" fails grep -q "farm: rendering" "$tmp/tile.out"
 
+# A video split by its keyframes: the keyframes' EXR files, then the video made here from
+# them, the same file as the one-machine run's; a lost keyframe is rendered again alone.
+video_run=(--video v.mp4 --size 32x18 --view 0.25 0.5 1e-3 --fps 10 --seconds 1)
+check "one-machine video" one_machine "$tmp/whole_video" "${video_run[@]}"
+check "farm of a video in 3 parts" farm "$tmp/video" --parts 3 "${spread[@]}" --binary "$binary" -- "${video_run[@]}" --name dive
+check "its keyframes" grep -qx "farm: all 12 files of dive are here" "$tmp/video.out"
+check "its video equals the one-machine run's" cmp "$tmp/whole_video/v.mp4" "$tmp/video/v.mp4"
+check "a complete video is not made again" farm "$tmp/video" --parts 3 --binary "$binary" -- "${video_run[@]}" --name dive
+check "and says so" grep -qx "farm: the video v.mp4 is here" "$tmp/video.out"
+rm -f "$tmp/video/dive_0005_00_00.exr" "$tmp/video/v.mp4"
+check "re-run after a lost keyframe" farm "$tmp/video" --parts 3 --binary "$binary" -- "${video_run[@]}" --name dive
+check "only its part ran" grep -qx "farm: rendering 1 of 3 parts of dive: 1" "$tmp/video.out"
+check "the video equals the one-machine run's again" cmp "$tmp/whole_video/v.mp4" "$tmp/video/v.mp4"
+
 # Stand-ins for a program whose tasks go wrong: each passes the farm's check of the run's
 # arguments (a start-up with --overhead, handed to the real program) and then renders as
 # the given shell lines say.
@@ -242,7 +257,8 @@ refused() {  # message, then the program's arguments
 }
 check "a run without --name is refused" refused "the run needs --name STEM: the parts' files are named by it" --tile 2
 check "an unsafe stem is refused" refused "unsafe --name stem: ../x" --tile 2 --name ../x
-check "a one-shot run is refused" refused "the run needs --tile or --zoom" --one-shot --name x
+check "a one-shot run is refused" refused "the run needs --tile, --zoom or --video" --one-shot --name x
+check "a video's keyframe range of one's own is refused" refused "--keyframes is for the parts: leave it to the farm" --video v.mp4 --name x --keyframes 0
 check "a range of one's own is refused" refused "--tiles is for the parts: leave it to the farm" --tile 2 --name x --tiles 0
 check "an option without its value is refused" farm_refuses "--parts needs a value" "${farm_options[@]}" --parts
 check "a run that renders nothing is refused" refused "--help: the parts would render nothing" --tile 2 --name x --help

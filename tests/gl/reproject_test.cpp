@@ -14,10 +14,10 @@
 
 #include "base/log.h"
 #include "gpu/picture_read.h"
+#include "parse/parse.h"
 #include "render/render.h"
 #include "support/fixtures.h"
 #include "support/gl_retry.h"
-#include "parse/parse.h"
 #include "view/view.h"
 
 namespace {

@@ -31,10 +31,10 @@ TEST(keyframe_plan, counts_radii_and_pairs_for_several_depths) {
     int frames;
     int keyframes;
   } cases[] = {
-      {"2", "1e-50", 1800, 169},     // 167.4 doublings
-      {"2", "1", 60, 2},             // exactly one doubling: no third keyframe
-      {"2", "1.5", 7, 2},            // less than one
-      {"4", "0.25", 5, 5},           // whole doublings, few frames
+      {"2", "1e-50", 1800, 169},        // 167.4 doublings
+      {"2", "1", 60, 2},                // exactly one doubling: no third keyframe
+      {"2", "1.5", 7, 2},               // less than one
+      {"4", "0.25", 5, 5},              // whole doublings, few frames
       {"2", "1e-300000", 100, 996581},  // far past doubles
   };
   for (const auto &c : cases) {
@@ -105,8 +105,8 @@ TEST(keyframe_plan, margin_scales_keyframes_and_their_texels) {
 TEST(keyframe_plan, refuses_an_end_not_inside_the_start_and_too_few_frames) {
   mp two(2), one(1), zero(0), minus(-1), inf(INFINITY), nan(NAN);
   keyframe_plan p;
-  EXPECT_FALSE(keyframe_plan_make(&p, one.v, two.v, 10, 64, 36, 1.0));   // zooming out
-  EXPECT_FALSE(keyframe_plan_make(&p, two.v, two.v, 10, 64, 36, 1.0));   // no zoom at all
+  EXPECT_FALSE(keyframe_plan_make(&p, one.v, two.v, 10, 64, 36, 1.0));  // zooming out
+  EXPECT_FALSE(keyframe_plan_make(&p, two.v, two.v, 10, 64, 36, 1.0));  // no zoom at all
   EXPECT_FALSE(keyframe_plan_make(&p, two.v, zero.v, 10, 64, 36, 1.0));
   EXPECT_FALSE(keyframe_plan_make(&p, two.v, minus.v, 10, 64, 36, 1.0));
   EXPECT_FALSE(keyframe_plan_make(&p, inf.v, one.v, 10, 64, 36, 1.0));
