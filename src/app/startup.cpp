@@ -592,6 +592,10 @@ bool video_rule(const options *o) {
     if (lone) log_message(LOG_FATAL, "%s needs --video\n", lone);
     return !lone;
   }
+  if (o->png) {
+    log_message(LOG_FATAL, "--png does not go with --video (its keyframes are saved as EXR)\n");
+    return false;
+  }
   if (o->keyframe_range && !o->name) {
     log_message(LOG_FATAL, "--keyframes needs --name: the keyframes' files are named by it\n");
     return false;

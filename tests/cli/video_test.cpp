@@ -171,6 +171,7 @@ TEST(video_cli, bad_input_is_refused_before_anything_renders) {
       {{"--video", "v.mp4", "--one-shot"}, "--video can be used"},
       {{"--fps", "30"}, "--fps needs --video"},
       {{"--video", "v.mp4", "--keyframes", "0-1"}, "--keyframes needs --name"},
+      {{"--video", "v.mp4", "--png"}, "--png does not go with --video"},
       {{"--video", "v.mp4", "--keyframes", "3-9", "--name", "k"},
        "outside the video's keyframes 0-6"},
   };
