@@ -532,6 +532,10 @@ bool run_mode_rule(options *o) {
     log_message(LOG_FATAL, "--dive works with --interactive or --one-shot, not --tile or --zoom\n");
     return false;
   }
+  if (o->dive && o->video) {
+    log_message(LOG_FATAL, "--dive works with --interactive or --one-shot, not --video\n");
+    return false;
+  }
   if (o->png && o->exr) {
     log_message(LOG_FATAL, "at most one of --png --exr can be used\n");
     return false;
