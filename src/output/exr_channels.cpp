@@ -11,7 +11,7 @@ exr_pixel exr_pixel_of(const float texel[4]) {
   float whole = std::floor(count);
   p.n = whole >= 4294967295.0f ? EXR_UNESCAPED - 1 : (uint32_t)whole;
   p.nf = count - whole;  // exact: both lie in one binade of the float count
-  p.dex = std::isfinite(texel[1]) ? texel[1] : 0;
+  p.dex = texel[1];      // as the GPU left it, infinite or not, so that it colours alike
   double t = texel[2] / turn;
   t -= std::floor(t);
   p.t = t < 1.0 ? (float)t : 0.0f;

@@ -1,7 +1,8 @@
 // The raw per-pixel results in OpenEXR files, in the channels of the common deep-zoom
 // EXR convention: N (unsigned int) the whole iterations and NF (float) the fraction of
 // the continuous iteration count, DEX and DEY (float) the distance estimate in pixels as
-// a vector (this program computes its length only: DEX holds it, DEY is 0), T (float)
+// a vector (this program computes its length only: DEX holds it as the GPU left it,
+// infinite included, DEY is 0), T (float)
 // the final angle as a fraction of a turn in [0, 1), beside the picture's R, G, B
 // (float, 0 to 1). A pixel that never escaped has N = EXR_UNESCAPED and NF, DEX, DEY,
 // T 0. The view is the string attribute EXR_VIEW_ATTRIBUTE, "RE + IM i @ RADIUS".

@@ -3,7 +3,6 @@
 #include "base/log.h"
 #include "gpu/picture_read.h"
 #include "render/render.h"
-#include "view/view.h"
 
 static void float_texture(GLuint texture, int width, int height, const float *texels) {
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -24,13 +23,12 @@ bool frame_build_create(frame_build *b, int width, int height, int key_width, in
   b->key_height = key_height;
   glGenTextures(2, b->keys);
   for (GLuint key : b->keys) float_texture(key, key_width, key_height, nullptr);
-  int texture_width = ceil_power_of_two(width), texture_height = ceil_power_of_two(height);
   glGenTextures(1, &b->frame_texture);
-  float_texture(b->frame_texture, texture_width, texture_height, nullptr);
+  float_texture(b->frame_texture, width, height, nullptr);
   reproject_create(&b->stage);
   reproject_start(&b->stage, b->frame_texture, width, height);
   fp32_colour_create(&b->colour);
-  fp32_colour_resize(&b->colour, texture_width, texture_height, width, height);
+  fp32_colour_resize(&b->colour, width, height, width, height);
   GLenum error = glGetError();
   if (error == GL_NO_ERROR) return true;
   log_message(LOG_ERROR, "couldn't make the video's textures (GL error 0x%x)\n", error);

@@ -14,7 +14,7 @@ struct frame_build {
   fp32_colour colour;
   GLuint keys[2];  // RGBA32F, key_width x key_height
   int key_width, key_height;
-  GLuint frame_texture;  // RGBA32F, powers of two holding width x height
+  GLuint frame_texture;  // RGBA32F, width x height
   int width, height;
 };
 

@@ -44,11 +44,12 @@ struct deep_view {
 };
 
 // A 3x2 picture, bottom row first as GL gives it: escaped pixels with small and large
-// counts, negative and positive angles, an unescaped pixel, a glitched one.
+// counts, negative and positive angles, an unescaped pixel, a glitched one, an infinite
+// distance (a derivative that underflowed), which must colour alike once read back.
 const int W = 3, H = 2;
 const float texels[W * H][4] = {
     {1.25f, 0.5f, -3.0f, 0},  {0.0f, 0.0f, 0.0f, 0},        {203964.6875f, 7.0f, 3.1f, 0},
-    {17.75f, 2.5f, 0.75f, 0}, {1048577.5f, 0.0f, -0.1f, 3}, {2.5f, 1e-3f, 1.5f, 0},
+    {17.75f, 2.5f, 0.75f, 0}, {1048577.5f, 0.0f, -0.1f, 3}, {2.5f, INFINITY, 1.5f, 0},
 };
 
 std::vector<unsigned char> test_rows() {
