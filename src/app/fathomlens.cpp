@@ -5,6 +5,7 @@
 // saved a tile cut short by the time cap.
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "app/dive.h"
 #include "app/huge_pages.h"
@@ -62,6 +63,28 @@ static void choose_pipeline(pipeline_choice choice) {
   // Past this many groups a dispatch would run nothing: the stages split their points.
   if (compute_pipeline) compute_groups_max = std::max(1, gl_compute_groups_max());
   log_message(LOG_INFO, "pipeline: %s\n", compute_pipeline ? "compute" : "feedback");
+}
+
+// Makes the render's storage for the run's size. On the compute pipeline of a headless run
+// the path's programs are built meanwhile on a thread with a context of its own, so that
+// compiling them and clearing the fresh buffers' pages overlap (a window's context builds
+// them as the first pass needs them).
+static bool resize_building_ahead(platform *host, render *r, const render_params *p) {
+  headless_helper helper = headless_helper();
+  bool helping = compute_pipeline && !host->window && headless_helper_open(&host->egl, &helper);
+  std::thread builder;
+  if (helping)
+    builder = std::thread([&] {
+      headless_helper_attach(&host->egl, &helper, true);
+      render_build_ahead(r, p);
+      headless_helper_attach(&host->egl, &helper, false);
+    });
+  bool fits = render_resize(r, p->width, p->height, p->method);
+  if (helping) {
+    builder.join();
+    headless_helper_close(&host->egl, &helper);
+  }
+  return fits;
 }
 
 int main(int argc, char **argv) {
@@ -137,7 +160,7 @@ int main(int argc, char **argv) {
       renderer.on_screen = host.window != nullptr;
       render_set_ahead(&renderer, &ahead);
       // A size the context cannot hold is refused before anything renders.
-      if (render_resize(&renderer, params.width, params.height, params.method))
+      if (resize_building_ahead(&host, &renderer, &params))
         status = run_loop(&o, &params, &renderer, &host, diving ? &dive : nullptr);
       else
         log_message(LOG_FATAL, "--size %dx%d: too large for this OpenGL\n", params.width,

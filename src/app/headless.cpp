@@ -15,7 +15,8 @@ static bool has_word(const char *list, const char *word) {
   return false;
 }
 
-static EGLContext create_context(EGLDisplay display, EGLConfig config, int major, int minor) {
+static EGLContext create_context(EGLDisplay display, EGLConfig config, int major, int minor,
+                                 EGLContext share = EGL_NO_CONTEXT) {
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                major,
                                EGL_CONTEXT_MINOR_VERSION,
@@ -25,7 +26,7 @@ static EGLContext create_context(EGLDisplay display, EGLConfig config, int major
                                EGL_CONTEXT_OPENGL_FORWARD_COMPATIBLE,
                                EGL_TRUE,
                                EGL_NONE};
-  return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+  return eglCreateContext(display, config, share, attributes);
 }
 
 // Releases whatever of h exists; the display stays initialised only while h uses it.
@@ -76,7 +77,7 @@ static bool choose_config(EGLDisplay display, EGLConfig *chosen) {
 // Surface, context (4.1 then 3.3) and current on an initialised display; false with
 // everything released when any of it fails.
 static bool make_current(headless *h, int width, int height, bool want_fp64) {
-  EGLConfig config;
+  EGLConfig &config = h->config;
   if (!eglBindAPI(EGL_OPENGL_API) || !choose_config(h->display, &config)) {
     log_message(LOG_DEBUG, "EGL %s: no desktop OpenGL pbuffer configuration\n", h->platform);
     release(h);
@@ -167,3 +168,29 @@ bool headless_open(headless *h, int width, int height, bool want_fp64) {
 }
 
 void headless_close(headless *h) { release(h); }
+
+bool headless_helper_open(const headless *h, headless_helper *helper) {
+  const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+  helper->surface = eglCreatePbufferSurface(h->display, h->config, size);
+  helper->context = helper->surface == EGL_NO_SURFACE
+                        ? EGL_NO_CONTEXT
+                        : create_context(h->display, h->config, h->major, h->minor, h->context);
+  if (helper->context != EGL_NO_CONTEXT) return true;
+  log_message(LOG_DEBUG, "no shared EGL context (EGL error 0x%x)\n", (unsigned)eglGetError());
+  headless_helper_close(h, helper);
+  return false;
+}
+
+void headless_helper_attach(const headless *h, headless_helper *helper, bool attach) {
+  if (attach)
+    eglMakeCurrent(h->display, helper->surface, helper->surface, helper->context);
+  else
+    eglMakeCurrent(h->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void headless_helper_close(const headless *h, headless_helper *helper) {
+  if (helper->context != EGL_NO_CONTEXT) eglDestroyContext(h->display, helper->context);
+  if (helper->surface != EGL_NO_SURFACE) eglDestroySurface(h->display, helper->surface);
+  helper->context = EGL_NO_CONTEXT;
+  helper->surface = EGL_NO_SURFACE;
+}

@@ -9,6 +9,7 @@
 
 struct headless {
   EGLDisplay display;
+  EGLConfig config;
   EGLSurface surface;
   EGLContext context;
   const char *platform;  // "surfaceless" or "device": which EGL platform gave the context
@@ -19,3 +20,14 @@ struct headless {
 // made and returns false.
 bool headless_open(headless *h, int width, int height, bool want_fp64);
 void headless_close(headless *h);
+
+// A second context of h's version that shares its objects (programs, buffers), with a
+// 1x1 pbuffer of its own, for another thread; false when EGL gives none.
+struct headless_helper {
+  EGLSurface surface;
+  EGLContext context;
+};
+bool headless_helper_open(const headless *h, headless_helper *helper);
+// On the helper's thread: makes its context current there, or (detach) none.
+void headless_helper_attach(const headless *h, headless_helper *helper, bool attach);
+void headless_helper_close(const headless *h, headless_helper *helper);

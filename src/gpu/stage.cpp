@@ -15,8 +15,9 @@ static bool linked(GLuint program) {
   return status == GL_TRUE;
 }
 
-void stage_create(stage *s, const stage_program *p) {
+void stage_create(stage *s, const stage_program *p, const compute_program *compute) {
   s->description = p;
+  s->compute_form = compute;
   s->program = s->compute = s->run = 0;
   s->failed = false;
   glGenVertexArrays(1, &s->vao);
@@ -41,20 +42,24 @@ void stage_release(stage *s) {
 static const char *const kind_defines[3] = {"#define POINT_KIND 0\n", "#define POINT_KIND 1\n",
                                             "#define POINT_KIND 2\n"};
 
-bool stage_choose_run(stage *s, const compute_program *p) {
+void stage_build_ahead(stage *s) {
+  const compute_program *p = s->compute_form;
+  if (!compute_pipeline || !p || s->compute) return;
+  std::string head = std::string(kind_defines[p->kind]) + glsl_compute_points +
+                     (p->head ? p->head : glsl_compute_head);
+  const char *const sources[SHADER_SOURCES_MAX] = {head.c_str(), p->body, p->ida,
+                                                   p->tail ? p->tail : glsl_compute_tail};
+  s->compute = shader_create_compute(p->name, sources);
+  if (!linked(s->compute)) s->failed = true;
+}
+
+bool stage_choose_run(stage *s) {
   if (!compute_pipeline) {
     bool built = stage_ready(s);
     s->run = s->program;
     return built;
   }
-  if (!s->compute) {
-    std::string head = std::string(kind_defines[p->kind]) + glsl_compute_points +
-                       (p->head ? p->head : glsl_compute_head);
-    const char *const sources[SHADER_SOURCES_MAX] = {head.c_str(), p->body, p->ida,
-                                                     p->tail ? p->tail : glsl_compute_tail};
-    s->compute = shader_create_compute(p->name, sources);
-    if (!linked(s->compute)) s->failed = true;
-  }
+  stage_build_ahead(s);
   s->run = s->compute;
   return false;
 }

@@ -38,6 +38,7 @@ struct compute_program {
 // steps run.
 struct stage {
   const stage_program *description;
+  const compute_program *compute_form;  // null for a stage with no compute form
   GLuint program;
   GLuint vao;
   GLuint compute;
@@ -45,17 +46,22 @@ struct stage {
   bool failed;  // one of its programs failed to build: it computes nothing
 };
 
-// Makes the vertex array and keeps the description: a run compiles only the programs it
-// uses, when it first uses them. stage_release deletes whatever was made.
-void stage_create(stage *s, const stage_program *p);
+// Makes the vertex array and keeps the descriptions (compute: the stage's compute form, if
+// it has one): a run compiles only the programs it uses, when it first uses them or ahead
+// (stage_build_ahead). stage_release deletes whatever was made.
+void stage_create(stage *s, const stage_program *p, const compute_program *compute = nullptr);
 void stage_release(stage *s);
 // Builds the program unless it exists (a failed link is logged; see gpu/shader.h); true
 // when it was built now, for the stage to locate its uniforms and attributes.
 bool stage_ready(stage *s);
-// Before a stage runs: it runs the compute program on the compute pipeline, the
+// Before a stage runs: it runs its compute program on the compute pipeline, the
 // transform-feedback program otherwise (each built when first needed); true when the
 // transform-feedback program was built now, as for stage_ready.
-bool stage_choose_run(stage *s, const compute_program *p);
+bool stage_choose_run(stage *s);
+// On the compute pipeline, builds the stage's compute program now unless it has none or
+// has it already; s->run is left for stage_choose_run to set. Runs on any thread whose
+// context shares the stage's objects, while no other touches the stage.
+void stage_build_ahead(stage *s);
 
 // The compute program in use over count points, in as many dispatches as the context's
 // group limit needs (gpu/dispatch.h): its uniform at location 0 holds the count, at

@@ -300,6 +300,15 @@ static bool stages_failed(const render *r, const render_path *path) {
   return false;
 }
 
+void render_build_ahead(render *r, const render_params *p) {
+  for (int slot : render_path_of(p)->stages) {
+    if (slot == STAGE_SLOTS) break;
+    if (r->stages[slot]) stage_build_ahead(r->stages[slot]);
+  }
+  // Built and linked before the render's thread uses them.
+  glFinish();
+}
+
 // A pass whose programs failed to build, or one of whose stages GL refused to run,
 // renders nothing; the report line says error.
 static void refuse_broken(render *r, const char *why) {

@@ -94,6 +94,11 @@ double render_escape_radius2();
 // The search for the first reference started ahead of the render (render/reference_ahead.h),
 // which its first fpxx pass takes when it was for that pass; a stays the caller's.
 void render_set_ahead(render *r, reference_ahead *a);
+// On the compute pipeline, builds the compute programs of the path that renders p, on a
+// thread of its own whose context shares the render's objects, while the render's own
+// thread makes the buffers (render_resize): the first pass then finds them built. No
+// other call on r may run meanwhile but render_resize.
+void render_build_ahead(render *r, const render_params *p);
 // Makes the point buffers (for the records of the method's points) and textures for a
 // w x h picture, within the context's limits and checking GL's errors; false after the
 // ERROR that names the limit or the failed allocation (r->failed is then set).

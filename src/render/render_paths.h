@@ -49,7 +49,8 @@ extern const render_stage_kind render_stage_kinds[STAGE_SLOTS];
 // The operations of one GPU step (render_method_step): step, keep the running points,
 // draw the escaped ones. On the compute pipeline a step is the compute program's
 // dispatches over consecutive ranges of the running points instead (gpu/sweep.h): step,
-// keep and draw in one, with the points kept into B1, which then becomes B0.
+// keep and draw in one, each dispatch's kept points into the scratch B1 and from there
+// back into B0 after those the step kept before.
 struct render_step_ops {
   void (*detect)(render *r, int every);        // cycle detection for the next steps
   void (*step)(render *r);                     // B0 -> B1, count unchanged

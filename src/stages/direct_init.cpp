@@ -30,13 +30,13 @@ static void locate(direct_init *s) {
 
 void direct_init_create(direct_init *s, point_kind kind) {
   s->kind = kind;
-  stage_create(s, &programs[kind]);
+  stage_create(s, &programs[kind], &computes[kind]);
 }
 
 void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint coordinates,
                     GLuint query, int w, int h, const view *v) {
   GLuint before = s->run;
-  stage_choose_run(s, &computes[s->kind]);
+  stage_choose_run(s);
   if (s->run != before) locate(s);
   *count = w * h;
   if (s->run == s->program) stage_bind_coordinates(s->vao, buffers[1], s->c);

@@ -22,11 +22,11 @@ static void locate(direct_step *s) {
 
 void direct_step_create(direct_step *s, point_kind kind) {
   s->kind = kind;
-  stage_create(s, &programs[kind]);
+  stage_create(s, &programs[kind], &computes[kind]);
 }
 
 void direct_step_start(direct_step *s, GLuint src, double er2) {
-  if (stage_choose_run(s, &computes[s->kind])) locate(s);
+  if (stage_choose_run(s)) locate(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   s->detect = glGetUniformLocation(s->run, "detect");
   glUseProgram(s->run);

@@ -27,7 +27,7 @@ static void locate(fpxx_approx *s) {
 }
 
 void fpxx_approx_create(fpxx_approx *s) {
-  stage_create(s, &program);
+  stage_create(s, &program, &compute);
   series_create(&s->sr);
   complex_mp_init(&s->z, 53);
   complex_mp_init(&s->dz, 53);
@@ -43,7 +43,7 @@ void fpxx_approx_destroy(fpxx_approx *s) {
 
 static void gpu_path(fpxx_approx *s, int *count, const GLuint buffers[2], GLuint query, int n) {
   GLuint before_run = s->run;
-  stage_choose_run(s, &compute);
+  stage_choose_run(s);
   if (s->run != before_run) locate(s);
   log_message(LOG_DEBUG, "approx GPU\n");
   bool feedback = s->run == s->program;

@@ -41,6 +41,12 @@ static const std::string &compute_body() {
   return s;
 }
 
+static const compute_program &compute_form() {
+  static const compute_program p = {"fpxx_bla compute", POINTS_FPXX, compute_body().c_str(),
+                                    glsl_fp64_ida,      nullptr,     nullptr};
+  return p;
+}
+
 static const stage_program program = {"fpxx_bla", glsl_fpxx_rebase_vert, nullptr, nullptr, 3,
                                       varyings,   library().c_str()};
 
@@ -55,7 +61,7 @@ static void locate(fpxx_bla *s) {
 }
 
 void fpxx_bla_create(fpxx_bla *s) {
-  fpxx_rebase_create(s, &program, "bla");
+  fpxx_rebase_create(s, &program, &compute_form(), "bla");
   create_texture(GL_TEXTURE3, GL_RGBA32UI, &s->orbit_texture, &s->orbit_buffer);
   create_texture(GL_TEXTURE4, GL_RGBA32UI, &s->table_texture, &s->table_buffer);
   create_texture(GL_TEXTURE5, GL_RGBA32F, &s->radii_texture, &s->radii_buffer);
@@ -167,8 +173,7 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_f
   upload_orbit(s);
   upload_table(s);
   upload_radii(s);
-  fpxx_rebase_choose(s, compute_body().c_str(), er2, s->ref.length, s->ref.final, s->bla.levels,
-                     s->bla.start);
+  fpxx_rebase_choose(s, er2, s->ref.length, s->ref.final, s->bla.levels, s->bla.start);
   locate(s);
   glUniform1d(s->dc_scale, fpxx_bla_dc_scale(r, h));
   glUniform1d(s->epsilon, BLA_EPSILON);

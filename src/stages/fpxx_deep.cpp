@@ -59,6 +59,12 @@ static const std::string &compute_body() {
   return s;
 }
 
+static const compute_program &compute_form() {
+  static const compute_program p = {"fpxx_deep compute", POINTS_FPXX, compute_body().c_str(),
+                                    glsl_fp64_ida,       nullptr,     nullptr};
+  return p;
+}
+
 // The stage's own uniforms in the program the steps run.
 static void locate(fpxx_deep *s) {
   GLuint p = s->run;
@@ -74,7 +80,7 @@ static void locate(fpxx_deep *s) {
 }
 
 void fpxx_deep_create(fpxx_deep *s) {
-  fpxx_rebase_create(s, &program, "deep");
+  fpxx_rebase_create(s, &program, &compute_form(), "deep");
   glGenBuffers(TEXTURES, s->buffers);
   glGenTextures(TEXTURES, s->textures);
   for (int i = 0; i < TEXTURES; ++i) {
@@ -210,8 +216,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx
   upload_table(s);
   upload_radii(s);
   floatexp dc = of_mpfr_times(v->radius, 1.4142135623730951 / h);
-  fpxx_rebase_choose(s, compute_body().c_str(), er2, s->ref.length, s->ref.final, s->bla.levels,
-                     s->bla.start);
+  fpxx_rebase_choose(s, er2, s->ref.length, s->ref.final, s->bla.levels, s->bla.start);
   locate(s);
   glUniform2d(s->dc_mantissa, dc.m, 0.0);
   glUniform1i(s->dc_exponent, dc.e);

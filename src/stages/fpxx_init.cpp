@@ -27,7 +27,7 @@ static void locate(fpxx_init *s) {
 }
 
 void fpxx_init_create(fpxx_init *s) {
-  stage_create(s, &program);
+  stage_create(s, &program, &compute);
   s->counts = 0;
 }
 
@@ -63,7 +63,7 @@ static int run_compute(fpxx_init *s, int all, GLuint points, GLuint coordinates,
 void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint coordinates,
                   GLuint query, int pass, const fpxx_frame *f, GLuint ida_texture) {
   GLuint before = s->run;
-  stage_choose_run(s, &compute);
+  stage_choose_run(s);
   if (s->run != before) locate(s);
   double offset[2];
   fpxx_offset("init", f->v, f->ref, offset);

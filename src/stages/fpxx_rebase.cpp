@@ -1,14 +1,12 @@
 #include "stages/fpxx_rebase.h"
 
-#include <string>
-
 #include "base/log.h"
-#include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "perturb/bla.h"
 
-void fpxx_rebase_create(fpxx_rebase *s, const stage_program *program, const char *label) {
-  stage_create(s, program);
+void fpxx_rebase_create(fpxx_rebase *s, const stage_program *program,
+                        const compute_program *compute, const char *label) {
+  stage_create(s, program, compute);
   s->label = label;
   GLint texels = 0;
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
@@ -24,15 +22,12 @@ static void locate_points(fpxx_rebase *s) {
   s->err0 = glGetAttribLocation(s->program, "err0");
 }
 
-void fpxx_rebase_choose(fpxx_rebase *s, const char *body, double er2, int orbit_length,
-                        bool orbit_final, int levels, const int start[BLA_MAX_LEVELS + 1]) {
+void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit_final, int levels,
+                        const int start[BLA_MAX_LEVELS + 1]) {
   log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", orbit_length,
               orbit_final ? "complete" : "cut short", levels);
-  const std::string name = std::string("fpxx_") + s->label + " compute";
-  const compute_program compute = {name.c_str(),  POINTS_FPXX, body,
-                                   glsl_fp64_ida, nullptr,     nullptr};
   s->complete = orbit_final;
-  if (stage_choose_run(s, &compute)) locate_points(s);
+  if (stage_choose_run(s)) locate_points(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   bla_uniforms_locate(s->run, &s->shape);
   glUseProgram(s->run);

@@ -25,13 +25,15 @@ struct fpxx_rebase : stage {
   bool complete;    // the pass's orbit ends where the reference escapes or returns
 };
 
-// The stage record for program, its orbits capped by what buffer textures hold.
-void fpxx_rebase_create(fpxx_rebase *s, const stage_program *program, const char *label);
+// The stage record for program and its compute form, its orbits capped by what buffer
+// textures hold.
+void fpxx_rebase_create(fpxx_rebase *s, const stage_program *program,
+                        const compute_program *compute, const char *label);
 // Logs the orbit and table the pass takes, chooses the program the steps run (the
-// compute form of body, or the transform-feedback program), locates the uniforms both
-// forms share and leaves the program in use with er2 and the shape set.
-void fpxx_rebase_choose(fpxx_rebase *s, const char *body, double er2, int orbit_length,
-                        bool orbit_final, int levels, const int start[BLA_MAX_LEVELS + 1]);
+// compute form, or the transform-feedback program), locates the uniforms both forms
+// share and leaves the program in use with er2 and the shape set.
+void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit_final, int levels,
+                        const int start[BLA_MAX_LEVELS + 1]);
 // After the stage's own uniforms: the points of src for the pass's count points.
 void fpxx_rebase_begin(fpxx_rebase *s, GLuint src, int count);
 // Cycle detection in the following steps: 0 off (as after a start), 1 for every point,

@@ -23,7 +23,7 @@ static void locate_points(fpxx_step *s) {
 }
 
 void fpxx_step_create(fpxx_step *s) {
-  stage_create(s, &program);
+  stage_create(s, &program, &compute);
   glActiveTexture(GL_TEXTURE2);
   glGenTextures(1, &s->texture);
   glBindTexture(GL_TEXTURE_2D, s->texture);
@@ -47,7 +47,7 @@ void fpxx_step_destroy(fpxx_step *s) {
 void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *ref,
                      const complex_mp *z, const complex_mp *dz) {
   reference_start(&s->ref, ref->re, ref->im, z, dz);
-  if (stage_choose_run(s, &compute)) locate_points(s);
+  if (stage_choose_run(s)) locate_points(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   s->detect = glGetUniformLocation(s->run, "detect");
   s->zdz0s = glGetUniformLocation(s->run, "zdz0s");

@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/headless.h"
 #include "base/log.h"
 #include "base/process.h"
 #include "gpu/gl_limits.h"
@@ -82,11 +84,43 @@ built_programs built_by(const render &r, const pipeline_case &c, const render_pa
   return b;
 }
 
-// The ida texture of a whole render of the case on the pipeline.
+// As a headless run starts: the compute programs of p's path built on a helper thread
+// whose context shares the render's objects, while this one makes the storage. They are
+// all there before the first pass, none of them yet chosen to run.
+void build_ahead(headless *egl, render *r, const render_params *p) {
+  headless_helper helper = headless_helper();
+  ASSERT_TRUE(headless_helper_open(egl, &helper));
+  std::thread builder([&] {
+    headless_helper_attach(egl, &helper, true);
+    render_build_ahead(r, p);
+    headless_helper_attach(egl, &helper, false);
+  });
+  EXPECT_TRUE(render_resize(r, p->width, p->height, p->method));
+  builder.join();
+  headless_helper_close(egl, &helper);
+  int built = 0;
+  for (int slot : render_path_of(p)->stages) {
+    if (slot == STAGE_SLOTS) break;
+    const stage *s = r->stages[slot];
+    if (!s->compute_form) continue;
+    GLint linked = GL_FALSE;
+    glGetProgramiv(s->compute, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE) << render_stage_kinds[slot].name;
+    EXPECT_EQ(s->run, 0u) << render_stage_kinds[slot].name;
+    built += 1;
+  }
+  EXPECT_GE(built, 2) << "the init and step stages at least";
+}
+
+// The ida texture of a whole render of the case on the pipeline; ahead: in a headless
+// context, with the programs built ahead (build_ahead).
 bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image,
-                 built_programs *built = nullptr) {
+                 built_programs *built = nullptr, bool ahead = false) {
   gl_context ctx;
-  if (!gl_context_open_retrying(&ctx, W, H, c.de)) return false;
+  headless egl = headless();
+  de_enabled = c.de;
+  if (ahead ? !headless_open(&egl, W, H, true) : !gl_context_open_retrying(&ctx, W, H, c.de))
+    return false;
   log_level = LOG_WARN;
   compute_pipeline = compute && gl_has_compute();
   render r = render();
@@ -109,6 +143,7 @@ bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image
   render_params_set_view(&p, mp_view(x, y, radius).get());
   mpfr_clears(x, y, radius, (mpfr_ptr) nullptr);
   EXPECT_EQ(p.method, c.method);
+  if (ahead) build_ahead(&egl, &r, &p);
   bool ended = false;
   for (int turn = 0; turn < 100000 && !ended; ++turn) {
     bool working = render_update(&r, &p, 4.0);
@@ -123,6 +158,7 @@ bool render_case(const pipeline_case &c, bool compute, std::vector<texel> *image
   if (built) *built = built_by(r, c, &p);
   render_params_clear(&p);
   render_destroy(&r);
+  if (ahead) headless_close(&egl);
   compute_pipeline = false;
   return true;
 }
@@ -202,6 +238,26 @@ TEST(pipeline_choice, a_render_builds_only_the_programs_it_runs) {
     EXPECT_FALSE(b.feedback_init);
     EXPECT_TRUE(b.compute_init);
     EXPECT_FALSE(b.other_methods);
+  }
+}
+
+// Programs built ahead on a helper thread (as a headless run builds them while it makes
+// its buffers) render the pixels of programs built on first use, bit for bit: each
+// method's and each perturbation path's.
+TEST(pipeline_choice, programs_built_ahead_render_the_same_pixels) {
+  if (!context_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
+  for (const pipeline_case &c : {cases[0], cases[2], cases[5], cases[7]}) {
+    SCOPED_TRACE(c.label);
+    std::vector<texel> first_use, ahead;
+    ASSERT_TRUE(render_case(c, true, &first_use));
+    ASSERT_TRUE(render_case(c, true, &ahead, nullptr, true));
+    for (int i = 0; i < W * H; ++i) {
+      SCOPED_TRACE(testing::Message() << "pixel " << i % W << ", " << i / W);
+      EXPECT_EQ(first_use[i].iters, ahead[i].iters);
+      EXPECT_EQ(first_use[i].de, ahead[i].de);
+      EXPECT_EQ(first_use[i].angle, ahead[i].angle);
+      EXPECT_EQ(first_use[i].error, ahead[i].error);
+    }
   }
 }
 
