@@ -15,8 +15,8 @@
 
 #include "view/view.h"
 
-// The largest window side and tile count the command line takes: the largest power of two
-// an int holds, since the picture textures are sized in powers of two.
+// The largest window side and tile count the command line takes (2^30): far past what a GL
+// context holds, and small enough that sums and products of sides stay within their types.
 enum { PIXELS_SIDE_MAX = 1 << 30 };
 // The most levels --dive takes.
 enum { DIVE_LEVELS_MAX = 100 };
