@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/address_space.h"
 #include "app/dive.h"
 #include "app/huge_pages.h"
 #include "app/platform.h"
@@ -147,6 +148,8 @@ int main(int argc, char **argv) {
         loaded = false;
       }
     }
+    // Under too small an address-space limit the context would crash being made.
+    loaded = loaded && address_space_check(o.width, o.height);
     // A one-shot's first reference is searched for while the context opens.
     reference_ahead ahead = reference_ahead();
     if (loaded && o.one_shot && !o.overhead)

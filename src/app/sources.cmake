@@ -1,6 +1,7 @@
 # The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
 # unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
 set(CORE_SOURCES
+  address_space.cpp
   dive.cpp
   huge_pages.cpp
   newton_zoom.cpp

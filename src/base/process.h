@@ -20,4 +20,7 @@ extern FILE *log_target;
 extern bool fp64_supported;
 extern bool de_enabled;
 extern bool compute_pipeline;
+// work_progress_lines    long CPU work writes progress lines (base/work_progress.h): on in
+//                        one-shot, tile and zoom runs
+extern bool work_progress_lines;
 extern int compute_groups_max;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "base/work_progress.h"
 #include "perturb/formula.h"
 
 static double magnitude(const double z[2]) { return std::fabs(z[0]) + std::fabs(z[1]); }
@@ -70,7 +71,10 @@ int bla_layout(int length, int start[BLA_MAX_LEVELS + 1], int *levels) {
 
 void bla_build_levels(int length, int levels, void (*range)(void *, int, int, int), void *ctx) {
   int threads = (int)std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  work_progress progress;
+  work_progress_start(&progress, "approximation table", levels, "levels", 1);
   for (int l = 1; l <= levels; ++l) {
+    work_progress_at(&progress, l - 1);
     int n = bla_level_count(length, l);
     int parts = n >= (1 << 15) ? threads : 1;
     std::vector<std::thread> pool;

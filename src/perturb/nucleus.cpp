@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/work_progress.h"
 #include "perturb/complex_mp.h"
 #include "perturb/floatexp.h"
 #include "perturb/newton_orbit.h"
@@ -12,11 +13,10 @@
 static const int refine_max_steps = 100;
 // Bits dropped by the convergence test.
 static const mpfr_prec_t refine_guard_bits = 32;
-// The most work a refinement may do, counted in multiplications of one limb of the
-// working precision (a multiplication at n limbs counts n): a few seconds. Deep views
-// with long periods (a period of 50,000 at 1,800 bits) would otherwise spend a minute
-// here before the render starts.
-static const double refine_work_limit = 0x1p27;
+// The most work a refinement may do (NUCLEUS_WORK_LIMIT): deep views with long periods
+// (a period of 50,000 at 1,800 bits) would otherwise spend a minute here before the
+// render starts.
+static const double refine_work_limit = NUCLEUS_WORK_LIMIT;
 
 // The working numbers of one nucleus_refine call, allocated once and resized between
 // precision levels.
@@ -26,6 +26,7 @@ struct refine_work {
   mpfr_t q;
   mpfr_t cmp_new, cmp_old, cmp_d;  // the convergence test, 32 bits fewer
   double work;                     // limb multiplications so far (see refine_work_limit)
+  work_progress progress;
 };
 
 // Counts a Newton step of period iterations with mults multiplications each; false once
@@ -33,6 +34,7 @@ struct refine_work {
 static bool refine_afford(refine_work *k, unsigned period, int mults) {
   double limbs = (double)(mpfr_get_prec(k->q) + 63) / 64;
   k->work += (double)period * mults * limbs;
+  work_progress_at(&k->progress, k->work);
   return k->work <= refine_work_limit;
 }
 
@@ -53,6 +55,8 @@ static void refine_work_init(refine_work *k, mpfr_prec_t prec) {
   mpfr_prec_t cp = refine_compare_prec(prec);
   mpfr_inits2(cp, k->cmp_new, k->cmp_old, k->cmp_d, (mpfr_ptr)0);
   k->work = 0;
+  work_progress_start(&k->progress, "nucleus refinement", refine_work_limit,
+                      "limb multiplications");
 }
 
 static void refine_work_clear(refine_work *k) {

@@ -16,6 +16,14 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+// The most work a search or a refinement may do, counted in multiplications of one limb
+// of the working precision (a multiplication at n limbs counts n): a few seconds. Past it
+// the search gives up and the caller falls back to the centre.
+constexpr double NUCLEUS_WORK_LIMIT = 0x1p27;
+
+// Both write progress lines (base/work_progress.h) as "nucleus box search" and "nucleus
+// refinement".
+
 // Lowest period <= period_limit of a nucleus inside the box of half-width r around
 // (cx, cy), at the precision of cx; 0 when a corner iterate reaches magnitude 1024 or is
 // not finite, when period_limit is 0, or when no period up to the limit is found. The

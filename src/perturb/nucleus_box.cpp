@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/work_progress.h"
 #include "perturb/complex_mp.h"
 #include "perturb/mp_stream.h"
 #include "perturb/nucleus.h"
@@ -98,7 +99,10 @@ static void box_corner_run(box_corner *q, unsigned limit) {
 // The first iteration at which the corners' iterates wind around 0; 0 at an escape or
 // at the limit.
 static unsigned box_test(box_corner corner[4], unsigned limit) {
+  work_progress progress;
+  work_progress_start(&progress, "nucleus box search", limit, "iterations");
   for (unsigned i = 1; i <= limit; ++i) {
+    work_progress_at(&progress, i);
     const complex_mp *z[4];
     for (int k = 0; k < 4; ++k) {
       z[k] = mp_stream_value(&corner[k].z, 0, i - 1);

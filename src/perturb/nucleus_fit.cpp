@@ -3,8 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/work_progress.h"
 #include "perturb/fixed_orbit.h"
 #include "perturb/formula.h"
+#include "perturb/nucleus.h"
 #include "perturb/nucleus_size.h"
 
 // Newton steps before giving up; quadratic convergence from a box of the period needs
@@ -212,10 +214,18 @@ bool edge_crosses(cplx a, cplx b) {
 }
 
 // The box period of nucleus.h with the corners' iterates perturbed against the centre's
-// orbit, which it computes as far as the period (or the limit).
+// orbit, which it computes as far as the period (or the limit). The centre's orbit costs
+// three multiplications an iteration at its precision: past NUCLEUS_WORK_LIMIT of them
+// (at a million bits, after about 2,900 iterations, tens of seconds) the search gives up.
 template <class P>
 unsigned box_period_perturbed(centre_orbit<P> *c, typename P::num r, unsigned limit) {
   typedef typename P::num num;
+  const double limbs = c->f.mp ? (double)(mpfr_get_prec(c->f.x) + 63) / 64 : c->f.limbs;
+  const double cost = 3.0 * limbs;
+  const double affordable = NUCLEUS_WORK_LIMIT / cost;
+  work_progress progress;
+  work_progress_start(&progress, "nucleus box search", affordable < limit ? affordable : limit,
+                      "iterations");
   // Counter-clockwise from the lower left.
   const num ones[4] = {P::of(-1, -1), P::of(1, -1), P::of(1, 1), P::of(-1, 1)};
   num dc[4];
@@ -225,6 +235,8 @@ unsigned box_period_perturbed(centre_orbit<P> *c, typename P::num r, unsigned li
     corner[k] = {P::of(0, 0), 0};
   }
   for (unsigned i = 1; i <= limit; ++i) {
+    work_progress_at(&progress, i);
+    if ((double)c->length > affordable) return 0;
     num z[4];
     for (int k = 0; k < 4; ++k) {
       centre_orbit_reach(c, corner[k].m + 1);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/work_progress.h"
 #include "perturb/fixed_orbit.h"
 
 void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
@@ -12,7 +13,10 @@ void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, d
   fixed_orbit_start(&f, ref_re, ref_im, mpfr_get_prec(ref_re));
   o->z.clear();
   o->final = false;
+  work_progress progress;
+  work_progress_start(&progress, "reference orbit", max_iters, "iterations");
   for (int k = 0;; ++k) {
+    work_progress_at(&progress, k);
     double re, im;
     fixed_orbit_get(&f, &re, &im);
     o->z.push_back(re);

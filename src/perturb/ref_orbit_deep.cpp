@@ -1,5 +1,6 @@
 #include "perturb/ref_orbit_deep.h"
 
+#include "base/work_progress.h"
 #include "perturb/formula.h"
 
 void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t ref_im, double er2,
@@ -11,7 +12,10 @@ void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t
   mpfr_set_ui(y, 0, MPFR_RNDN);
   o->z.clear();
   o->final = false;
+  work_progress progress;
+  work_progress_start(&progress, "reference orbit", max_iters, "iterations");
   for (int k = 0;; ++k) {
+    work_progress_at(&progress, k);
     o->z.push_back(floatexp_complex_from_mpfr(x, y));
     formula_mp_squares(xx, yy, x, y);
     mpfr_add(mag, xx, yy, MPFR_RNDN);

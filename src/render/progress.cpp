@@ -5,13 +5,6 @@
 #include "base/log.h"
 #include "render/report.h"
 
-bool progress_due(double seconds, double *last_line) {
-  if (!(seconds >= PROGRESS_DELAY)) return false;
-  if (*last_line >= 0 && seconds - *last_line < PROGRESS_INTERVAL) return false;
-  *last_line = seconds;
-  return true;
-}
-
 void progress_log(const progress *p) {
   log_message(LOG_NOTICE, "progress: pass %d, %.1f%% done, %lld iterations, %.1f s\n", p->pass,
               100.0 * p->done, p->iters, p->seconds);

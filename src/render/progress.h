@@ -12,10 +12,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "base/work_progress.h"  // the cadence: progress_due
 #include "view/view.h"
-
-#define PROGRESS_DELAY 2.0
-#define PROGRESS_INTERVAL 1.0
 
 struct progress {
   bool rendering;   // false once the render is complete
@@ -25,9 +23,6 @@ struct progress {
   double seconds;   // since the render started
 };
 
-// Whether a line is due at seconds into the render; last_line holds the time of the
-// previous line (negative before the first) and is updated when one is due.
-bool progress_due(double seconds, double *last_line);
 void progress_log(const progress *p);
 // The title into buf (truncated to size); the centre in 8 digits, the radius in 3.
 void progress_title(char *buf, size_t size, const view *v, unsigned method, const progress *p);

@@ -217,8 +217,10 @@ int render_fpxx_depth_limit(const render_params *p) {
 static bool below_depth_limit(const render_params *p) {
   int limit = render_fpxx_depth_limit(p);
   if (limit == 0) return false;
+  // The bound rounded as the radius is: "1e-301000" read into the radius's bits is the
+  // bound itself, not a number below a bound of more bits.
   mpfr_t bound;
-  mpfr_init2(bound, 64);
+  mpfr_init2(bound, mpfr_get_prec(p->view.radius));
   mpfr_set_si(bound, 10, MPFR_RNDN);
   mpfr_pow_si(bound, bound, limit, MPFR_RNDN);
   bool below = mpfr_cmp(p->view.radius, bound) < 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <regex.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -132,5 +133,25 @@ TEST(startup_cli, run_mode_conflict_exits_1) {
     EXPECT_EQ(r.status, 1) << describe(args);
     EXPECT_EQ(r.err, mode_conflict) << describe(args);
     EXPECT_EQ(r.out, "") << describe(args);
+  }
+}
+
+// Under an address-space limit too small for the software renderer's context, which
+// would crash inside the driver, the run is refused first with the limit and the size
+// needed named (eight render threads: the same need on every machine).
+TEST(startup_cli, address_space_limit_too_small_is_refused) {
+  for (const char *kib : {"1000000", "300000"}) {
+    SCOPED_TRACE(kib);
+    run_result r =
+        run_command({"/bin/sh", "-c", std::string("ulimit -v ") + kib + " && exec \"$@\"", "sh",
+                     FL_BINARY, "--one-shot", "--size", "640x360"},
+                    "", {"LP_NUM_THREADS=8"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(std::regex_search(
+        r.err, std::regex("FATAL\taddress space limit \\(ulimit -v\\) of [0-9]+ MiB is below the "
+                          "about 1656 MiB that the OpenGL context \\(8 render threads\\) and a "
+                          "640x360 picture need")))
+        << r.err;
+    EXPECT_EQ(r.out, "");
   }
 }

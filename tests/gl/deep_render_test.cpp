@@ -526,3 +526,37 @@ TEST_F(deep_gl, out_of_memory_in_the_glitch_search_is_said) {
 }
 
 }  // namespace
+
+// The documented limits themselves render: a radius read as "1e-301000" (or "1e-290" on
+// the series path) is the limit, and only a radius below it is too deep.
+TEST(deep_render, limits_are_inclusive) {
+  const bool saved = fp64_supported;
+  fp64_supported = true;
+  const struct {
+    const char *radius;
+    bool series, too_deep;
+  } cases[] = {
+      {"1e-301000", false, false},
+      {"1.0000000000000001e-301000", false, false},
+      {"9.99999999999999e-301001", false, true},
+      {"1e-290", true, false},
+      {"9.99999999999999e-291", true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.radius);
+    render_params p;
+    render_params_init(&p);
+    p.approx = true;
+    p.series = c.series;
+    p.height = 18;
+    view v;
+    view_init(&v);
+    mpfr_set_str(v.radius, c.radius, 10, MPFR_RNDN);
+    render_params_set_view(&p, &v);
+    p.method = METHOD_FPXX;
+    EXPECT_EQ(render_too_deep(&p), c.too_deep);
+    view_clear(&v);
+    render_params_clear(&p);
+  }
+  fp64_supported = saved;
+}
