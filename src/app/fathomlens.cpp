@@ -117,6 +117,9 @@ int main(int argc, char **argv) {
   starting_view(&o, &params);
   params.filename = o.filename;
   de_enabled = o.de;
+  // The runs that show their renders' progress show that of the CPU work too, from the
+  // search that a one-shot starts while the context opens.
+  work_progress_lines = !o.interactive && !o.overhead;
   int status = 0;
   if (o.version || o.help) {
     log_target = stdout;

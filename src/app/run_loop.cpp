@@ -11,7 +11,6 @@
 #include "app/window.h"
 #include "base/fl_assert.h"
 #include "base/log.h"
-#include "base/process.h"
 #include "gpu/picture_read.h"
 #include "output/exr_read.h"
 #include "output/output_name.h"
@@ -280,7 +279,6 @@ static void mode_start(run_state *s) {
     return;
   }
   s->renderer->progress_lines = true;
-  work_progress_lines = true;
   // The launcher's word on a mode it chose, said only by a run that renders.
   if (const char *note = getenv("FATHOMLENS_RENDER_NOTE")) fprintf(stderr, "%s\n", note);
   if (s->mode == RUN_ONE_SHOT) {

@@ -12,6 +12,7 @@
 #include "perturb/nucleus.h"
 #include "perturb/ref_orbit.h"
 #include "perturb/ref_orbit_deep.h"
+#include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/kfr_1e50.h"
 #include "support/mp_iterate.h"
@@ -189,3 +190,31 @@ TEST(nucleus_fit, extended_range_past_the_doubles) {
 }
 
 }  // namespace
+
+// A box whose period lies beyond what the work bound affords at this precision: at
+// 1e-30000 (100,000 bits) the search stops after 28,688 iterations of the centre's orbit,
+// a few seconds, instead of running on towards the period limit for minutes, and the
+// start stays where it was for the caller's fall-back to the centre.
+TEST(nucleus_fit, box_search_gives_up_at_its_work_bound) {
+  view v;
+  view_init(&v);
+  const std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e1086.kfr");
+  bool loaded = false;
+  capture_log([&] { loaded = load_parameter_file(kfr.c_str(), nullptr, &v); });
+  ASSERT_TRUE(loaded);
+  mpfr_set_str(v.radius, "1e-30000", 10, MPFR_RNDN);
+  mpfr_t cx, cy;
+  mpfr_inits2(center_precision(v.radius), cx, cy, (mpfr_ptr) nullptr);
+  mpfr_set(cx, v.re, MPFR_RNDN);
+  mpfr_set(cy, v.im, MPFR_RNDN);
+  mpfr_t x0, y0;
+  mpfr_inits2(mpfr_get_prec(cx), x0, y0, (mpfr_ptr) nullptr);
+  mpfr_set(x0, cx, MPFR_RNDN);
+  mpfr_set(y0, cy, MPFR_RNDN);
+  nucleus_fit f;
+  EXPECT_FALSE(nucleus_fit_find(&f, cx, cy, v.radius, 100000));
+  EXPECT_EQ(f.period, 0u);
+  EXPECT_TRUE(mpfr_equal_p(cx, x0) && mpfr_equal_p(cy, y0));
+  mpfr_clears(cx, cy, x0, y0, (mpfr_ptr) nullptr);
+  view_clear(&v);
+}
