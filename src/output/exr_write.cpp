@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "output/exr_channels.h"
 #include "output/picture.h"
+#include "view/view_text.h"
 
 // The channels in the file's (alphabetical) order.
 enum { CH_B, CH_DEX, CH_DEY, CH_G, CH_N, CH_NF, CH_R, CH_T, CHANNELS };
@@ -99,7 +100,9 @@ bool exr_write(FILE *out, void *context) {
   const picture *p = (const picture *)context;
   FL_ASSERT(p->raw);
   char *view = nullptr;
-  if (mpfr_asprintf(&view, "%Re + %Re i @ %Re", p->view->re, p->view->im, p->view->radius) < 0) {
+  view_digits d = view_text_digits(p->view);
+  if (mpfr_asprintf(&view, "%.*Re + %.*Re i @ %.*Re", d.re, p->view->re, d.im, p->view->im,
+                    d.radius, p->view->radius) < 0) {
     log_message(LOG_ERROR, "EXR: no memory for the view\n");
     return false;
   }

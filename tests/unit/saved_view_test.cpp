@@ -1,4 +1,4 @@
-// A saved file records its view exactly: PPM and PNG files written through the real save
+// A saved file records its view exactly: PPM, PNG and EXR files written through the real save
 // load back to the same centre and radius at several depths, whether the centre has the
 // precision a view read from text gets or the smaller one interactive zooming gives it.
 #include <gtest/gtest.h>
@@ -21,12 +21,14 @@ TEST(saved_view, every_format_loads_back_the_exact_view) {
   ASSERT_FALSE(dir.empty());
   const char *radii[] = {"1.5", "3.1e-13", "7.07e-42", "2.5e-301", "4.4e-1000", "9e-30001"};
   std::vector<unsigned char> rows(3 * 4 * 3, 128);
+  std::vector<float> raw(4 * 4 * 3, 1.0f);  // what only an EXR file keeps
+  const char *const extension[] = {"ppm", "png", "exr"};
   int n = 0;
   for (const char *radius : radii) {
     for (bool interactive : {false, true}) {
-      for (record_format format : {RECORD_PPM, RECORD_PNG}) {
-        SCOPED_TRACE(std::string(radius) + (interactive ? " zoomed" : " read") +
-                     (format == RECORD_PNG ? " png" : " ppm"));
+      for (record_format format : {RECORD_PPM, RECORD_PNG, RECORD_EXR}) {
+        SCOPED_TRACE(std::string(radius) + (interactive ? " zoomed " : " read ") +
+                     extension[format]);
         view v;
         view_init(&v);
         mpfr_set_str(v.radius, radius, 10, MPFR_RNDN);
@@ -43,9 +45,8 @@ TEST(saved_view, every_format_loads_back_the_exact_view) {
         mpfr_set_ui_2exp(v.im, 1, -bits, MPFR_RNDN);
         mpfr_ui_sub(v.im, 1, v.im, MPFR_RNDN);
         mpfr_div_ui(v.im, v.im, 3, MPFR_RNDN);
-        std::string path =
-            dir + "/" + std::to_string(n++) + (format == RECORD_PNG ? ".png" : ".ppm");
-        picture p = {rows.data(), 4, 3, &v, nullptr};
+        std::string path = dir + "/" + std::to_string(n++) + "." + extension[format];
+        picture p = {rows.data(), 4, 3, &v, raw.data()};
         bool saved = false;
         capture_log([&] { saved = record_write(&p, path.c_str(), format); });
         ASSERT_TRUE(saved);
