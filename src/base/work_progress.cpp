@@ -35,6 +35,6 @@ void work_progress_at(work_progress *w, double done) {
   double seconds = (double)(now_ns() - w->start_ns) * 1e-9;
   if (!progress_due(seconds, &w->last_line)) return;
   double share = w->total > 0 ? 100.0 * done / w->total : 0.0;
-  log_message(LOG_NOTICE, "%s: %.0f%% of at most %.0f %s, %.1f s\n", w->name, share, w->total,
-              w->unit, seconds);
+  log_message(LOG_NOTICE, "%s: %.0f%% (%.0f of at most %.0f %s), %.1f s\n", w->name, share, done,
+              w->total, w->unit, seconds);
 }

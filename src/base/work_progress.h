@@ -2,7 +2,7 @@
 // approximation table), so that a deep render is never silent for minutes before its
 // first GPU step: once a piece of work has run PROGRESS_DELAY seconds, and then at most
 // once per PROGRESS_INTERVAL seconds, a NOTICE line
-//   "reference orbit: 40% of at most 1048576 iterations, 12.3 s"
+//   "reference orbit: 40% (419430 of at most 1048576 iterations), 12.3 s"
 // with the time since that work began. Lines are written only while work_progress_lines
 // (base/process.h) is on: in the runs that show the progress of their renders.
 //

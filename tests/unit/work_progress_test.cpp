@@ -32,11 +32,11 @@ TEST(work_progress, lines_follow_the_cadence) {
   w.start_ns -= 3000000000LL;  // as if it began three seconds ago
   std::string line = reach(&w, 400);
   EXPECT_EQ(line.substr(0, line.rfind(',')),
-            "NOTICE\treference orbit: 40% of at most 1000 iterations");
+            "NOTICE\treference orbit: 40% (400 of at most 1000 iterations)");
   EXPECT_EQ(line.substr(line.size() - 6, 2), "3.") << line;  // seconds since the start
   EXPECT_EQ(reach(&w, 500), "") << "at most one line a second";
   w.start_ns -= 1000000000LL;
-  EXPECT_NE(reach(&w, 600).find("60% of at most 1000 iterations, 4."), std::string::npos);
+  EXPECT_NE(reach(&w, 600).find("60% (600 of at most 1000 iterations), 4."), std::string::npos);
 
   work_progress quiet;
   work_progress_lines = false;
