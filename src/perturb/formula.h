@@ -6,6 +6,7 @@
 #pragma once
 #include <mpfr.h>
 
+#include "perturb/complex_mp.h"
 #include "perturb/floatexp.h"
 
 // The squares of the step, x^2 and y^2, which the escape test reads before the step ends.
@@ -22,6 +23,30 @@ inline void formula_mp_finish(mpfr_t x, mpfr_t y, const mpfr_t xx, const mpfr_t 
   mpfr_add(x, x, cx, MPFR_RNDN);
   mpfr_mul_2ui(xy, xy, 1, MPFR_RNDN);
   mpfr_add(y, xy, cy, MPFR_RNDN);
+}
+
+// The step from x + i y into out_x + i out_y (another number) from its squares.
+inline void formula_mp_finish_into(mpfr_t out_x, mpfr_t out_y, const mpfr_t x, const mpfr_t y,
+                                   const mpfr_t xx, const mpfr_t yy, const mpfr_t cx,
+                                   const mpfr_t cy) {
+  mpfr_mul(out_y, x, y, MPFR_RNDN);
+  mpfr_mul_2ui(out_y, out_y, 1, MPFR_RNDN);
+  mpfr_add(out_y, out_y, cy, MPFR_RNDN);
+  mpfr_sub(out_x, xx, yy, MPFR_RNDN);
+  mpfr_add(out_x, out_x, cx, MPFR_RNDN);
+}
+
+// The step and the derivative by the orbit's start (v <- 2 z v, plus 1 for the
+// derivative by c) on complex_mp numbers, as Newton's method takes them.
+inline void formula_mp_step(complex_mp *z, const complex_mp *c, complex_mp_scratch *s) {
+  complex_mp_sqr(z, z, s);
+  complex_mp_add(z, z, c);
+}
+inline void formula_mp_derivative(complex_mp *v, const complex_mp *z, bool plus_one,
+                                  complex_mp_scratch *s) {
+  complex_mp_mul(v, z, v, s);
+  complex_mp_mul_2(v, v);
+  if (plus_one) complex_mp_add_si(v, v, 1);
 }
 
 // The derivative by c along the orbit, dz <- 2 z dz + 1, with four scratch numbers.

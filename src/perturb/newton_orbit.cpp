@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "perturb/formula.h"
 #include "perturb/mp_stream.h"
 
 // Periods from which the stages run on threads: below, starting the threads and
@@ -46,20 +47,17 @@ static const complex_mp *input(stage *g, int k, size_t i) {
   return g->threaded ? mp_stream_value(&from->out, g->in[k].consumer, i) : &from->v;
 }
 
-// z <- z^2 + c
+// z <- the formula's step from z
 static bool step_square(stage *g, size_t i) {
-  complex_mp_sqr(&g->v, &g->v, &g->s);
-  complex_mp_add(&g->v, &g->v, g->c);
+  formula_mp_step(&g->v, g->c, &g->s);
   return true;
 }
 
-// v <- 2 z v (+ 1)
+// v <- its derivative: 2 z v (+ 1)
 static bool step_linear(stage *g, size_t i) {
   const complex_mp *z = input(g, 0, i);
   if (!z) return false;
-  complex_mp_mul(&g->v, z, &g->v, &g->s);
-  complex_mp_mul_2(&g->v, &g->v);
-  if (g->plus_one) complex_mp_add_si(&g->v, &g->v, 1);
+  formula_mp_derivative(&g->v, z, g->plus_one, &g->s);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/work_progress.h"
 #include "perturb/complex_mp.h"
+#include "perturb/formula.h"
 #include "perturb/mp_stream.h"
 #include "perturb/nucleus.h"
 
@@ -67,15 +68,10 @@ struct alignas(64) box_corner {
 };
 }  // namespace
 
-// z <- z^2 + c, as out from in.
+// The formula's step, as out from in.
 static void box_iterate(box_corner *q, complex_mp *out, const complex_mp *in) {
-  mpfr_sqr(q->x2, in->re, MPFR_RNDN);
-  mpfr_sqr(q->y2, in->im, MPFR_RNDN);
-  mpfr_mul(out->im, in->re, in->im, MPFR_RNDN);
-  mpfr_mul_2ui(out->im, out->im, 1, MPFR_RNDN);
-  mpfr_add(out->im, out->im, q->c.im, MPFR_RNDN);
-  mpfr_sub(out->re, q->x2, q->y2, MPFR_RNDN);
-  mpfr_add(out->re, out->re, q->c.re, MPFR_RNDN);
+  formula_mp_squares(q->x2, q->y2, in->re, in->im);
+  formula_mp_finish_into(out->re, out->im, in->re, in->im, q->x2, q->y2, q->c.re, q->c.im);
 }
 
 // Iterates up to the limit, or up to the first that escapes.
