@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -423,6 +424,36 @@ TEST(render, a_program_that_fails_to_build_is_an_error_not_a_picture) {
     EXPECT_TRUE(d.r.broken);
     EXPECT_FALSE(d.r.done);
   }
+}
+
+// A pass checks the stages of its own path only: an fp64 program that failed to build
+// makes fp64 renders errors, and the fp32 render after them still renders its view.
+TEST(render, a_broken_stage_of_another_path_leaves_this_one_rendering) {
+  const int w = 16, h = 9;
+  static const char *const varyings[] = {"cne", "zdz"};
+  static const stage_program broken = {
+      "broken_stage", "void main() { this is not glsl; }\n", nullptr, nullptr, 2, varyings,
+      nullptr};
+  driver d;
+  ASSERT_TRUE(d.open(w, h));
+  if (!fp64_supported) GTEST_SKIP() << "no fp64 on this context";
+  d.r.stages[STAGE_FP64_STEP]->description = &broken;
+  request deep(w, h, -0.743643887037151, 0.131825904205330, 1e-7);
+  ASSERT_EQ(deep.p.method, METHOD_FP64);
+  request whole(w, h, -0.75, 0, 2);
+  ASSERT_EQ(whole.p.method, METHOD_FP32);
+  std::string out;
+  capture_log([&] {
+    out = capture_stdout([&] {
+      render_to_completion(&d.r, &deep.p);
+      render_to_completion(&d.r, &whole.p);
+    });
+  });
+  // Two report lines: the fp64 render's error, the fp32 render's figures.
+  EXPECT_EQ(out.rfind(",error,,,,,,\n,ok,fp32,", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+  EXPECT_FALSE(d.r.broken);
+  EXPECT_TRUE(d.r.done);
 }
 
 // The escaped share of a whole render of q on the compute pipeline, from its report line
