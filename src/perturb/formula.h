@@ -1,13 +1,15 @@
 // The formula the renderer iterates, z <- z^2 + c, as the CPU has it: the reference
 // orbit's step and its derivative by c in MPFR, the perturbed step and its derivative
 // over a number policy P (P::add, P::mul, P::twice, as perturb/nucleus_fit.cpp has them),
-// and the coefficients of one step written as the bilinear approximation's z <- A z + B c.
+// the series approximation's coefficients, and the coefficients of one step written as
+// the bilinear approximation's z <- A z + B c.
 // The shaders' side is gpu/formula.h; a second formula is these functions of its own.
 #pragma once
 #include <mpfr.h>
 
 #include "perturb/complex_mp.h"
 #include "perturb/floatexp.h"
+#include "perturb/series.h"
 
 // The squares of the step, x^2 and y^2, which the escape test reads before the step ends.
 inline void formula_mp_squares(mpfr_t xx, mpfr_t yy, const mpfr_t x, const mpfr_t y) {
@@ -61,6 +63,11 @@ inline void formula_mp_dc(mpfr_t dx, mpfr_t dy, const mpfr_t x, const mpfr_t y, 
   mpfr_add(dy, t[2], t[3], MPFR_RNDN);
   mpfr_mul_2ui(dy, dy, 1, MPFR_RNDN);
 }
+
+// The series approximation's coefficients of iteration n + 1 from those of iteration n
+// (A' = 2 Z A + 1, B' = 2 Z B + A^2, C' = 2 (Z C + A B), with DE the derivative's U, V,
+// W) and the reference's step Z' = Z^2 + c, as the series' candidates (Z1, A1, ...).
+void formula_series_next(series *s, bool de);
 
 // The perturbed step z <- (2 Z + z) z + dc against the reference's Z, and the derivative
 // by c of the full orbit, d <- 2 full d + one.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "perturb/formula.h"
 
 // Acceptance: |C'| r^3 < 1e-20 |A'| r, and the reference still near the set.
 static const double series_rho_limit = 1e-40;
@@ -47,42 +48,6 @@ static void series_write_coeffs(const series *s, double coeffs[12]) {
   for (int i = 0; i < 6; ++i) complex_mp_get_d(all[i], &coeffs[2 * i], &coeffs[2 * i + 1]);
 }
 
-// The candidates of iteration n + 1 from those of iteration n.
-static void series_next(series *s, bool de) {
-  complex_mp_scratch *k = &s->s;
-  complex_mp_sqr(&s->a2, &s->A, k);  // A^2 and A B serve twice
-  complex_mp_mul(&s->ab, &s->A, &s->B, k);
-  complex_mp_mul(&s->t, &s->Z, &s->A, k);  // A' = 2 Z A + 1
-  complex_mp_mul_2(&s->A1, &s->t);
-  complex_mp_add_si(&s->A1, &s->A1, 1);
-  complex_mp_mul(&s->t, &s->Z, &s->B, k);  // B' = 2 Z B + A^2
-  complex_mp_mul_2(&s->t, &s->t);
-  complex_mp_add(&s->B1, &s->t, &s->a2);
-  complex_mp_mul(&s->t, &s->Z, &s->C, k);  // C' = 2 (Z C + A B)
-  complex_mp_add(&s->C1, &s->t, &s->ab);
-  complex_mp_mul_2(&s->C1, &s->C1);
-  if (de) {
-    complex_mp_mul(&s->t, &s->Z, &s->U, k);  // U' = 2 (Z U + A^2)
-    complex_mp_add(&s->U1, &s->t, &s->a2);
-    complex_mp_mul_2(&s->U1, &s->U1);
-    complex_mp_mul(&s->t, &s->Z, &s->V, k);  // V' = 2 (Z V + A U + A B)
-    complex_mp_mul(&s->u, &s->A, &s->U, k);
-    complex_mp_add(&s->t, &s->t, &s->u);
-    complex_mp_add(&s->t, &s->t, &s->ab);
-    complex_mp_mul_2(&s->V1, &s->t);
-    complex_mp_mul(&s->t, &s->Z, &s->W, k);  // W' = 2 (Z W + A C + A V + B U)
-    complex_mp_mul(&s->u, &s->A, &s->C, k);
-    complex_mp_add(&s->t, &s->t, &s->u);
-    complex_mp_mul(&s->u, &s->A, &s->V, k);
-    complex_mp_add(&s->t, &s->t, &s->u);
-    complex_mp_mul(&s->u, &s->B, &s->U, k);
-    complex_mp_add(&s->t, &s->t, &s->u);
-    complex_mp_mul_2(&s->W1, &s->t);
-  }
-  complex_mp_sqr(&s->Z1, &s->Z, k);  // Z' = Z^2 + c_ref
-  complex_mp_add(&s->Z1, &s->Z1, &s->c_ref);
-}
-
 // Whether the candidates keep the cubic term negligible at the view's radius.
 static bool series_accept(series *s) {
   complex_mp_norm(s->norm_c, &s->C1, &s->s);
@@ -116,7 +81,7 @@ int series_run(series *s, const mpfr_t ref_re, const mpfr_t ref_im, const mpfr_t
   for (;;) {
     series_write_coeffs(s, coeffs);
     if (!approx || s->n >= bound) break;
-    series_next(s, de);
+    formula_series_next(s, de);
     if (!series_accept(s)) break;
     // All numbers share the precision P, so accepting is a swap.
     series_swap(&s->Z, &s->Z1);

@@ -6,6 +6,7 @@ set(CORE_SOURCES
   complex_mp.cpp
   fixed_orbit.cpp
   floatexp.cpp
+  formula.cpp
   fpxx_frame.cpp
   glitch.cpp
   minibrot.cpp
