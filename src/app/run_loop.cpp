@@ -487,7 +487,9 @@ int run_loop(const options *opt, render_params *params, render *renderer, platfo
     }
     if (!more) on_complete(&s);
     if (interactive) show_title(&s);
-    platform_present(host);
+    // A turn that drew nothing keeps the picture shown: swapping would show a stale one.
+    if (renderer->drawn) platform_present(host);
+    renderer->drawn = false;
   }
   mode_end(&s);
   record_free(&s.writer);

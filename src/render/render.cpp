@@ -76,6 +76,9 @@ void render_init(render *r) {
   r->total_timer = timer_new();
   r->slice_timer = timer_new();
   r->dispatch_timer = timer_new();
+  r->draw_timer = timer_new();
+  timer_reset(r->draw_timer);
+  timer_start(r->draw_timer);
   timer_reset(r->total_timer);
   timer_start(r->total_timer);
   timer_reset(r->slice_timer);
@@ -116,6 +119,7 @@ void render_destroy(render *r) {
   timer_delete(r->total_timer);
   timer_delete(r->slice_timer);
   timer_delete(r->dispatch_timer);
+  timer_delete(r->draw_timer);
   glDeleteTextures(1, &r->ida_texture);
   glDeleteTextures(1, &r->fillc_texture);
   glDeleteFramebuffers(1, &r->framebuffer);
@@ -322,6 +326,7 @@ static void refuse_broken(render *r, const char *why) {
 
 void render_start(render *r, const render_params *request) {
   clear_ida(r);
+  r->draw_now = true;
   render_params_copy(&r->params, request);
   timer_reset(r->total_timer);
   timer_start(r->total_timer);
@@ -610,6 +615,24 @@ void render_colour(fp32_colour *colour, GLuint raw_texture, const render_params 
 void render_draw(render *r, const render_params *request, bool settled) {
   render_colour(colour_of(r), r->ida_texture, request, settled);
   if (r->on_screen) fp32_colour_show(colour_of(r));
+  r->drawn = r->drawn || r->on_screen;
+}
+
+// While a render runs the window's picture is drawn once per RENDER_DRAW_SECONDS, not on
+// every turn: colouring and showing a 1280x720 picture in software OpenGL takes as long
+// as a good share of a turn's work. A new render shows at once (the kept picture in its
+// place), and a render that is over, or idle, on every turn (what wakes an idle loop).
+static bool draw_due(render *r) {
+  timer_stop(r->draw_timer);
+  double t = timer_total(r->draw_timer);
+  timer_start(r->draw_timer);
+  if (!r->callback || r->draw_now || !(t < RENDER_DRAW_SECONDS)) {
+    r->draw_now = false;
+    timer_reset(r->draw_timer);
+    timer_start(r->draw_timer);
+    return true;
+  }
+  return false;
 }
 
 GLuint render_picture(const render *r) { return colour_of(r)->framebuffer; }
@@ -646,6 +669,6 @@ bool render_display(render *r, const render_params *request) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, r->ida_texture);
   bool another = judge(r, request);
-  if (r->on_screen) render_draw(r, request, r->done);
+  if (r->on_screen && draw_due(r)) render_draw(r, request, r->done);
   return another;
 }

@@ -5,9 +5,11 @@
 //
 // A render is a sequence of passes, a pass a sequence of GPU steps. render_update runs
 // whole steps until the time budget since the last display is spent, restarting when
-// the method, size or view of the request changed; render_display draws the picture
-// in the window (on_screen) and, once a pass has finished, judges the render (one pass for fp32 and
-// fp64; fpxx may ask for further passes against new references) and prints its report line.
+// the method, size or view of the request changed; render_display draws the picture in the
+// window (on_screen; while a render runs at most once per RENDER_DRAW_SECONDS, and drawn
+// says it did, for the caller's swap) and, once a pass has finished, judges the render (one
+// pass for fp32 and fp64; fpxx may ask for further passes against new references) and
+// prints its report line.
 //
 // Call order: render_init once the GL context is current; render_update and
 // render_display on every turn; render_destroy before the window closes.
@@ -86,6 +88,11 @@ struct render {
   // every display draws the picture there. Headless, only the saves draw it.
   bool on_screen;
   double progress_last;  // time of the last progress line in this render, -1 before it
+  // The window's picture: drawn since the caller last presented it; the next display
+  // draws at once (a new render); the time since the last draw while rendering.
+  bool drawn;
+  bool draw_now;
+  timer *draw_timer;
 };
 
 void render_init(render *r);

@@ -51,6 +51,8 @@ enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16, RENDER_SETTLE = 2 };
 // to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget
 // (render_update returns between dispatches) while every core stays busy.
 #define RENDER_DISPATCH_SECONDS 0.02
+// How often a display draws the picture of a render that runs (see render_display).
+#define RENDER_DRAW_SECONDS 0.25
 // The most points one dispatch of a step takes: the compute pipeline's second point
 // buffer holds that many (a 16 MiB scratch of fp64 records), not the whole picture.
 enum { RENDER_SCRATCH_POINTS = 1 << 18 };

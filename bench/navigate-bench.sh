@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Navigation in a real window on a private Xvfb server, as a user meets it: for each view
+# the time from a click (zoom in by √2 at the window's centre) to the first visible change
+# (the title, drawn with the kept picture in the same turn, shows the new view) and to the
+# end of the render, and the one-shot time of the zoomed view for comparison; then J pressed
+# from the whole set until the window shows a minibrot of period 1000 or more below 1e-100,
+# with the presses counted. Prints the load of the machine too (software OpenGL spreads the
+# steps over every core: other work slows them).
+# Environment: BENCH_SIZE (default 1280x720), BENCH_OUT (folder for logs), BENCH_BINARY
+# (the program to run; default: build it here).
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+params="$root/../shared/fixtures/params"
+size=${BENCH_SIZE:-1280x720}
+out=${BENCH_OUT:-$(mktemp -d /tmp/fathomlens-navigate-bench.XXXXXX)}
+mkdir -p "$out"
+if [[ -n ${BENCH_BINARY:-} ]]; then
+  bin=$BENCH_BINARY
+else
+  "$root/tools/build"
+  bin="$root/build/fathomlens"
+fi
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg), size $size, logs in $out"
+
+Xvfb :97 -screen 0 1920x1080x24 -noreset >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=:97
+sleep 1
+
+now() { date +%s.%N; }
+title() { xdotool getwindowname "$1" 2>/dev/null || true; }
+# Waits until the log holds the text n times; false after 600 s.
+wait_log() {
+  local log=$1 text=$2 n=$3 deadline=$(($(date +%s) + 600))
+  while (($(grep -c -F -- "$text" "$log" || true) < n)); do
+    (($(date +%s) < deadline)) || return 1
+    sleep 0.01
+  done
+}
+window_of() {
+  local w=""
+  for _ in $(seq 200); do
+    w=$(xdotool search --onlyvisible --name '^fathomlens' 2>/dev/null | head -1 || true)
+    [[ -n $w ]] && break
+    sleep 0.05
+  done
+  xdotool windowfocus --sync "$w"
+  echo "$w"
+}
+
+printf '%-14s %12s %12s %12s\n' view click-change interactive one-shot
+click_view() {
+  local name=$1
+  shift
+  local log="$out/$name.log"
+  "$bin" --interactive --size "$size" --verbose info "$@" >"$out/$name.out" 2>"$log" &
+  local app=$!
+  local w
+  w=$(window_of)
+  wait_log "$log" "INFO	done in " 1
+  local before after t0 t1
+  before=$(title "$w")
+  local w2=${size%x*} h2=${size#*x}
+  xdotool mousemove --window "$w" --sync $((w2 / 2)) $((h2 / 2))
+  t0=$(now)
+  xdotool click 1
+  while after=$(title "$w"); [[ $after == "$before" ]]; do :; done
+  t1=$(now)
+  wait_log "$log" "INFO	done in " 2
+  local inter
+  inter=$(grep "INFO	done in " "$log" | tail -1 | awk '{print $4}')
+  local view
+  xdotool key c
+  wait_log "$log" "--view " 1
+  view=$(grep -- "^--view " "$log" | tail -1)
+  xdotool key q
+  wait "$app" || true
+  # shellcheck disable=SC2086
+  local one
+  one=$(cd "$out" && env -u DISPLAY "$bin" --one-shot --size "$size" --verbose info --name "$name" $view 2>&1 |
+        grep "INFO	done in " | awk '{print $4}')
+  printf '%-14s %11.3fs %11.2fs %11.2fs\n' "$name" "$(echo "$t1 - $t0" | bc)" "$inter" "$one"
+}
+
+click_view whole --view -0.75 0 2
+click_view seahorse --view -0.743643887037151 0.131825904205330 1e-10
+click_view kfr-1e-50 "$params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr"
+click_view i-1e-1000 --view 3e-1000 1 1e-1000
+
+# J from the whole set until the title shows a period of 1000 or more below 1e-100.
+log="$out/dive.log"
+"$bin" --interactive --size "$size" --verbose info --view -0.75 0 2 >"$out/dive.out" 2>"$log" &
+app=$!
+w=$(window_of)
+wait_log "$log" "INFO	done in " 1
+presses=0
+t0=$(now)
+while ((presses < 20)); do
+  presses=$((presses + 1))
+  xdotool key j
+  wait_log "$log" "Newton zoom: " $((2 * presses)) || break
+  line=$(grep "NOTICE	Newton zoom: period" "$log" | tail -1)
+  period=$(echo "$line" | sed 's/.*period \([0-9]*\),.*/\1/')
+  size_e=$(echo "$line" | sed 's/.*size [0-9.]*e\([-+][0-9]*\)$/\1/')
+  echo "press $presses: period $period, size 1e$size_e"
+  if ((period >= 1000 && size_e < -100)); then break; fi
+done
+wait_log "$log" "INFO	done in " $((presses + 1)) || true
+t1=$(now)
+xdotool key q
+wait "$app" || true
+printf 'J presses from the whole set to period >= 1000 below 1e-100: %d (%.1f s with the renders)\n' \
+  "$presses" "$(echo "$t1 - $t0" | bc)"
