@@ -2,7 +2,7 @@
 // H.264 in MP4, yuv420p, of the size, rate and frame count asked for, its first and last
 // frames those of direct renders at the start and end radii; a second run keeps the first
 // file; bad input is refused before anything renders and leaves no file, and a video cut
-// short leaves nothing under its name.
+// short leaves nothing under its name and nothing at all once the next one is made.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -192,10 +192,18 @@ TEST(video_cli, bad_input_is_refused_before_anything_renders) {
 
 TEST(video_cli, a_video_cut_short_leaves_nothing_under_its_name) {
   std::string dir = scratch_dir("video_killed");
-  // Far more frames than a second's work, killed after one second.
-  run_result r = run_command({"/usr/bin/timeout", "-s", "KILL", "1", FL_BINARY, "--video", "v.mp4",
-                              "--size", "320x180", "--fps", "60", "--seconds", "600"},
-                             dir, {"DISPLAY"});
-  EXPECT_NE(r.status, 0);
+  // A long video, killed as soon as its hidden file is being written.
+  std::string script =
+      "\"$0\" --video v.mp4 --view -0.75 0.1 1e-6 --size 320x180 --fps 60 --seconds 600 "
+      ">/dev/null 2>&1 & pid=$!; "
+      "for i in $(seq 1200); do ls -A | grep -q '^\\.v\\.mp4\\.' && break; sleep 0.1; done; "
+      "kill -KILL $pid; wait $pid; ls -A";
+  run_result r = run_command({"/bin/sh", "-c", script, FL_BINARY}, dir, {"DISPLAY"});
+  EXPECT_EQ(r.out.compare(0, 7, ".v.mp4."), 0) << r.out;  // killed while writing it
   EXPECT_FALSE(file_exists(dir + "/v.mp4"));
+  // The next video of that name removes what the killed run left.
+  run_result next = run_in(dir, with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "0.2"}));
+  ASSERT_EQ(next.status, 0) << next.err;
+  run_result left = run_command({"/bin/sh", "-c", "ls -A \"$0\"", dir});
+  EXPECT_EQ(left.out, "v.mp4\n");
 }
