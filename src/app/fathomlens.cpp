@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/address_space.h"
+#include "app/colour_options.h"
 #include "app/dive.h"
 #include "app/huge_pages.h"
 #include "app/platform.h"
@@ -17,6 +18,7 @@
 #include "base/process.h"
 #include "gpu/gl_limits.h"
 #include "output/safe_file.h"
+#include "parse/palette_file.h"
 #include "parse/parse.h"
 #include "render/reference_ahead.h"
 #include "render/render.h"
@@ -99,7 +101,8 @@ int main(int argc, char **argv) {
     options_clear(&o);
     return 1;
   }
-  if (!run_mode_rule(&o) || !range_rule(&o) || !tile_size_rule(&o) || !video_rule(&o)) {
+  if (!run_mode_rule(&o) || !range_rule(&o) || !tile_size_rule(&o) || !video_rule(&o) ||
+      !samples_rule(&o)) {
     options_clear(&o);
     return 1;
   }
@@ -151,8 +154,17 @@ int main(int argc, char **argv) {
         loaded = false;
       }
     }
+    // The file's colouring, then the command line's over it.
+    if (loaded && o.filename && o.colour_fields != COLOUR_SET_ALL)
+      palette_of_parameter_file(o.filename, &params.colour);
+    colour_options_merge(&params.colour, &o.colour, o.colour_fields);
+    // --samples renders samples times the picture's size; the colouring averages them.
+    params.colour.samples = o.samples;
+    if (!o.de) colour_options_without_de(&params.colour);
+    params.width = o.width * o.samples;
+    params.height = o.height * o.samples;
     // Under too small an address-space limit the context would crash being made.
-    loaded = loaded && address_space_check(o.width, o.height);
+    loaded = loaded && address_space_check(params.width, params.height);
     // A one-shot's first reference is searched for while the context opens.
     reference_ahead ahead = reference_ahead();
     if (loaded && o.one_shot && !o.overhead)

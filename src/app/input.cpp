@@ -68,6 +68,12 @@ int input_key_action(int glfw_key) {
     case GLFW_KEY_H: return INTERACT_HELP;
     case GLFW_KEY_C: return INTERACT_COPY;
     case GLFW_KEY_F11: return INTERACT_FULLSCREEN;
+    case GLFW_KEY_P: return INTERACT_PALETTE;
+    case GLFW_KEY_RIGHT_BRACKET: return INTERACT_DENSITY_MORE;
+    case GLFW_KEY_LEFT_BRACKET: return INTERACT_DENSITY_LESS;
+    case GLFW_KEY_PERIOD: return INTERACT_OFFSET_FORWARD;
+    case GLFW_KEY_COMMA: return INTERACT_OFFSET_BACK;
+    case GLFW_KEY_L: return INTERACT_SLOPES;
     case GLFW_KEY_N: return INTERACT_NEWTON;
     case GLFW_KEY_J: return INTERACT_DIVE;
     default: return INTERACT_NONE;
@@ -104,6 +110,10 @@ void input_print_keys(FILE *out) {
       "  Home                         start view\n"
       "  1 ... 9, 0                   boundary weight -4 ... 4, and 5\n"
       "  E                            toggle glitch highlighting\n"
+      "  P, Shift+P                   next, previous palette (classic first)\n"
+      "  ], [                         stretch, shrink the palette by sqrt 2\n"
+      "  ., ,                         shift the palette by 1/16 cycle on, back\n"
+      "  L                            slopes on and off\n"
       "  S                            save the picture\n"
       "  C                            print the view as --view X Y R and copy it\n"
       "  F11                          toggle full screen\n"

@@ -1,5 +1,6 @@
 #include "app/run_loop.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,8 @@ struct run_state {
   int unfinished_tiles;   // saved as they stood when the time cap ended them
   window_place windowed;  // interactive: the window's place before full screen
   char title[256];        // interactive: the window title last set
+  colouring loaded;       // interactive: the palette of a file at the start, for P
+  bool has_loaded;
 };
 
 // The file name of a piece: the --name stem or the run's start time.
@@ -104,12 +107,15 @@ static bool save(run_state *s, int frame, int column, int row) {
   if (!drawn) render_draw(r, p, true);
   bool exr = s->opt->exr || s->mode == RUN_VIDEO;
   record_format format = s->opt->png ? RECORD_PNG : exr ? RECORD_EXR : RECORD_PPM;
-  unsigned char *rows = record_buffer(&s->writer, p->width, p->height, name);
-  bool ok = rows && picture_read(render_picture(r), p->width, p->height, rows, name);
+  // The picture is the render's size over its samples.
+  int width = p->width / p->colour.samples, height = p->height / p->colour.samples;
+  unsigned char *rows = record_buffer(&s->writer, width, height, name);
+  bool ok = rows && picture_read(render_picture(r), width, height, rows, name);
   if (ok && s->opt->name) safe_file_remove_stale(name);  // of a run of this name killed mid-save
   float *raw = ok && format == RECORD_EXR ? render_raw(r, p->width, p->height, name) : nullptr;
   if (ok && (raw || format != RECORD_EXR)) {
-    picture shown = {rows, p->width, p->height, &p->view, raw};
+    const colouring *look = colouring_is_classic(&p->colour) ? nullptr : &p->colour;
+    picture shown = {rows, width, height, &p->view, raw, look};
     ok = record_write(&shown, name, format);
   } else {
     ok = false;
@@ -276,6 +282,8 @@ static void mode_start(run_state *s) {
                    o->show_glitches);
     newton_zoom_start(&s->newton, o->frame, glfwPostEmptyEvent);
     if (s->dive) start_at_dive(s);
+    s->loaded = s->params->colour;
+    s->has_loaded = strcmp(s->loaded.name, "file") == 0 || strcmp(s->loaded.name, "kfr") == 0;
     return;
   }
   s->renderer->progress_lines = true;
@@ -412,6 +420,30 @@ static void show_title(run_state *s) {
   glfwSetWindowTitle(s->window, title);
 }
 
+// The colouring keys of this turn: the next draw shows them, nothing renders again.
+static void take_colouring(run_state *s) {
+  const interact *n = &s->nav;
+  colouring *c = &s->params->colour;
+  if (n->palette_step) {
+    colouring_cycle(c, s->has_loaded ? &s->loaded : nullptr, n->palette_step);
+    log_message(LOG_NOTICE, "palette: %s\n", c->shading == SHADING_DE ? "classic" : c->name);
+  }
+  if (n->stretch_steps) {
+    colouring_stretch(c, std::pow(2.0, n->stretch_steps / 2.0));
+    log_message(LOG_NOTICE, "palette density: %g per cycle\n", c->density);
+  }
+  if (n->shift_steps) {
+    colouring_shift(c, n->shift_steps / 16.0);
+    log_message(LOG_NOTICE, "palette offset: %g cycles\n", c->offset);
+  }
+  if (n->slopes && !s->params->de) {
+    log_message(LOG_NOTICE, "slopes need distance estimation, which --no-de turns off\n");
+  } else if (n->slopes) {
+    c->slopes = !c->slopes;
+    log_message(LOG_NOTICE, "slopes: %s\n", c->slopes ? "on" : "off");
+  }
+}
+
 // Interactive requests of this turn; false when the user asked to quit.
 static bool take_navigation(run_state *s) {
   s->params->weight = s->nav.weight;
@@ -421,6 +453,7 @@ static bool take_navigation(run_state *s) {
     return false;
   }
   if (s->nav.help) input_print_keys(stderr);
+  take_colouring(s);
   if (s->nav.copy) copy_view(s);
   if (s->nav.fullscreen) window_toggle_fullscreen(s->window, &s->windowed);
   // A move of the view abandons a Newton zoom's search; a search that ended moves it.

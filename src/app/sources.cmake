@@ -3,6 +3,7 @@
 set(CORE_SOURCES
   address_space.cpp
   dive.cpp
+  colour_options.cpp
   huge_pages.cpp
   newton_zoom.cpp
   startup.cpp

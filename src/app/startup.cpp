@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/colour_options.h"
 #include "base/log.h"
 #include "output/output_name.h"
 #include "output/video_encode.h"
@@ -27,6 +28,8 @@ void options_init(options *o) {
   o->frame = 2.5;
   o->fps = 60;
   o->quality = 20;
+  colouring_init(&o->colour);
+  o->samples = 1;
 }
 
 void options_clear(options *o) {
@@ -463,6 +466,17 @@ static const option_entry option_table[] = {
     {"--nucleus", nullptr, 0, set_nucleus},
     {"--dive", nullptr, 1, set_dive},
     {"--frame", nullptr, 1, set_frame},
+    {"--palette", nullptr, 1, set_palette},
+    {"--shading", nullptr, 1, set_shading},
+    {"--colour-method", nullptr, 1, set_colour_method},
+    {"--density", nullptr, 1, set_density},
+    {"--offset", nullptr, 1, set_offset},
+    {"--banded", nullptr, 0, set_banded},
+    {"--flat", nullptr, 0, set_flat},
+    {"--interior", nullptr, 1, set_interior},
+    {"--slopes", nullptr, 3, set_slopes},
+    {"--no-slopes", nullptr, 0, set_no_slopes},
+    {"--samples", nullptr, 1, set_samples},
 };
 
 static bool is_one_of(const char *arg, const char *const names[4]) {
@@ -688,6 +702,24 @@ static const char usage_body[] =
     "                        saves every level (frames 0001 .. N)\n"
     "    --frame F           a minibrot's view has radius F times its size\n"
     "                        (default 2.5)\n"
+    "\n"
+    "    --palette P         colour through palette P: a palette file (one colour a\n"
+    "                        line, #rrggbb or r g b), a kfr file's colouring, or one\n"
+    "                        of rainbow fire ocean grey keys; classic: the default\n"
+    "                        look, also over a parameter file's colouring\n"
+    "    --shading S         de (white shaded by distance estimate, the default),\n"
+    "                        palette (the palette alone) or both\n"
+    "    --colour-method M   what the palette colours: standard, sqrt, cbrt, log\n"
+    "                        (of the smooth iteration count) or distance\n"
+    "    --density D         units of that value per palette cycle (default 64)\n"
+    "    --offset O          shift the palette by O cycles (default 0)\n"
+    "    --banded            integer iteration counts: bands instead of gradients\n"
+    "    --flat              each palette colour a flat band, not blended\n"
+    "    --interior RRGGBB   the interior's colour\n"
+    "    --slopes A P R      light from angle A degrees, strength P, ratio R percent\n"
+    "    --no-slopes         no slopes (also over a kfr file's)\n"
+    "    --samples N         anti-aliasing: N x N samples a pixel (1 to 8), averaged\n"
+    "                        in linear light (one-shot, tile and zoom runs)\n"
     "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom) --video\n"
     "\n"

@@ -13,6 +13,7 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "view/colouring.h"
 #include "view/view.h"
 
 // The largest window side and tile count the command line takes (2^30): far past what a GL
@@ -54,15 +55,18 @@ struct options {
   int tile_first, tile_last;
   bool frame_range;
   int frame_first, frame_last;
-  const char *name;      // --name: the output file stem; points into argv, null when not given
-  const char *filename;  // points into argv; null when no file was named
-  const char *entry;     // --entry: the Fractint entry to load, in argv; null without
-  bool nucleus;          // --nucleus: the minibrot of the view's box
-  bool nucleus_only;     // --nucleus without a mode: print it and exit
-  int dive;              // --dive N: levels of the dive, 0 without
-  double frame;          // --frame F: a minibrot's view has radius F times its size
-  bool has_view;         // view is initialised only when set
-  struct view view;      // --view
+  const char *name;        // --name: the output file stem; points into argv, null when not given
+  const char *filename;    // points into argv; null when no file was named
+  const char *entry;       // --entry: the Fractint entry to load, in argv; null without
+  bool nucleus;            // --nucleus: the minibrot of the view's box
+  bool nucleus_only;       // --nucleus without a mode: print it and exit
+  int dive;                // --dive N: levels of the dive, 0 without
+  double frame;            // --frame F: a minibrot's view has radius F times its size
+  colouring colour;        // the colouring options (app/colour_options.h)
+  int samples;             // --samples N: N x N results a pixel
+  unsigned colour_fields;  // which of its fields the command line set
+  bool has_view;           // view is initialised only when set
+  struct view view;        // --view
 };
 
 // Zero, then the defaults (1280x720, max_glitch 0.02, sharpness 0.01, de and approx

@@ -2,6 +2,7 @@
 #pragma once
 #include <mpfr.h>
 
+#include "view/colouring.h"
 #include "view/view.h"
 
 struct picture {
@@ -11,4 +12,7 @@ struct picture {
   // The raw results under it, four floats a pixel as the GPU leaves them, bottom row
   // first; only an EXR file needs them (null otherwise).
   const float *raw;
+  // Its colouring, recorded in the file so that it loads back with it; null for the
+  // classic look, which older files have and which is recorded by its absence.
+  const colouring *colour;
 };

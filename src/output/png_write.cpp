@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "output/picture.h"
+#include "view/colouring_text.h"
 #include "view/view_text.h"
 
 // libpng reports failures by a long jump back into encode (set up by setjmp there);
@@ -27,14 +28,22 @@ static bool encode(png_structp png, png_infop info, FILE *out, const picture *p,
   png_init_io(png, out);
   png_set_IHDR(png, info, (png_uint_32)p->width, (png_uint_32)p->height, 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_text texts[2] = {};
+  png_text texts[3] = {};
   texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
   texts[0].key = (png_charp) "Software";
   texts[0].text = (png_charp) "fathomlens";
   texts[1].compression = PNG_TEXT_COMPRESSION_NONE;
   texts[1].key = (png_charp) "Title";
   texts[1].text = title;
-  png_set_text(png, info, texts, 2);
+  static char colouring_text[COLOURING_TEXT_MAX];
+  int count = 2;
+  if (p->colour && colouring_format(p->colour, colouring_text, sizeof colouring_text)) {
+    texts[2].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[2].key = (png_charp)COLOURING_PNG_KEY;
+    texts[2].text = colouring_text;
+    count = 3;
+  }
+  png_set_text(png, info, texts, count);
   // GL delivers the bottom row first; the file starts with the top row.
   size_t row_bytes = 3 * (size_t)p->width;
   for (int y = 0; y < p->height; ++y)

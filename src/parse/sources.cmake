@@ -1,6 +1,9 @@
 # The sources of this folder: CORE_SOURCES need no GL (they go into fl_core, which the
 # unit tests and the fuzzer also build alone), GL_SOURCES call GL, GLFW or EGL (fl_gl).
 set(CORE_SOURCES
+  colouring_record.cpp
+  kfr_colour.cpp
+  palette_file.cpp
   parse.cpp
   parse_exr.cpp
   parse_gif.cpp

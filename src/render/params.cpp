@@ -6,6 +6,7 @@
 void render_params_init(render_params *p) {
   *p = render_params();
   view_init(&p->view);
+  colouring_init(&p->colour);
 }
 
 void render_params_clear(render_params *p) { view_clear(&p->view); }
@@ -31,6 +32,7 @@ void render_params_copy(render_params *dst, const render_params *src) {
   dst->max_glitch = src->max_glitch;
   dst->sharpness = src->sharpness;
   dst->show_glitches = src->show_glitches;
+  dst->colour = src->colour;
   dst->width = src->width;
   dst->height = src->height;
   dst->filename = src->filename;

@@ -608,8 +608,8 @@ void render_cut_short(render *r) {
 
 void render_colour(fp32_colour *colour, GLuint raw_texture, const render_params *request,
                    bool settled) {
-  fp32_colour_do(colour, raw_texture, request->show_glitches, (float)std::pow(0.5, request->weight),
-                 settled);
+  fp32_colour_do(colour, raw_texture, &request->colour, request->show_glitches,
+                 (float)std::pow(0.5, request->weight), settled);
 }
 
 void render_draw(render *r, const render_params *request, bool settled) {

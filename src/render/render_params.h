@@ -6,6 +6,7 @@
 #pragma once
 #include <mpfr.h>
 
+#include "view/colouring.h"
 #include "view/view.h"
 
 enum render_method { METHOD_FP32 = 0, METHOD_FP64 = 1, METHOD_FPXX = 2 };
@@ -20,6 +21,7 @@ struct render_params {
   double max_glitch;
   double sharpness;
   bool show_glitches;
+  colouring colour;  // how the raw results become the picture (no render depends on it)
   int width;
   int height;
   const char *filename;  // the parameter file the view came from, or null

@@ -1,11 +1,15 @@
 #include "stages/fp32_colour.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "glsl_sources.h"
 #include "gpu/shader.h"
 #include "gpu/stage.h"
 
-// Texture unit of the kept picture (0 holds the ida texture, 2 the reference orbit).
-enum { KEPT_UNIT = 1 };
+// Texture units of the kept picture and the palette's stops (0 holds the ida texture, 2
+// the reference orbit, 3 to 5 the approximation table's buffers).
+enum { KEPT_UNIT = 1, STOPS_UNIT = 6 };
 
 static const stage_program program = {"fp32_colour", glsl_colour_vert, nullptr, glsl_colour_frag, 0,
                                       nullptr,       nullptr};
@@ -24,6 +28,23 @@ void fp32_colour_create(fp32_colour *s) {
   s->has_kept = glGetUniformLocation(s->program, "has_kept");
   s->settled = glGetUniformLocation(s->program, "settled");
   s->pt = glGetAttribLocation(s->program, "pt");
+  s->use_palette = glGetUniformLocation(s->program, "use_palette");
+  s->de_shading = glGetUniformLocation(s->program, "de_shading");
+  s->stops0 = glGetUniformLocation(s->program, "stops0");
+  s->stop_count = glGetUniformLocation(s->program, "stop_count");
+  s->method = glGetUniformLocation(s->program, "method");
+  s->smooth_count = glGetUniformLocation(s->program, "smooth_count");
+  s->flat_bands = glGetUniformLocation(s->program, "flat_bands");
+  s->density = glGetUniformLocation(s->program, "density");
+  s->offset = glGetUniformLocation(s->program, "offset");
+  s->interior = glGetUniformLocation(s->program, "interior");
+  s->slopes = glGetUniformLocation(s->program, "slopes");
+  s->light = glGetUniformLocation(s->program, "light");
+  s->slope_power = glGetUniformLocation(s->program, "slope_power");
+  s->slope_ratio = glGetUniformLocation(s->program, "slope_ratio");
+  s->samples_at = glGetUniformLocation(s->program, "samples");
+  glGenTextures(1, &s->stops);
+  s->stops_loaded_count = 0;
   glGenBuffers(1, &s->vbo);
   glBindBuffer(GL_ARRAY_BUFFER, s->vbo);
   glBufferData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
@@ -41,6 +62,7 @@ void fp32_colour_create(fp32_colour *s) {
   glBindTexture(GL_TEXTURE_2D, 0);
   s->shown = 0;
   s->width = s->height = 0;
+  s->samples = 1;
   s->kept = false;
   s->map[0] = 1;
   s->map[1] = s->map[2] = 0;
@@ -51,6 +73,7 @@ void fp32_colour_destroy(fp32_colour *s) {
   glDeleteBuffers(1, &s->vbo);
   glDeleteFramebuffers(1, &s->framebuffer);
   glDeleteTextures(2, s->pictures);
+  glDeleteTextures(1, &s->stops);
 }
 
 void fp32_colour_resize(fp32_colour *s, int texture_width, int texture_height, int w, int h) {
@@ -60,6 +83,7 @@ void fp32_colour_resize(fp32_colour *s, int texture_width, int texture_height, i
   glUniform1f(s->aspect, (float)(1.0 / ((double)w / h)));
   glUniform1i(s->ida0, 0);
   glUniform1i(s->kept0, KEPT_UNIT);
+  glUniform1i(s->stops0, STOPS_UNIT);
   glUniform2i(s->dims, w, h);
   glUseProgram(0);
   float A = (float)((double)w / h);
@@ -88,23 +112,72 @@ void fp32_colour_keep(fp32_colour *s, const view_map *m) {
 // The picture being drawn at the image's size, attached to the framebuffer.
 static void attach_picture(fp32_colour *s) {
   int i = s->shown;
+  int w = s->width / s->samples, h = s->height / s->samples;
   glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
-  if (s->picture_width[i] != s->width || s->picture_height[i] != s->height) {
+  if (s->picture_width[i] != w || s->picture_height[i] != h) {
     glBindTexture(GL_TEXTURE_2D, s->pictures[i]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width, s->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
-    s->picture_width[i] = s->width;
-    s->picture_height[i] = s->height;
+    s->picture_width[i] = w;
+    s->picture_height[i] = h;
   }
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->pictures[i], 0);
   GLenum buffer = GL_COLOR_ATTACHMENT0;
   glDrawBuffers(1, &buffer);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glViewport(0, 0, s->width, s->height);
+  glViewport(0, 0, w, h);
 }
 
-void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickness, bool settled) {
+// The stops texture holds c's stops (uploaded only when they changed).
+static void load_stops(fp32_colour *s, const colouring *c) {
+  int n = c->stop_count;
+  glBindTexture(GL_TEXTURE_2D, s->stops);
+  if (n == s->stops_loaded_count && memcmp(s->stops_loaded, c->stops, 3 * (size_t)n) == 0) return;
+  unsigned char texels[4 * COLOURING_STOPS_MAX];
+  for (int i = 0; i < n; ++i) {
+    memcpy(texels + 4 * i, c->stops[i], 3);
+    texels[4 * i + 3] = 255;
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  memcpy(s->stops_loaded, c->stops, 3 * (size_t)n);
+  s->stops_loaded_count = n;
+}
+
+// The colouring record's uniforms; the program is in use.
+static void set_colouring(fp32_colour *s, const colouring *c) {
+  bool palette = c->shading != SHADING_DE && c->stop_count > 0;
+  glUniform1i(s->use_palette, palette);
+  glUniform1i(s->de_shading, !palette || c->shading == SHADING_BOTH);
+  glUniform1i(s->stop_count, c->stop_count);
+  glUniform1i(s->method, c->method);
+  glUniform1i(s->smooth_count, c->smooth);
+  glUniform1i(s->flat_bands, c->flat);
+  glUniform1f(s->density, (float)c->density);
+  glUniform1f(s->offset, (float)c->offset);
+  // The classic interior is exactly what the shader always had.
+  if (c->interior_set)
+    glUniform3f(s->interior, c->interior[0] / 255.0f, c->interior[1] / 255.0f,
+                c->interior[2] / 255.0f);
+  else
+    glUniform3f(s->interior, 1.0f, 0.7f, 0.0f);
+  glUniform1i(s->slopes, c->slopes);
+  double a = c->slope_angle * M_PI / 180;
+  glUniform2f(s->light, (float)std::cos(a), (float)std::sin(a));
+  glUniform1f(s->slope_power, (float)c->slope_power);
+  glUniform1f(s->slope_ratio, (float)(c->slope_ratio / 100));
+  if (!palette) return;
+  glActiveTexture(GL_TEXTURE0 + STOPS_UNIT);
+  load_stops(s, c);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void fp32_colour_do(fp32_colour *s, GLuint ida_texture, const colouring *c, bool errs,
+                    float thickness, bool settled) {
+  s->samples = c->samples > 1 ? c->samples : 1;
   attach_picture(s);
   int k = 1 - s->shown;
   glActiveTexture(GL_TEXTURE0 + KEPT_UNIT);
@@ -115,14 +188,19 @@ void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickne
   glUniform1i(s->errs, errs);
   glUniform1f(s->thickness, thickness);
   glUniform1i(s->settled, settled);
+  set_colouring(s, c);
+  glUniform1i(s->samples_at, s->samples);
   glUniform1i(s->has_kept, s->kept);
-  glUniform3fv(s->kept_map, 1, s->map);
+  // The map is in the raw results' pixels; the kept picture is drawn in the picture's.
+  glUniform3f(s->kept_map, s->map[0], s->map[1] / (float)s->samples, s->map[2] / (float)s->samples);
   glUniform2f(s->kept_dims, (float)s->picture_width[k], (float)s->picture_height[k]);
   glBindVertexArray(s->vao);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glBindVertexArray(0);
   glUseProgram(0);
   glActiveTexture(GL_TEXTURE0 + KEPT_UNIT);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0 + STOPS_UNIT);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -131,7 +209,7 @@ void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickne
 void fp32_colour_show(fp32_colour *s) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s->framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, s->width, s->height, 0, 0, s->width, s->height, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+  int w = s->width / s->samples, h = s->height / s->samples;
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

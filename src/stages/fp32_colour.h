@@ -11,19 +11,26 @@
 #pragma once
 #include "gpu/gl.h"
 #include "gpu/stage.h"
+#include "view/colouring.h"
 #include "view/view_map.h"
 
 struct fp32_colour : stage {
   GLint aspect, ida0, errs, dims, thickness;
   GLint kept0, kept_map, kept_dims, has_kept, settled;
   GLint pt;
+  GLint use_palette, de_shading, stops0, stop_count, method, smooth_count, flat_bands;
+  GLint density, offset, interior, slopes, light, slope_power, slope_ratio, samples_at;
+  GLuint stops;                                        // the palette's stops, a row of RGBA8 texels
+  unsigned char stops_loaded[COLOURING_STOPS_MAX][3];  // what stops holds
+  int stops_loaded_count;                              // 0 before the first upload
   GLuint vbo;
   GLuint framebuffer;    // draws into pictures[shown], and reads it back
   GLuint pictures[2];    // GL_RGBA8: the picture on screen, and the kept one
   int picture_width[2];  // their allocated sizes (0 before the first)
   int picture_height[2];
   int shown;
-  int width, height;  // the image
+  int width, height;  // the raw results' size
+  int samples;        // of the last draw: the picture is width / samples x height / samples
   bool kept;          // the kept picture has something to show
   float map[3];       // old pixel = map[0] * new pixel + (map[1], map[2])
 };
@@ -34,7 +41,11 @@ void fp32_colour_resize(fp32_colour *s, int texture_width, int texture_height, i
 // The picture on screen becomes the kept one, placed by m in the coming pictures; null m
 // keeps nothing.
 void fp32_colour_keep(fp32_colour *s, const view_map *m);
-// Draws the picture and leaves framebuffer 0 bound and the ida texture bound on unit 0.
-void fp32_colour_do(fp32_colour *s, GLuint ida_texture, bool errs, float thickness, bool settled);
+// Draws the picture of the raw results in ida_texture, coloured as c says, into the
+// stage's framebuffer (c->samples x c->samples results a pixel, of a size resize was given
+// that many times the picture's); leaves framebuffer 0 bound and the ida texture bound on unit 0.
+// Nothing is computed again: a colouring change costs this one pass.
+void fp32_colour_do(fp32_colour *s, GLuint ida_texture, const colouring *c, bool errs,
+                    float thickness, bool settled);
 // Copies the picture last drawn into the window (framebuffer 0), pixel for pixel.
 void fp32_colour_show(fp32_colour *s);

@@ -30,6 +30,8 @@ void interact_end(interact *s) {
 void interact_clear_flags(interact *s) {
   s->quit = s->save = s->changed = s->help = s->copy = s->fullscreen = s->resized = false;
   s->newton = INTERACT_NEWTON_NONE;
+  s->palette_step = s->stretch_steps = s->shift_steps = 0;
+  s->slopes = false;
 }
 
 int interact_step(bool shift, bool ctrl) {
@@ -168,6 +170,12 @@ static void key_action(interact *s, int action, bool shift, bool ctrl) {
     case INTERACT_HELP: s->help = true; break;
     case INTERACT_COPY: s->copy = true; break;
     case INTERACT_FULLSCREEN: s->fullscreen = true; break;
+    case INTERACT_PALETTE: s->palette_step += shift ? -1 : 1; break;
+    case INTERACT_DENSITY_MORE: s->stretch_steps += d; break;
+    case INTERACT_DENSITY_LESS: s->stretch_steps -= d; break;
+    case INTERACT_OFFSET_FORWARD: s->shift_steps += d; break;
+    case INTERACT_OFFSET_BACK: s->shift_steps -= d; break;
+    case INTERACT_SLOPES: s->slopes = !s->slopes; break;
     case INTERACT_NEWTON: request_newton(s, INTERACT_NEWTON_POINT, s->cursor_x, s->cursor_y); break;
     case INTERACT_DIVE:
       request_newton(s, shift ? INTERACT_NEWTON_OUT : INTERACT_NEWTON_IN, mx, my);

@@ -35,8 +35,13 @@ struct interact {
   bool copy;        // copy of the view requested in this turn
   bool fullscreen;  // full screen toggle requested in this turn
   bool resized;     // the window size changed in this turn
-  int newton;       // an interact_newton request of this turn, INTERACT_NEWTON_NONE without
-  double newton_x;  // where a Newton zoom at a point was asked for, window coordinates
+  // Colouring requests of this turn (the caller changes its colouring record by them):
+  int palette_step;   // palettes to step through, forward or back
+  int stretch_steps;  // times to stretch the palette by sqrt 2 (negative: shrink)
+  int shift_steps;    // sixteenths of a cycle to shift the palette by
+  bool slopes;        // turn the slopes on or off
+  int newton;         // an interact_newton request of this turn, INTERACT_NEWTON_NONE without
+  double newton_x;    // where a Newton zoom at a point was asked for, window coordinates
   double newton_y;
   int width;
   int height;
@@ -82,6 +87,13 @@ enum interact_action {
   INTERACT_ZOOM_OUT_AT,
   INTERACT_CENTER_AT,
   INTERACT_NEWTON_AT,
+  // colouring keys (interact_key); with Shift the palette steps back
+  INTERACT_PALETTE,
+  INTERACT_DENSITY_MORE,  // more iterations per palette cycle
+  INTERACT_DENSITY_LESS,
+  INTERACT_OFFSET_FORWARD,
+  INTERACT_OFFSET_BACK,
+  INTERACT_SLOPES,
 };
 
 enum interact_newton {
@@ -97,7 +109,8 @@ enum interact_newton {
 void interact_start(interact *s, int width, int height, const view *v, double weight,
                     bool show_glitches);
 void interact_end(interact *s);
-// Clears the request flags (quit, save, changed, help, copy, fullscreen, resized, newton);
+// Clears the request flags (quit, save, changed, help, copy, fullscreen, resized, newton,
+// and the colouring requests);
 // called at the start of every turn.
 void interact_clear_flags(interact *s);
 

@@ -325,7 +325,7 @@ class interactive_run : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
     std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
     app_start(&program, dir, server.display,
-              {"--series", "--size", "48x27", "--verbose", "info", kfr});
+              {"--series", "--size", "48x27", "--verbose", "info", "--palette", "classic", kfr});
     window = focus_window(program);
     ASSERT_FALSE(window.empty()) << app_err(program);
   }

@@ -206,12 +206,15 @@ TEST(oneshot, seahorse_matches_its_reference_with_fp64) {
 
 TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
   const std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
-  expect_reference_render("oneshot_kfr", {"--one-shot", "--size", "160x90", kfr},
-                          "kfr-benchmark-1e50_160x90.ppm", "fpxx",
-                          "LegalizeAdulthood_benchmarks_1e50.kfr");
-  expect_reference_render("oneshot_kfr_series", {"--series", "--one-shot", "--size", "160x90", kfr},
-                          "kfr-benchmark-1e50_160x90.ppm", "fpxx",
-                          "LegalizeAdulthood_benchmarks_1e50.kfr");
+  // The reference pictures are in the default look: --palette classic sets it over the
+  // file's own colouring.
+  expect_reference_render(
+      "oneshot_kfr", {"--one-shot", "--size", "160x90", "--palette", "classic", kfr},
+      "kfr-benchmark-1e50_160x90.ppm", "fpxx", "LegalizeAdulthood_benchmarks_1e50.kfr");
+  expect_reference_render(
+      "oneshot_kfr_series",
+      {"--series", "--one-shot", "--size", "160x90", "--palette", "classic", kfr},
+      "kfr-benchmark-1e50_160x90.ppm", "fpxx", "LegalizeAdulthood_benchmarks_1e50.kfr");
 }
 
 // Past the double range (4e-533, 1e-1086) the rebasing path renders in extended range.
@@ -220,10 +223,10 @@ TEST(oneshot, deep_kfr_view_matches_its_reference_with_fpxx) {
 TEST(oneshot, kfr_views_past_the_double_range_match_their_references) {
   for (const char *name : {"4e533", "1e1086"}) {
     const std::string file = std::string("LegalizeAdulthood_benchmarks_") + name + ".kfr";
-    expect_reference_render(std::string("oneshot_kfr_") + name,
-                            {"--one-shot", "--size", "160x90", fixture_path("kfr/" + file)},
-                            (std::string("kfr-benchmark-") + name + "_160x90.ppm").c_str(), "fpxx",
-                            file.c_str());
+    expect_reference_render(
+        std::string("oneshot_kfr_") + name,
+        {"--one-shot", "--size", "160x90", "--palette", "classic", fixture_path("kfr/" + file)},
+        (std::string("kfr-benchmark-") + name + "_160x90.ppm").c_str(), "fpxx", file.c_str());
   }
 }
 

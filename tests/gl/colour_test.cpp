@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct painter {
   gl_context ctx;
   GLuint ida = 0;
   fp32_colour colour;
+  colouring look;
   bool created = false;
   int w = 0, h = 0;
 
@@ -51,6 +53,7 @@ struct painter {
                  nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     fp32_colour_create(&colour);
+    colouring_init(&look);
     created = true;
     w = width;
     h = height;
@@ -71,7 +74,7 @@ struct painter {
   std::vector<unsigned char> draw(const std::vector<texel> &texels, bool errs, float thickness,
                                   bool settled = true) {
     texel_write(ida, texture_size, texture_size, texels);
-    fp32_colour_do(&colour, ida, errs, thickness, settled);
+    fp32_colour_do(&colour, ida, &look, errs, thickness, settled);
     fp32_colour_show(&colour);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -299,4 +302,102 @@ TEST(colour, kept_picture_shows_where_nothing_is_decided) {
       expect_pixel(pixels, p.w, x, y, old_colour(x / 2, y / 2));
     }
   }
+}
+
+// The palette look on known texels: two stops, black and white, so that a grey level
+// tells where in the cycle the value fell (density 10: n = 2.5 is a quarter cycle, half
+// way from black to white).
+TEST(colour, palette_methods_and_settings) {
+  painter p;
+  ASSERT_TRUE(p.open(true, window_size, window_size));
+  const double e = std::exp(1.0);
+  struct {
+    const char *name;
+    texel t;
+    void (*set)(colouring *c);
+    rgb want;
+  } cases[] = {
+      {"standard", {2.5f, 1000, 0, 0}, [](colouring *) {}, grey(0.5)},
+      {"standard, a whole cycle on", {12.5f, 1000, 0, 0}, [](colouring *) {}, grey(0.5)},
+      {"banded", {2.5f, 1000, 0, 0}, [](colouring *c) { c->smooth = false; }, grey(0.4)},
+      {"flat", {2.5f, 1000, 0, 0}, [](colouring *c) { c->flat = true; }, grey(0)},
+      {"flat, second stop", {7.5f, 1000, 0, 0}, [](colouring *c) { c->flat = true; }, grey(1)},
+      {"sqrt", {16, 1000, 0, 0}, [](colouring *c) { c->method = COLOUR_SQRT; }, grey(0.8)},
+      {"cbrt", {8, 1000, 0, 0}, [](colouring *c) { c->method = COLOUR_CBRT; }, grey(0.4)},
+      {"log",
+       {(float)std::pow(e, 2.5), 1000, 0, 0},
+       [](colouring *c) { c->method = COLOUR_LOG; },
+       grey(0.5)},
+      {"distance",
+       {5, (float)std::pow(e, -2.5), 0, 0},
+       [](colouring *c) { c->method = COLOUR_DISTANCE; },
+       grey(0.5)},
+      {"offset", {10, 1000, 0, 0}, [](colouring *c) { c->offset = 0.25; }, grey(0.5)},
+      {"density", {5, 1000, 0, 0}, [](colouring *c) { c->density = 20; }, grey(0.5)},
+      {"shaded by DE",
+       {2.5f, 2, 0, 0},
+       [](colouring *c) { c->shading = SHADING_BOTH; },
+       grey(0.5 * tanh1)},
+      {"interior",
+       unescaped,
+       [](colouring *c) {
+         c->interior_set = true;
+         c->interior[0] = 51, c->interior[1] = 102, c->interior[2] = 255;
+       },
+       {0.2, 0.4, 1.0}},
+      {"lit from the DE's direction",
+       {2.5f, 1, 0, 0},
+       [](colouring *c) {
+         c->slopes = true, c->slope_angle = 0, c->slope_power = 1, c->slope_ratio = 100;
+       },
+       grey(0.75)},
+      {"lit from behind",
+       {2.5f, 1, (float)M_PI, 0},
+       [](colouring *c) {
+         c->slopes = true, c->slope_angle = 0, c->slope_power = 1, c->slope_ratio = 100;
+       },
+       grey(0.25)},
+      {"light across the slope",
+       {2.5f, 1, (float)(M_PI / 2), 0},
+       [](colouring *c) {
+         c->slopes = true, c->slope_angle = 0, c->slope_power = 1, c->slope_ratio = 100;
+       },
+       grey(0.5)},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    colouring_init(&p.look);
+    p.look.shading = SHADING_PALETTE;
+    p.look.stop_count = 2;
+    const unsigned char stops[2][3] = {{0, 0, 0}, {255, 255, 255}};
+    memcpy(p.look.stops, stops, sizeof stops);
+    p.look.density = 10;
+    k.set(&p.look);
+    std::vector<unsigned char> pixels = p.draw(uniform(k.t), false, 1.0f);
+    expect_pixel(pixels, p.w, 3, 3, k.want);
+  }
+}
+
+// A colouring draw reads the raw results and leaves them as they were, so that any
+// number of recolourings start from the same texels.
+TEST(colour, recolouring_leaves_the_raw_results) {
+  painter p;
+  ASSERT_TRUE(p.open(true, window_size, window_size));
+  std::vector<texel> texels = uniform({3.25f, 2.5f, 0.5f, 0});
+  at(texels, 2, 5) = unescaped;
+  at(texels, 6, 1) = {7.5f, 0.25f, -1.0f, 3};
+  std::vector<unsigned char> first = p.draw(texels, false, 1.0f);
+  const char *palettes[] = {"fire", "grey", "classic"};
+  for (const char *name : palettes) {
+    ASSERT_TRUE(colouring_builtin(&p.look, name));
+    p.look.slopes = !p.look.slopes;
+    colouring_stretch(&p.look, 1.5);
+    colouring_shift(&p.look, 0.125);
+    fp32_colour_do(&p.colour, p.ida, &p.look, false, 1.0f, true);
+    std::vector<texel> after = texel_read(p.ida, texture_size, texture_size);
+    ASSERT_EQ(after.size(), texels.size());
+    EXPECT_EQ(memcmp(after.data(), texels.data(), sizeof(texel) * texels.size()), 0) << name;
+  }
+  colouring_init(&p.look);
+  EXPECT_EQ(p.draw(texels, false, 1.0f), first) << "the classic look comes back the same";
 }

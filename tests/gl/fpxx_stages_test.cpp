@@ -727,7 +727,12 @@ TEST_F(fpxx_stages, escaped_draws_each_result_on_its_own_pixel) {
     } else {
       EXPECT_NEAR(got[1], de, 1e-5 * de);
     }
-    EXPECT_NEAR(got[2], std::atan2((float)c.z[1], (float)c.z[0]), 1e-5);
+    // The direction of z / dz (that of z conj(dz)), 0 where dz gives none.
+    double m = std::fmax(std::fabs(c.dz[0]), std::fabs(c.dz[1]));
+    double angle = m > 0 && !std::isinf(m) ? std::atan2(c.z[1] * c.dz[0] - c.z[0] * c.dz[1],
+                                                        c.z[0] * c.dz[0] + c.z[1] * c.dz[1])
+                                           : 0.0;
+    EXPECT_NEAR(got[2], angle, 1e-5);
     EXPECT_EQ(got[3], (float)c.err);
   }
   for (int i = 0; i < size * size; ++i) {

@@ -110,7 +110,11 @@ texel escaped_texel(const orbit &o, double pxs, bool de) {
   double v = std::log2(std::log(z2) / std::log(er2));
   double iters = 1 + o.n - std::fmin(std::fmax(v, 0.00001), 0.99999);
   double dist = de ? std::log(z2) * std::sqrt(z2 / dz2) * pxs : 0.0;
-  return {(float)iters, (float)dist, (float)std::atan2(o.z_im, o.z_re), 0.0f};
+  // With DE the angle is the direction of z / dz, that of z conj(dz).
+  double angle =
+      de ? std::atan2(o.z_im * o.dz_re - o.z_re * o.dz_im, o.z_re * o.dz_re + o.z_im * o.dz_im)
+         : std::atan2(o.z_im, o.z_re);
+  return {(float)iters, (float)dist, (float)angle, 0.0f};
 }
 
 enum method { FP32, FP64 };

@@ -359,3 +359,30 @@ TEST(interact, unmapped_input_does_nothing) {
 }
 
 }  // namespace
+
+// The colouring keys only ask: they add up within a turn, leave the view (nothing renders
+// again) and are cleared with the other requests.
+TEST(interact, colouring_keys_ask_for_a_redraw_only) {
+  interact s;
+  start_view(&s, "-0.75", "0", "2", 53);
+  interact_key(&s, INTERACT_PALETTE, false, false);
+  interact_key(&s, INTERACT_PALETTE, false, false);
+  interact_key(&s, INTERACT_PALETTE, true, false);  // Shift: back
+  interact_key(&s, INTERACT_DENSITY_MORE, false, false);
+  interact_key(&s, INTERACT_DENSITY_MORE, false, true);  // Ctrl: 10 steps
+  interact_key(&s, INTERACT_OFFSET_BACK, true, false);   // Shift: 5 steps
+  interact_key(&s, INTERACT_OFFSET_FORWARD, false, false);
+  interact_key(&s, INTERACT_SLOPES, false, false);
+  EXPECT_EQ(s.palette_step, 1);
+  EXPECT_EQ(s.stretch_steps, 11);
+  EXPECT_EQ(s.shift_steps, -4);
+  EXPECT_TRUE(s.slopes);
+  interact_key(&s, INTERACT_DENSITY_LESS, false, false);
+  interact_key(&s, INTERACT_SLOPES, false, false);
+  EXPECT_EQ(s.stretch_steps, 10);
+  EXPECT_FALSE(s.slopes) << "pressed twice in a turn: no change";
+  EXPECT_FALSE(s.changed) << "the view stays";
+  interact_clear_flags(&s);
+  EXPECT_EQ(s.palette_step + s.stretch_steps + s.shift_steps, 0);
+  interact_end(&s);
+}

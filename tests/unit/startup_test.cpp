@@ -143,6 +143,24 @@ const char *const usage_copy =
     "    --frame F           a minibrot's view has radius F times its size\n"
     "                        (default 2.5)\n"
     "\n"
+    "    --palette P         colour through palette P: a palette file (one colour a\n"
+    "                        line, #rrggbb or r g b), a kfr file's colouring, or one\n"
+    "                        of rainbow fire ocean grey keys; classic: the default\n"
+    "                        look, also over a parameter file's colouring\n"
+    "    --shading S         de (white shaded by distance estimate, the default),\n"
+    "                        palette (the palette alone) or both\n"
+    "    --colour-method M   what the palette colours: standard, sqrt, cbrt, log\n"
+    "                        (of the smooth iteration count) or distance\n"
+    "    --density D         units of that value per palette cycle (default 64)\n"
+    "    --offset O          shift the palette by O cycles (default 0)\n"
+    "    --banded            integer iteration counts: bands instead of gradients\n"
+    "    --flat              each palette colour a flat band, not blended\n"
+    "    --interior RRGGBB   the interior's colour\n"
+    "    --slopes A P R      light from angle A degrees, strength P, ratio R percent\n"
+    "    --no-slopes         no slopes (also over a kfr file's)\n"
+    "    --samples N         anti-aliasing: N x N samples a pixel (1 to 8), averaged\n"
+    "                        in linear light (one-shot, tile and zoom runs)\n"
+    "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom) --video\n"
     "\n"
     "If a filename argument is given, it will be loaded to set the\n"
@@ -700,7 +718,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 73);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 91);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {

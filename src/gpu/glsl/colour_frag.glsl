@@ -1,5 +1,7 @@
-// Turns the raw per-pixel results into the picture: distance-estimate shading (or a
-// neighbour substitute without DE), and glitched pixels highlighted or masked. Until the
+// Turns the raw per-pixel results into the picture: the classic look (white shaded by
+// distance estimate, or a neighbour substitute without DE) or a palette (view/colouring.h)
+// with or without that shading and lit by slopes, and glitched pixels highlighted or
+// masked. Until the
 // render is settled, pixels not yet escaped are undecided: they show the kept picture
 // of the previous view where it reaches (kept_map takes this pixel's position there),
 // and a neutral grey elsewhere, never the interior's yellow; undecided neighbours take
@@ -13,6 +15,23 @@ uniform sampler2D kept0;
 uniform bool has_kept;
 uniform vec3 kept_map;
 uniform vec2 kept_dims;
+// The colouring record (view/colouring.h); the stops are the first stop_count texels of
+// row 0 of stops0.
+uniform bool use_palette;
+uniform bool de_shading;
+uniform sampler2D stops0;
+uniform int stop_count;
+uniform int method;
+uniform bool smooth_count;
+uniform bool flat_bands;
+uniform float density;
+uniform float offset;
+uniform vec3 interior;
+uniform bool slopes;
+uniform vec2 light;  // the direction the light comes from
+uniform float slope_power;
+uniform float slope_ratio;  // 0 to 1
+uniform int samples;        // the raw results of a pixel: samples x samples of them
 in vec2 t;
 layout(location = 0, index = 0) out vec4 colour_out;
 
@@ -27,17 +46,48 @@ vec3 kept_colour() {
   return vec3(0.3);
 }
 
+// The value the palette colours (view/colouring.h's methods).
+float palette_value(vec4 me) {
+  float n = smooth_count ? me.x : floor(me.x);
+  if (method == 1) return sqrt(n);
+  if (method == 2) return pow(n, 1.0 / 3.0);
+  if (method == 3) return log(n);
+  if (method == 4) return -log(max(me.y, 1e-30));
+  return n;
+}
+
+vec3 palette_colour(vec4 me) {
+  float cycles = palette_value(me) / density + offset;
+  float place = (cycles - floor(cycles)) * float(stop_count);
+  int i = min(int(place), stop_count - 1);
+  vec3 a = texelFetch(stops0, ivec2(i, 0), 0).rgb;
+  if (flat_bands) return a;
+  vec3 b = texelFetch(stops0, ivec2((i + 1) % stop_count, 0), 0).rgb;
+  return mix(a, b, place - float(i));
+}
+
+// Slopes: me.z holds the direction of the distance estimate (away from the set), me.y its
+// length in pixels; a steep slope facing the light is lightened, one facing away darkened.
+vec3 lit(vec3 rgb, vec4 me) {
+  float facing = dot(vec2(cos(me.z), sin(me.z)), light);
+  float d = slope_power * facing / max(me.y, 1e-6);
+  float k = slope_ratio * atan(abs(d)) / 1.5707963;
+  return d > 0.0 ? mix(rgb, vec3(1.0), k) : mix(rgb, vec3(0.0), k);
+}
+
 vec3 colour(ivec2 it) {
   vec4 me = texelFetch(ida0, it, 0);
   bool escaped = me.x > 0.0;
   bool glitched = me.w != 0.0;
   vec3 rgb = vec3(1.0);
   float shade = 1.0;
-  if (!escaped) rgb = vec3(1.0, 0.7, 0.0);
+  if (!escaped) rgb = interior;
+  if (escaped && use_palette) rgb = palette_colour(me);
+  if (escaped && slopes) rgb = lit(rgb, me);
 #ifdef DE
-  if (escaped) shade = tanh(clamp(me.y * thickness / 2.0, 0.0, 4.0));
+  if (escaped && de_shading) shade = tanh(clamp(me.y * thickness / 2.0, 0.0, 4.0));
 #else
-  if (escaped) {
+  if (escaped && de_shading) {
     for (int j = -1; j <= 1; ++j) {
       for (int i = -1; i <= 1; ++i) {
         if (i == 0 && j == 0) continue;
@@ -60,8 +110,8 @@ vec3 colour(ivec2 it) {
   return rgb;
 }
 
-void main() {
-  ivec2 it = ivec2(floor(t * vec2(textureSize(ida0, 0))));
+// The colour of the raw result at it, with the kept picture and glitch masking.
+vec3 result_colour(ivec2 it) {
   vec4 me = texelFetch(ida0, it, 0);
   vec3 rgb;
   if (undecided(me)) {
@@ -84,5 +134,27 @@ void main() {
     }
     rgb = n > 0 ? sum / float(n) : colour(it);
   }
-  colour_out = vec4(rgb, 1.0);
+  return rgb;
+}
+
+vec3 to_linear(vec3 c) {
+  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+
+vec3 to_srgb(vec3 l) {
+  return mix(l * 12.92, 1.055 * pow(l, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), l));
+}
+
+void main() {
+  if (samples <= 1) {
+    colour_out = vec4(result_colour(ivec2(floor(t * vec2(textureSize(ida0, 0))))), 1.0);
+    return;
+  }
+  // Anti-aliasing: the mean of the pixel's results in linear light.
+  ivec2 base = ivec2(floor(gl_FragCoord.xy)) * samples;
+  vec3 sum = vec3(0.0);
+  for (int j = 0; j < samples; ++j)
+    for (int i = 0; i < samples; ++i)
+      sum += to_linear(clamp(result_colour(base + ivec2(i, j)), 0.0, 1.0));
+  colour_out = vec4(to_srgb(sum / float(samples * samples)), 1.0);
 }
