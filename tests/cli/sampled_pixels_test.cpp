@@ -94,6 +94,8 @@ double sampled_agreement(const picture &p, long limit, std::string *disagreeing)
 }
 
 std::string kfr_1e50() { return fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr"); }
+// The samples tell escaped pixels by their grey: the default look, not the file's colours.
+const char *const classic[] = {"--palette", "classic"};
 
 }  // namespace
 
@@ -114,7 +116,7 @@ TEST(sampled_pixels, pictures_agree_with_mpfr_iteration) {
        "check_0055_00_00.ppm",
        100000},
       {"an off-centre tile of the 1e-50 view",
-       {"--tile", "3x3", "--tiles", "0", "--size", "320x180", kfr_1e50()},
+       {"--tile", "3x3", "--tiles", "0", "--size", "320x180", classic[0], classic[1], kfr_1e50()},
        "check_0000_00_00.ppm",
        400000},
   };
@@ -137,11 +139,13 @@ TEST(sampled_pixels, pictures_agree_with_mpfr_iteration) {
 // grid: every tile takes its own reference, and none may come out flat.
 TEST(sampled_pixels, tiles_of_a_deep_view_equal_its_one_shot) {
   std::string dir = scratch_dir("sampled_pixels_tiles");
-  run_result tiles = run_command(
-      {FL_BINARY, "--name", "tile", "--tile", "2x2", "--size", "160x90", kfr_1e50()}, dir);
+  run_result tiles = run_command({FL_BINARY, "--name", "tile", "--tile", "2x2", "--size", "160x90",
+                                  classic[0], classic[1], kfr_1e50()},
+                                 dir);
   ASSERT_EQ(tiles.status, 0) << tiles.err;
-  run_result whole = run_command(
-      {FL_BINARY, "--name", "whole", "--one-shot", "--size", "320x180", kfr_1e50()}, dir);
+  run_result whole = run_command({FL_BINARY, "--name", "whole", "--one-shot", "--size", "320x180",
+                                  classic[0], classic[1], kfr_1e50()},
+                                 dir);
   ASSERT_EQ(whole.status, 0) << whole.err;
   picture one = parse_ppm(read_file(dir + "/whole_0000_00_00.ppm"));
   ASSERT_TRUE(one.ok);

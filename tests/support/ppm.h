@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <string>
 
-// A binary PPM with at most one comment line, maximum value 255.
+// A binary PPM, maximum value 255; of its comment lines the first (the view) is kept, the
+// others (a colouring record) skipped.
 struct picture {
   bool ok = false;
   std::string comment;  // without "# " and the newline
@@ -30,6 +31,8 @@ inline picture parse_ppm(const std::string &data) {
     p.comment = s.substr(2);
     if (!line(&s)) return p;
   }
+  while (s.compare(0, 1, "#") == 0)
+    if (!line(&s)) return p;
   if (sscanf(s.c_str(), "%d %d", &p.w, &p.h) != 2 || !line(&s) || s != "255") return p;
   p.pixels = data.substr(pos);
   p.ok = p.w > 0 && p.h > 0 && p.pixels.size() == (size_t)3 * p.w * p.h;
