@@ -9,7 +9,8 @@
 // sit about the centres of deep parameter files (FIXTURES: lines "RE IM RADIUS"), offset
 // by a random multiple of the radius and zoomed to a random depth; past a file's own
 // depth the extra digits are random, so those views are flat (interior or smooth
-// exterior). Interior views sit inside components; neck views straddle the pinch points
+// exterior). Views about the Misiurewicz point i reach every depth on the boundary.
+// Interior views sit inside components; neck views straddle the pinch points
 // of the period-doubling cascade.
 #include <mpfr.h>
 
@@ -100,7 +101,7 @@ static int views(unsigned long seed, int count, const char *fixtures) {
   std::string a, b, r;
   while (in >> a >> b >> r) fix.push_back({a, b, r});
   for (int k = 0; k < count; ++k) {
-    int kind = k % 8;
+    int kind = k % 9;
     if (kind >= 2 && kind <= 4 && fix.empty()) kind = 5;
     if (kind <= 1 || kind == 7) {  // fp32 and fp64 boundary views
       ld target = std::pow(10.0L, kind != 1 ? uniform(-3, -6) : uniform(-6, -13));
@@ -128,6 +129,10 @@ static int views(unsigned long seed, int count, const char *fixtures) {
              : kind == 3 ? "extended"
                          : "flat",
              re.c_str(), im.c_str(), rad, kind == 4 ? 300000 : 1000000);
+    } else if (kind == 8) {  // near the Misiurewicz point i: boundary at every depth
+      ld rad = std::pow(10.0L, uniform(-3, -4000));
+      std::string re = offset("0", uniform(-1, 1), rad), im = offset("1", uniform(-1, 1), rad);
+      printf("misiurewicz %s %s %.3Le 200000\n", re.c_str(), im.c_str(), rad);
     } else if (kind == 5) {  // inside a component
       static const ld centres[][3] = {{-0.1L, 0.0L, 0.4L},
                                       {-1.0L, 0.0L, 0.2L},
