@@ -24,6 +24,7 @@ export SOAK_CAP=${SOAK_CAP:-120}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 "$root/tools/build" fathomlens >&2
+cp "$root/build/fathomlens" "$out/fathomlens" # a rebuild during the soak changes nothing
 g++ -O2 -std=c++17 -o "$out/deep_reference" "$root/bench/deep_reference.cpp" -lmpfr -lgmp -lpthread
 g++ -O2 -std=c++17 -o "$out/soak_views" "$root/bench/soak_views.cpp" -lmpfr -lgmp
 unset DISPLAY
@@ -107,10 +108,10 @@ one() {
     "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" "$report" "${bad:+ FAIL:$bad}"
 }
 export -f one
-xargs -P "$jobs" -L 1 bash -c 'one "$@" '"$out"' '"$root"'/build/fathomlens' _ <"$out/views.txt" |
+xargs -P "$jobs" -L 1 bash -c 'one "$@" '"$out"' '"$out"'/fathomlens' _ <"$out/views.txt" |
   tee "$out/results.txt"
 echo "failures ($(grep -c FAIL "$out/results.txt" || true) of $(wc -l <"$out/results.txt")):"
 grep FAIL "$out/results.txt" | while read -r id rest; do
-  echo "view $id: $(cat "$out/v$id.cmd")"
+  echo "view $id: $(cat "$out/v$id.cmd")" | sed "s|$out/fathomlens|build/fathomlens|"
 done
 echo "pictures, logs and commands: $out"
