@@ -128,7 +128,7 @@ static int views(unsigned long seed, int count, const char *fixtures) {
              kind == 2   ? "fpxx"
              : kind == 3 ? "extended"
                          : "flat",
-             re.c_str(), im.c_str(), rad, kind == 4 ? 300000 : 1000000);
+             re.c_str(), im.c_str(), rad, 2200000);
     } else if (kind == 8) {  // near the Misiurewicz point i: boundary at every depth
       ld rad = std::pow(10.0L, uniform(-3, -4000));
       std::string re = offset("0", uniform(-1, 1), rad), im = offset("1", uniform(-1, 1), rad);
