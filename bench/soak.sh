@@ -50,7 +50,7 @@ one() {
   local deep=$(awk -v r="$radius" 'BEGIN { split(tolower(r), p, "e"); print (p[2] + 0 < -289) }')
   if [ "$deep" = 0 ] && [ $((id % 6)) -eq 4 ]; then opts=(--series); fi
   if [ "$deep" = 0 ] && [ $((id % 6)) -eq 5 ]; then opts=(--no-approx); fi
-  if [ $((id % 9)) -eq 3 ]; then mode=(--tile 2x2) size=32x18; fi
+  if [ $((id % 11)) -eq 3 ]; then mode=(--tile 2x2) size=32x18; fi
   if [ $((id % 13)) -eq 6 ]; then # a zoom frame: radius 128 / 2^F about the centre
     local f=$((id % 40 + 10))
     mode=(--zoom $((f + 1)) --frames $f)
