@@ -92,11 +92,12 @@ one() {
     "$out/deep_reference" "$re" "$im" "$radius" "$W" "$H" "$stem-ref.ppm" "$iters"
     share=$("$out/deep_reference" --compare "$pic" "$stem-ref.ppm")
   fi
-  local status=${report#*,}
-  status=${status%%,*}
+  # every report line of both runs (one a tile) must say ok
+  local status=$(cat "$stem-a.out" "$stem-b.out" | cut -d, -f2 | sort -u | paste -sd/)
   local bad=""
   [ $rc -eq 124 ] || [ $rc2 -eq 124 ] && bad+=" timeout"
   [ $rc -ne 0 ] && [ $rc -ne 124 ] && bad+=" exit$rc"
+  [ $rc2 -ne 0 ] && [ $rc2 -ne 124 ] && bad+=" second-exit$rc2"
   [ "$same" = no ] && bad+=" differ"
   [ "$status" != ok ] && bad+=" status:$status"
   [ "$share" = missing ] || awk -v s="$share" 'BEGIN { exit !(s < 99.9) }' && bad+=" picture"
