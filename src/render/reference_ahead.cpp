@@ -15,7 +15,7 @@ static void ahead_run(reference_ahead *a) {
   mpfr_t cx, cy;
   mpfr_inits2(53, cx, cy, (mpfr_ptr) nullptr);
   render_centre_pixel(&a->v, a->width, a->height, cx, cy);
-  a->fitted = nucleus_fit_find(&a->fit, cx, cy, a->v.radius, RENDER_BOX_PERIOD_LIMIT);
+  a->fitted = nucleus_fit_find(&a->fit, cx, cy, a->v.radius, RENDER_FIT_PERIOD_LIMIT);
   complex_mp_init(&a->point, mpfr_get_prec(cx));
   complex_mp_set_parts(&a->point, cx, cy);
   mpfr_clears(cx, cy, (mpfr_ptr) nullptr);

@@ -136,8 +136,13 @@ void render_deep_start(render *r, const fpxx_frame *f);
 bool render_fpxx_rebasing(const render_params *p);
 // Whether an fpxx render takes the extended-range stage (rebasing, past the double range).
 bool render_fpxx_deep(const render_params *p);
-// The longest period the first reference's box search tries.
-enum { RENDER_BOX_PERIOD_LIMIT = 100000 };
+// The longest period the first reference's box search tries: in MPFR (box_period, four
+// full orbits) up to RENDER_BOX_PERIOD_LIMIT; by perturbation on the rebasing path
+// (nucleus_fit_find, one orbit and its work bounded) as far as a first orbit goes, so
+// that a view whose pixels outlast it (the 5e-227 kfr benchmark: period 567,135, pixels
+// to 1.12 million iterations) gets the nucleus, whose orbit serves them all, not a
+// centre's orbit cut short.
+enum { RENDER_BOX_PERIOD_LIMIT = 100000, RENDER_FIT_PERIOD_LIMIT = REF_ORBIT_MAX_ITERS };
 // The centre of the middle pixel of a width x height picture of v, where the first
 // reference's search starts.
 void render_centre_pixel(const view *v, int width, int height, mpfr_t cx, mpfr_t cy);

@@ -66,7 +66,7 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
     fitted = true;
     period = r->first_fit.period;
   } else if (render_path_now(r)->deep.rebasing) {
-    fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, RENDER_BOX_PERIOD_LIMIT);
+    fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, RENDER_FIT_PERIOD_LIMIT);
     period = r->first_fit.period;
   } else {
     period = box_period(cx, cy, size, RENDER_BOX_PERIOD_LIMIT);

@@ -90,16 +90,27 @@ TEST(fpxx_outcome, rebasing_renders_deep_views_in_one_pass) {
   }
 }
 
-// The 5e227 benchmark's pixels run to 1.16 million iterations, past the first pass's
-// orbit of 2^20: the pixels that outlast it are glitched, and the next pass takes an
-// orbit twice as long, which covers them. Before, every pass kept the same length, and
-// the render ran 84 futile passes (71 s) to end as "glitch".
+// Six radii right of the 5e227 benchmark's centre the pixels still run to 1.1 million
+// iterations, past the first pass's orbit of 2^20, and the box holds no nucleus of a
+// period up to 2^20: the reference is the centre, the pixels that outlast its orbit are
+// glitched, and the next pass takes an orbit twice as long, which covers them. Before,
+// every pass kept the same length, and the render ran 84 futile passes (71 s) to end as
+// "glitch".
 TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one_next_pass) {
   std::string dir = scratch_dir("fpxx_outcome_long_orbit");
-  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info",
-                              fixture_path("kfr/LegalizeAdulthood_benchmarks_5e227.kfr")},
-                             dir);
+  const char *re =
+      "-0.74962449737876168207862620426836138684529527812364025754481571424558286479672801698750"
+      "203976779135608148687747196595174858125388297577788573082753210469806739721377901297451"
+      "1726247624509405298147130483778736122972203130169470368874681";
+  const char *im =
+      "-3.4270108740460169451729515457494748680515346724391118531748547383705957729359301718429"
+      "99778713222794215453436628998200591914208207632674780780978496784843807690510401829301"
+      "30906954219841357439242588516636723119208741633849706549551012e-02";
+  run_result r = run_command(
+      {FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info", "--view", re, im, "4e-228"},
+      dir);
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("nucleus"), std::string::npos) << "no period found: " << r.err;
   EXPECT_NE(r.err.find("INFO\tbla orbit: 1048576 iterations (cut short), 19 levels\n"),
             std::string::npos)
       << r.err;
@@ -110,11 +121,29 @@ TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one_next_pass) {
   EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 2) << r.err;
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
-      r.out, m,
-      std::regex("LegalizeAdulthood_benchmarks_5e227\\.kfr,ok,fpxx,([0-9.]+),100\\.000000,"
-                 "0\\.000000,0\\.000000,2\n")))
+      r.out, m, std::regex(",ok,fpxx,([0-9.]+),100\\.000000,0\\.000000,0\\.000000,2\n")))
       << r.out;
   EXPECT_GT(std::stod(m[1]), 1048576.0) << "pixels past the first orbit";
+}
+
+// The benchmark itself: its nucleus, of period 567,135, lies in the box, and its orbit
+// serves every pixel in one pass, though they run to 1.12 million iterations.
+TEST(fpxx_outcome, a_nucleus_past_2_20_iterations_of_pixels_serves_them_in_one_pass) {
+  std::string dir = scratch_dir("fpxx_outcome_long_nucleus");
+  run_result r = run_command({FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info",
+                              fixture_path("kfr/LegalizeAdulthood_benchmarks_5e227.kfr")},
+                             dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO\tbla orbit: 567135 iterations (complete), "), std::string::npos)
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 1) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      r.out, m,
+      std::regex("LegalizeAdulthood_benchmarks_5e227\\.kfr,ok,fpxx,([0-9.]+),100\\.000000,"
+                 "0\\.000000,0\\.000000,1\n")))
+      << r.out;
+  EXPECT_GT(std::stod(m[1]), 1048576.0) << "pixels past 2^20 iterations";
 }
 
 // The rebasing path finds the 1e-50 view's nucleus in doubles, to the offset's rounding

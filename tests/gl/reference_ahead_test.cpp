@@ -14,14 +14,13 @@ namespace {
 
 struct ahead_fixture {
   render_params p;
-  ahead_fixture() {
+  explicit ahead_fixture(const char *file = "kfr/LegalizeAdulthood_benchmarks_1e50.kfr") {
     log_target = stderr;
     log_level = LOG_WARN;
     render_params_init(&p);
     view v;
     view_init(&v);
-    EXPECT_TRUE(load_parameter_file(
-        fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr").c_str(), nullptr, &v));
+    EXPECT_TRUE(load_parameter_file(fixture_path(file).c_str(), nullptr, &v));
     p.width = 32;
     p.height = 18;
     render_params_set_view(&p, &v);
@@ -71,7 +70,7 @@ TEST(reference_ahead, the_first_pass_takes_the_nucleus_and_its_orbit) {
   mpfr_inits2(53, cx, cy, (mpfr_ptr) nullptr);
   render_centre_pixel(&f.p.view, f.p.width, f.p.height, cx, cy);
   nucleus_fit own;
-  ASSERT_TRUE(nucleus_fit_find(&own, cx, cy, f.p.view.radius, RENDER_BOX_PERIOD_LIMIT));
+  ASSERT_TRUE(nucleus_fit_find(&own, cx, cy, f.p.view.radius, RENDER_FIT_PERIOD_LIMIT));
   EXPECT_TRUE(mpfr_equal_p(cx, t.cx));
   EXPECT_TRUE(mpfr_equal_p(cy, t.cy));
   EXPECT_EQ(mpfr_get_prec(cx), mpfr_get_prec(t.cx));
@@ -79,6 +78,20 @@ TEST(reference_ahead, the_first_pass_takes_the_nucleus_and_its_orbit) {
 }
 
 enum change { OTHER_WIDTH, OTHER_RADIUS, SERIES_PATH, NO_APPROXIMATION, FP64_METHOD };
+
+// The 5e-227 benchmark's pixels outlast the first orbit's 2^20 iterations: its nucleus, of
+// a period past what the search in MPFR tries, has an orbit that serves them all.
+TEST(reference_ahead, a_long_period_nucleus_serves_pixels_past_the_first_orbit) {
+  ahead_fixture f("kfr/LegalizeAdulthood_benchmarks_5e227.kfr");
+  take_result t;
+  start_and_take(&f.p, &f.p, &t);
+  ASSERT_TRUE(t.taken);
+  EXPECT_EQ(t.fit.period, 567135u);
+  EXPECT_GT(t.fit.period, (unsigned)RENDER_BOX_PERIOD_LIMIT);
+  EXPECT_TRUE(t.orbit_taken);
+  EXPECT_TRUE(t.bla.ref.final);
+  EXPECT_LT(t.bla.ref.length, REF_ORBIT_MAX_ITERS);
+}
 
 TEST(reference_ahead, other_renders_find_their_own) {
   const change changes[] = {OTHER_WIDTH, OTHER_RADIUS, SERIES_PATH, NO_APPROXIMATION, FP64_METHOD};
