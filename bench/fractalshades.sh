@@ -148,14 +148,16 @@ for name in "${order[@]}"; do
   peer_times=()
   for ((i = 0; i < runs; ++i)); do
     fl_times+=("$(fathomlens_run "$dir/run$i" "$view")")
-    echo render >&"${peer[1]}"
     answer=
-    read -r _ answer <&"${peer[0]}" || true
+    # A peer that failed has closed its pipes (and bash has unset them).
+    if [[ -n ${peer[1]:-} ]] && { echo render >&"${peer[1]}"; } 2>/dev/null; then
+      read -r _ answer <&"${peer[0]}" || true
+    fi
     [[ -n $answer ]] || { echo "fractalshades: the peer failed, see $dir/peer-log.txt" >&2; exit 1; }
     peer_times+=("$answer")
   done
-  eval "exec ${peer[1]}>&-"
-  wait "$peer_PID" || true
+  [[ -z ${peer[1]:-} ]] || eval "exec ${peer[1]}>&-"
+  wait "${peer_PID:-}" 2>/dev/null || true
   passes=$(grep -o 'took passes: [0-9]*' "$dir/run0/log.txt" | awk '{ print $3 }' || true)
   fl=$(median "${fl_times[@]}")
   fs=$(median "${peer_times[@]}")

@@ -12,6 +12,7 @@ import os
 import sys
 import time
 
+import mpmath
 import numpy as np
 
 # The peer prints progress on standard output: keep that for the answers, send the rest
@@ -43,15 +44,19 @@ fs.settings.enable_multithreading = True
 
 out, width, height, re, im, radius, iters = sys.argv[1:8]
 width, height, iters = int(width), int(height), int(iters)
-radius_f = float(radius)
-digits = int(-math.log10(radius_f)) + 20 if radius_f < 1 else 20
+# Radii past the doubles' range (4e-534): the depth's digits, and dx, in mpmath.
+mpmath.mp.dps = 30
+depth = max(0, -int(mpmath.floor(mpmath.log10(mpmath.mpf(radius)))))
+digits = depth + 20
+mpmath.mp.dps = digits
 
 
 def render(folder, w, h):
     # fathomlens's grid: w x h pixel centres, 2 R / h apart; the peer's first and last
     # centres lie on the edges of dx.
     f = fsm.Perturbation_mandelbrot(folder)
-    f.zoom(precision=digits, x=re, y=im, dx=(w - 1) * 2 * radius_f / h, nx=w,
+    dx = mpmath.mpf(w - 1) * 2 * mpmath.mpf(radius) / h
+    f.zoom(precision=digits, x=re, y=im, dx=mpmath.nstr(dx, 20), nx=w,
            xy_ratio=(w - 1) / (h - 1), theta_deg=0.0)
     f.calc_std_div(calc_name="div", subset=None, max_iter=iters, M_divergence=1e3,
                    epsilon_stationnary=1e-3, BLA_eps=1e-6, interior_detect=False,
