@@ -164,7 +164,8 @@ for name in "${order[@]}"; do
   printf '%-9s %10s %8s %10s %8s %6s %8s %10s\n' "$name" "$fl" "${passes:-1}" "$fs" \
     "$(awk -v a="$fl" -v b="$fs" 'BEGIN { printf "%.2f", a / b }')" \
     "$(agreement "$dir/run0/fl_0000_00_00.ppm" "$dir/peer/peer.ppm")" \
-    "$(awk -v r="$radius" 'BEGIN { printf "%.2g", r }')" "$iters"
+    "$(awk -v r="$radius" 'BEGIN { split(tolower(r), p, "e"); printf "%.2ge%d", p[1], p[2] }')" \
+    "$iters"
 done
 echo "seconds: fathomlens whole-process wall time, the peer's render after its first in one" \
   "process; medians of $runs; images and logs: $out"
