@@ -9,7 +9,8 @@
 # GUI user pays once): one process per view renders the view once small to compile, then
 # once per run, timed from the view set-up to the raw results. Prints both medians, the
 # ratio fathomlens/peer and "same", the share of pixels of the two pictures within 16 in
-# every channel (the peer's shaded here as fathomlens shades, by distance estimate).
+# every channel (fathomlens in its default look, not a kfr file's colouring, and the
+# peer's shaded here as that look shades, by distance estimate).
 #
 # Usage: bench/fractalshades.sh [view ...]
 #   views: seahorse peanuts kfr5e113 kfr1e50 kfr4e533 kfr5e227 (all by default)
@@ -88,7 +89,8 @@ fathomlens_run() {
   start=$(date +%s%N)
   # shellcheck disable=SC2086  # the view is a file or three words
   (cd "$dir" && env -u DISPLAY MESA_SHADER_CACHE_DIR="$cache" "$root/build/fathomlens" \
-    --one-shot --size "$size" --verbose info --name fl $2 >report.txt 2>log.txt) || status=$?
+    --one-shot --size "$size" --verbose info --palette classic --name fl $2 >report.txt \
+    2>log.txt) || status=$?
   end=$(date +%s%N)
   [[ $status -eq 0 ]] || echo "fractalshades: fathomlens exit status $status in $dir" >&2
   awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
