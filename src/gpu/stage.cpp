@@ -215,3 +215,13 @@ void stage_place_compute(GLuint program, bool doubles, const escaped_place *plac
   stage_locate_escaped(program, &loc);
   stage_set_escaped(program, &loc, doubles, place);
 }
+
+void stage_set_detect_rows(GLuint program, bool doubles, double rows) {
+  GLint location = glGetUniformLocation(program, "detect_rows");
+  glUseProgram(program);
+  if (doubles)
+    glUniform1d(location, rows);
+  else
+    glUniform1f(location, (float)rows);
+  glUseProgram(0);
+}

@@ -133,9 +133,10 @@ void stage_set_escaped(GLuint program, const escaped_locations *loc, bool double
 // Sets the int uniform at location of program to value, unless *current already is.
 void stage_set_int(GLuint program, GLint location, int value, int *current);
 
-// Cycle detection in a step runs for the points of whole blocks of this many (so that
-// points computed side by side take the same branch).
-#define STEP_DETECT_BLOCK 64
+// Sets a step program's detect_rows (cycle_tries in cycle.glsl): the picture's pixels per
+// unit of its points' coordinates, a double (doubles) or a float uniform. Cycle detection
+// then tries points by their pixels, not by their places in the stream.
+void stage_set_detect_rows(GLuint program, bool doubles, double rows);
 
 // Draws count points of vao with program and rasterisation on.
 void stage_draw_points(GLuint program, GLuint vao, int count);

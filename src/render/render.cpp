@@ -92,6 +92,9 @@ void render_init(render *r) {
   r->setup = nullptr;
   r->count = 0;
   r->on_screen = true;
+  // Tests prove that nothing depends on how a step is sliced by fixing the slices.
+  const char *fixed = getenv("FATHOMLENS_DISPATCH_POINTS");
+  r->sweep_fixed = fixed ? std::max(0, atoi(fixed)) : 0;
   // Raw results must not be clamped to [0, 1] anywhere on their way.
   glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
   glGetError();
@@ -433,6 +436,7 @@ void render_step_begin(render *r) {
   r->escaped = 0;
   r->sweep_next = 0;
   if (r->sweep_points <= 0) r->sweep_points = 64 * COMPUTE_GROUP;
+  if (r->sweep_fixed > 0) r->sweep_points = r->sweep_fixed;
 }
 
 // The escaped draw, counted when some of the points that left may have been proved
@@ -483,7 +487,7 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
               took);
   // A full dispatch tells how long points take; the scale is kept within a factor of two
   // per dispatch, so that one slow or fast range cannot swing it far.
-  if (n == r->sweep_points && took > 0) {
+  if (n == r->sweep_points && took > 0 && r->sweep_fixed == 0) {
     double scale = std::max(0.5, std::min(2.0, RENDER_DISPATCH_SECONDS / took));
     int points = (int)std::min((double)most, r->sweep_points * scale);
     r->sweep_points = std::max(COMPUTE_GROUP, points / COMPUTE_GROUP * COMPUTE_GROUP);

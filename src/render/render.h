@@ -66,6 +66,7 @@ struct render {
   struct sweep sweep;  // the compute pipeline's step
   int sweep_next;      // the first point of the step's next dispatch; 0 between steps
   int sweep_points;    // points of the next dispatch
+  int sweep_fixed;     // FATHOMLENS_DISPATCH_POINTS: every dispatch this many points; 0: timed
   // The stage records, one a slot (render/render_paths.h): those of every path this
   // context runs, null for the others.
   stage *stages[STAGE_SLOTS];

@@ -34,7 +34,7 @@ struct image_stats {
 // One GPU step of any path (render_method_step): step, keep the running points, draw
 // the escaped ones, update the step tracker. Steps 4, 8, 16, ... of a pass, unless more
 // than 1/16 of the running points escaped in the step before, try to catch orbits in
-// attracting cycles for one block of points in RENDER_PROBE (detection costs time where
+// attracting cycles for one point in RENDER_PROBE, chosen by its pixel (detection costs time where
 // it finds nothing); every step after one in which that proved at least 1/64 of the
 // points it tried interior catches them for all points. The points proved interior
 // still count as active for the step tracker (as they did when nothing caught them), so

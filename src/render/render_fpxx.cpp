@@ -187,6 +187,8 @@ void render_fpxx_begin(render *r) {
   fpxx_offset("escaped", placed, ref, offset);
   escaped_place place =
       escaped_place_of(r->er2, p->width, p->height, offset, mpfr_get_d(placed->radius, MPFR_RNDN));
+  stage_set_detect_rows(render_path_now(r)->step.compute(r), true,
+                        0.5 * p->height / mpfr_get_d(placed->radius, MPFR_RNDN));
   view_clear(&scaled);
   if (path->rebasing) place.pxs = 1.0;
   if (compute_pipeline) {

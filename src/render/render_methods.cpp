@@ -23,8 +23,11 @@ static direct_escaped *escaped_of(render *r) { return direct_of<direct_escaped>(
 
 static void direct_start(render *r) {
   direct_step *step = step_of(r);
+  const render_params *p = &r->params;
   escaped_place place = render_direct_place(r);
   direct_step_start(step, r->buffers[0], r->er2);
+  stage_set_detect_rows(step->run, step->kind != POINTS_FP32,
+                        0.5 * p->height / mpfr_get_d(p->view.radius, MPFR_RNDN));
   if (compute_pipeline) {
     stage_place_compute(step->run, step->kind != POINTS_FP32, &place);
     return;

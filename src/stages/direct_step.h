@@ -18,6 +18,6 @@ struct direct_step : stage {
 void direct_step_create(direct_step *s, point_kind kind);
 void direct_step_start(direct_step *s, GLuint src, double er2);
 // Cycle detection in the following steps: 0 off (as after direct_step_start), 1 for every
-// point, k for the points of one block of STEP_DETECT_BLOCK in k.
+// point, k for one point in k, chosen by its pixel (stage_set_detect_rows).
 void direct_step_detect(direct_step *s, int every);
 void direct_step_do(direct_step *s, int *count, GLuint dst, GLuint query);

@@ -37,7 +37,7 @@ void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit
 // After the stage's own uniforms: the points of src for the pass's count points.
 void fpxx_rebase_begin(fpxx_rebase *s, GLuint src, int count);
 // Cycle detection in the following steps: 0 off (as after a start), 1 for every point,
-// k for the points of one block of STEP_DETECT_BLOCK in k.
+// k for one point in k, chosen by its pixel (stage_set_detect_rows).
 void fpxx_rebase_detect(fpxx_rebase *s, int every);
 void fpxx_rebase_do(fpxx_rebase *s, int *count, GLuint dst, GLuint query);
 // The rounds of a step of count points, for the log (fpxx_rebase_do counts its own; a

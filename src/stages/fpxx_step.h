@@ -28,7 +28,7 @@ void fpxx_step_destroy(fpxx_step *s);
 void fpxx_step_start(fpxx_step *s, GLuint src, double er2, const complex_mp *ref,
                      const complex_mp *z, const complex_mp *dz);
 // Cycle detection in the following steps: 0 off (as after fpxx_step_start), 1 for every
-// point, k for the points of one block of STEP_DETECT_BLOCK in k.
+// point, k for one point in k, chosen by its pixel (stage_set_detect_rows).
 void fpxx_step_detect(fpxx_step *s, int every);
 void fpxx_step_do(fpxx_step *s, int *count, GLuint dst, GLuint query);
 // The reference orbit's next FPXX_STEP_ITERS iterations onto unit 2: the first half of

@@ -13,6 +13,7 @@ uniform bool orbit_final;
 uniform int bla_levels;
 uniform int bla_start[25];
 uniform int detect;
+uniform double detect_rows;  // pixels per unit of cne.xy (cycle_tries)
 
 // The uniforms the rounds read, copied once per point by rounds_load: llvmpipe reads a
 // uniform inside a branch or a loop lane by lane, as a gather, and the compiler folds a

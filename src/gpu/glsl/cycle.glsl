@@ -8,10 +8,16 @@
 const float CYCLE_RETURN = 1.0 / 1048576.0;
 const int CYCLE_NEWTON_STEPS = 4;
 
-// Whether the point of this index tries: every point for every = 1, the points of one
-// block of STEP_DETECT_BLOCK in every otherwise, none for every = 0.
-bool cycle_tries(int index, int every) {
-  return every > 0 && (index / STEP_DETECT_BLOCK) % every == 0;
+// Whether the point at this pixel tries: every point for every = 1, none for every = 0,
+// else the points of one run of 8 pixels of a row in every, the runs that try shifted by 5
+// from row to row, so that they spread over the picture while points computed side by
+// side take the same branch. The pixel comes from the point's own coordinates (detect_rows
+// pixels per unit of them, a uniform of each step stage), not from its place in the
+// stream, which the compute pipeline's steps fill in whatever order their groups finish:
+// the same points try on every run and on both pipelines.
+bool cycle_tries(ivec2 pixel, int every) {
+  uvec2 p = uvec2(pixel + 0x40000000);
+  return every > 0 && (p.y * 5u + (p.x >> 3u)) % uint(every) == 0u;
 }
 
 // The saving of one point's step, every step stage's: counts are iterations since the

@@ -6,10 +6,11 @@
 // fpN_cycle.glsl); the iteration is the formula's (fpN_formula.glsl).
 uniform @real@ er2;
 uniform int detect;
+uniform @real@ detect_rows;  // pixels per unit of c (cycle_tries)
 // er2 for the iterations, copied once per point: llvmpipe reads a uniform inside a branch
 // or a loop lane by lane, and folds a plain copy back; a copy made under a condition it
 // cannot decide (a point's index is never negative) stays one.
-@real@ escape2;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
+@real@ escape2;
 #ifndef COMPUTE
 in @vec4@ cne0;
 @flat@out @vec4@ cne;
@@ -47,7 +48,7 @@ void main() {
   } else if (n >= 0.0) {
     bool inside = false;
     int i = 0;
-    if (cycle_tries(point_index(), detect)) {
+    if (cycle_tries(ivec2(floor(cne0.xy * detect_rows)), detect)) {
       // The proof runs outside the loop of iterations, which stays as light as the
       // plain one; after a failed proof the loop goes on where it stopped. Counts are the
       // iterations of this step.

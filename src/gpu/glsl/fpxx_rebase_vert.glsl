@@ -6,7 +6,7 @@
 // (|Z_m + z| < |z|: carry on from Z_0 with the full value). dz is the derivative of the
 // full iterate by c, scaled by dc. An escaped point leaves with its full z and dz.
 //
-// While detection is on (detect > 0: one block of STEP_DETECT_BLOCK points in detect),
+// While detection is on (detect > 0: one point in detect, cycle_tries),
 // a pixel whose orbit is caught in an attracting cycle leaves with n = -1 (proved
 // interior; the cycle proof of fpN_complex.glsl, over single perturbation steps).
 
@@ -62,7 +62,7 @@ void main() {
   delta Z = orbit_at(m);
   bool inside = false;
   int i = 0;
-  if (cycle_tries(point_index(), detect) && (CYCLE_PAST_CUT_ORBIT || err0 == 0.0)) {
+  if (cycle_tries(ivec2(floor(cne0.xy * detect_rows)), detect) && (CYCLE_PAST_CUT_ORBIT || err0 == 0.0)) {
     // The saved point (rounds 1, 2, 4, ... of this step, and any full iterate nearer 0
     // in between); the proof runs outside the loop of rounds, which goes on where it
     // stopped after a failed one. Counts are iterations since the step began.

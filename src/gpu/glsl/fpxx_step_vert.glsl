@@ -4,7 +4,8 @@
 // pixel without glitches whose orbit is caught in an attracting cycle gets n = -1
 // (proved interior; the cycle proof of fpN_complex.glsl).
 uniform double er2;
-uniform int detect;  // 0 off, else for one block of STEP_DETECT_BLOCK points in detect
+uniform int detect;           // 0 off, else for one point in detect (cycle_tries)
+uniform double detect_rows;  // pixels per unit of c (cycle_tries)
 uniform usampler2D zdz0s;
 
 dvec2 texel(int i, int row) {
@@ -80,7 +81,7 @@ void main() {
   float error = 0.0;
   bool inside = false;
   int j = 0, i = 0;
-  if (cycle_tries(point_index(), detect) && err0 == 0.0) {
+  if (cycle_tries(ivec2(floor(cne0.xy * detect_rows)), detect) && err0 == 0.0) {
     // The saved point (Brent's doubling, and any full iterate nearer 0 in between);
     // counts are the iterations of this step.
     dvec2 zs = z, Zs = dvec2(0.0);
