@@ -26,7 +26,7 @@ void completion_reset(completion *c, int active) {
 }
 
 bool completion_update(completion *c, int active, int progress, int steps, double threshold,
-                       bool settled) {
+                       bool settled, bool proven) {
   c->steps += steps;
   c->progress_total += progress;
   c->progress_recent += progress;
@@ -38,7 +38,7 @@ bool completion_update(completion *c, int active, int progress, int steps, doubl
     return true;
   }
   if (c->steps < c->next_check) return false;
-  if (settled && c->progress_total > 0 &&
+  if (settled && (c->progress_total > 0 || proven) &&
       (double)active * threshold >= (double)c->progress_recent) {
     if (c->almost) {
       c->done = true;

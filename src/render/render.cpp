@@ -549,8 +549,11 @@ void render_method_step(render *r) {
   }
   if (detect) r->detect_pays = (double)(left - escaped) * 64 * every >= (double)r->count;
   r->escaped = escaped;
+  // A pass without escapes so far whose points are proved interior may end as quiet once
+  // the slowest running point is far along: the rest is taken for interior too.
+  bool proven = r->interior > 0 && extent.least >= RENDER_QUIET_ITERS;
   if (completion_update(&r->step_progress, running + r->interior, escaped, 1, r->params.sharpness,
-                        settled) &&
+                        settled, proven) &&
       completion_done(&r->step_progress))
     r->callback = nullptr;
   if (r->idle_iters >= RENDER_IDLE_ITERS && running > 0) {

@@ -42,10 +42,17 @@ struct image_stats {
 // stream for RENDER_IDLE_ITERS iterations ends: its running points stay unescaped. The
 // sharpness rule judges a pass only once it is settled: its slowest running point has
 // gone RENDER_SETTLE times the largest iteration count at which a point escaped in the
-// render (until then escapes are still to come, however quiet the last steps were).
+// render (until then escapes are still to come, however quiet the last steps were). A
+// pass in which no point escaped yet is judged so only once some of its points are proved
+// interior and the slowest running point has made RENDER_QUIET_ITERS iterations.
 // Every rule counts iterations and points, never time: the same view at the same size
 // ends its passes at the same steps whatever the load and the dispatches' sizes.
-enum { RENDER_IDLE_ITERS = 1 << 24, RENDER_PROBE = 16, RENDER_SETTLE = 2 };
+enum {
+  RENDER_IDLE_ITERS = 1 << 24,
+  RENDER_PROBE = 16,
+  RENDER_SETTLE = 2,
+  RENDER_QUIET_ITERS = 1 << 16
+};
 //
 // On the compute pipeline the dispatches of a step are sized by work: each dispatch is
 // to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget

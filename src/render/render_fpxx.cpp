@@ -168,8 +168,8 @@ void render_fpxx_begin(render *r) {
   } else {
     completion_reset(&r->step_progress, r->count);
     render_step_begin(r);
-    if (completion_update(&r->pass_progress, r->count, r->previous_count - r->count, 1, 0.0,
-                          true) &&
+    if (completion_update(&r->pass_progress, r->count, r->previous_count - r->count, 1, 0.0, true,
+                          false) &&
         completion_done(&r->pass_progress))
       r->last_pass = true;
   }

@@ -17,6 +17,7 @@ struct update {
   bool almost, done;
   int next_check;
   bool settled = true;  // what the caller knows beyond the counts
+  bool proven = false;
 };
 
 struct tracker_case {
@@ -101,6 +102,15 @@ const tracker_case cases[] = {
          {999, 0, 16, 0.01, true, true, false, 64, true},
          {999, 0, 32, 0.01, true, true, true, 128, true},
      }},
+    {"without progress, proof of the rest lets quiet checks end the work",
+     100,
+     {
+         {100, 0, 1, 0.01, true, false, false, 2, true, false},
+         {100, 0, 1, 0.01, true, true, false, 4, true, true},
+         {100, 0, 2, 0.01, true, false, false, 8, false, true},
+         {100, 0, 4, 0.01, true, true, false, 16, true, true},
+         {100, 0, 8, 0.01, true, true, true, 32, true, true},
+     }},
     {"a NaN threshold never counts as low",
      100,
      {
@@ -136,7 +146,8 @@ TEST(completion, update_table) {
       steps += u.steps;
       total += u.progress;
       recent += u.progress;
-      bool checked = completion_update(&c, u.active, u.progress, u.steps, u.threshold, u.settled);
+      bool checked =
+          completion_update(&c, u.active, u.progress, u.steps, u.threshold, u.settled, u.proven);
       EXPECT_EQ(checked, u.checked);
       if (checked && u.active != 0) recent = 0;
       expect_state(c, u.almost, u.done, steps, u.next_check, u.active, total, recent);
@@ -147,8 +158,8 @@ TEST(completion, update_table) {
 TEST(completion, start_forgets_everything) {
   completion c;
   completion_start(&c, 1000);
-  completion_update(&c, 999, 1, 1, 0.01, true);
-  completion_update(&c, 998, 1, 1, 0.01, true);
+  completion_update(&c, 999, 1, 1, 0.01, true, false);
+  completion_update(&c, 998, 1, 1, 0.01, true, false);
   ASSERT_TRUE(completion_done(&c));
   completion_start(&c, 7);
   expect_state(c, false, false, 0, 1, 7, 0, 0);
@@ -157,9 +168,9 @@ TEST(completion, start_forgets_everything) {
 TEST(completion, reset_keeps_the_check_interval) {
   completion c;
   completion_start(&c, 1000);
-  completion_update(&c, 999, 1, 1, 0.01, true);  // check at 1: almost
-  completion_update(&c, 998, 1, 1, 0.01, true);  // check at 2: done
-  completion_update(&c, 997, 1, 2, 0.01, true);  // check at 4
+  completion_update(&c, 999, 1, 1, 0.01, true, false);  // check at 1: almost
+  completion_update(&c, 998, 1, 1, 0.01, true, false);  // check at 2: done
+  completion_update(&c, 997, 1, 2, 0.01, true, false);  // check at 4
   ASSERT_TRUE(completion_done(&c));
   ASSERT_EQ(c.next_check, 8);
 
@@ -167,10 +178,10 @@ TEST(completion, reset_keeps_the_check_interval) {
   expect_state(c, false, false, 0, 8, 50, 0, 0);
   // No check before 8 steps since the reset, however low the progress.
   for (int i = 1; i < 8; ++i) {
-    EXPECT_FALSE(completion_update(&c, 50 - i, 1, 1, 0.5, true)) << i;
+    EXPECT_FALSE(completion_update(&c, 50 - i, 1, 1, 0.5, true, false)) << i;
     EXPECT_FALSE(c.almost);
   }
-  EXPECT_TRUE(completion_update(&c, 42, 1, 1, 0.5, true));
+  EXPECT_TRUE(completion_update(&c, 42, 1, 1, 0.5, true, false));
   EXPECT_TRUE(c.almost);
   EXPECT_FALSE(c.done);
   EXPECT_EQ(c.next_check, 16);
