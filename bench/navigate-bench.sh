@@ -22,11 +22,12 @@ else
 fi
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), size $size, logs in $out"
 
-Xvfb :97 -screen 0 1920x1080x24 -noreset >"$out/xvfb.log" 2>&1 &
+# A private server on a free display, which it reports once it listens.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=:97
-sleep 1
+for _ in $(seq 100); do [[ -s $out/display ]] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$out/display")
 
 now() { date +%s.%N; }
 title() { xdotool getwindowname "$1" 2>/dev/null || true; }
@@ -63,10 +64,13 @@ click_view() {
   before=$(title "$w")
   local w2=${size%x*} h2=${size#*x}
   xdotool mousemove --window "$w" --sync $((w2 / 2)) $((h2 / 2))
+  # xdotool's click returns some 0.1 s after the press it sends: the title is watched
+  # meanwhile.
   t0=$(now)
-  xdotool click 1
+  xdotool click 1 &
   while after=$(title "$w"); [[ $after == "$before" ]]; do :; done
   t1=$(now)
+  wait $!
   wait_log "$log" "INFO	done in " 2
   local inter
   inter=$(grep "INFO	done in " "$log" | tail -1 | awk '{print $4}')
@@ -106,9 +110,12 @@ while ((presses < 20)); do
   echo "press $presses: period $period, size 1e$size_e"
   if ((period >= 1000 && size_e < -100)); then break; fi
 done
-wait_log "$log" "INFO	done in " $((presses + 1)) || true
+# The last level's render: over once the title shows no pass (J presses abandon the
+# renders of the levels passed through).
+sleep 0.5
+while [[ $(title "$w") == *", pass "* || $(title "$w") == *"searching"* ]]; do sleep 0.1; done
 t1=$(now)
 xdotool key q
 wait "$app" || true
-printf 'J presses from the whole set to period >= 1000 below 1e-100: %d (%.1f s with the renders)\n' \
+printf 'J presses from the whole set to period >= 1000 below 1e-100: %d (%.1f s, the last render included)\n' \
   "$presses" "$(echo "$t1 - $t0" | bc)"

@@ -257,6 +257,9 @@ bool render_update(render *r, const render_params *request, double budget) {
   if (restart) {
     render_drop_refs(r);
     render_start(r, request);
+    // The new view shows at once (the kept picture in its place): its work begins on the
+    // next turn, after this one's display.
+    return r->callback != nullptr;
   }
   for (;;) {
     timer_stop(r->slice_timer);

@@ -517,6 +517,7 @@ TEST(oneshot, long_render_prints_progress_lines) {
   ASSERT_GT(total, 3.0) << "the view renders too fast to need progress lines";
 
   std::vector<double> times;
+  long long most_iters = 0;
   for (size_t at = r.err.find("NOTICE\tprogress: "); at != std::string::npos;
        at = r.err.find("NOTICE\tprogress: ", at + 1)) {
     int pass = 0;
@@ -529,7 +530,9 @@ TEST(oneshot, long_render_prints_progress_lines) {
         << line;
     EXPECT_GE(pass, 1) << line;
     EXPECT_TRUE(share >= 0 && share <= 100) << line;
-    EXPECT_GT(iters, 0) << line;
+    // 0 while a pass's set-up (its reference and series) runs on its thread.
+    EXPECT_GE(iters, 0) << line;
+    most_iters = std::max(most_iters, iters);
     EXPECT_GE(seconds, 2.0) << line;
     EXPECT_LE(seconds, total + 0.05) << line;  // the line rounds to a tenth
     if (!times.empty()) {
@@ -539,6 +542,7 @@ TEST(oneshot, long_render_prints_progress_lines) {
   }
   // One line per second from 2 s on, give or take a step.
   EXPECT_GE(times.size(), (size_t)(total - 2.0) / 2 + 1) << r.err;
+  EXPECT_GT(most_iters, 0) << r.err;
 }
 
 // A deep view's centre has hundreds of digits: the NOTICE line shows 20 of each part,
