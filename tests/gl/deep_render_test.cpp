@@ -405,6 +405,9 @@ TEST_F(deep_gl, view_change_mid_render_drops_the_references) {
   render_output after = run_logged(LOG_DEBUG, [&] {
     render_update(&r, &b.p, 4.0);
     pass_after_update = r.pass;
+    // The new render's set-up runs on its thread: its first reference is there once the
+    // first pass steps.
+    while (r.callback == render_pass_begin) render_update(&r, &b.p, 4.0);
     refs_after_update = r.refs ? ref_count(r.refs) : 0;
     render_display(&r, &b.p);
     render_to_end(&r, &b.p, &glitched);
