@@ -91,10 +91,10 @@ static bool is_neutral(const char *value, const char *neutral) {
 }
 
 static void set_method(colouring *c, double m, char *unsupported, size_t size) {
-  int k = (int)m;
+  // Compared as a double: a huge or fractional value must not be cast to int first.
   if (m == 0 || m == 1 || m == 2 || m == 3) {
-    c->method = k;
-  } else if (m >= 5 && m <= 8 && m == k) {
+    c->method = (int)m;
+  } else if (m >= 5 && m <= 8 && m == std::floor(m)) {
     c->method = COLOUR_DISTANCE;
   } else {
     c->method = COLOUR_STANDARD;

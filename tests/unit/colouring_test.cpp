@@ -143,6 +143,10 @@ TEST(kfr_colour, methods_and_bad_fields) {
       {"Colors: 1,2,3,\nColorMethod: 3\n", true, COLOUR_LOG, ""},
       {"Colors: 1,2,3,\nColorMethod: 5\n", true, COLOUR_DISTANCE, ""},
       {"Colors: 1,2,3,\nColorMethod: 4\n", true, COLOUR_STANDARD, "ColorMethod"},
+      // Past int's range, and between the whole methods: named, never cast first.
+      {"Colors: 1,2,3,\nColorMethod: 2e36\n", true, COLOUR_STANDARD, "ColorMethod"},
+      {"Colors: 1,2,3,\nColorMethod: -2e36\n", true, COLOUR_STANDARD, "ColorMethod"},
+      {"Colors: 1,2,3,\nColorMethod: 5.5\n", true, COLOUR_STANDARD, "ColorMethod"},
       {"Colors: 1,2,3,\nColorMethod: 11\nMultiColor: 1\n", true, COLOUR_STANDARD,
        "ColorMethod, MultiColor"},
       {"Colors: 1,2,3,\nColorMethod: 7\nDifferences: 3\n", true, COLOUR_DISTANCE, "Differences"},
