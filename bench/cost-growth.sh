@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # How a render's time grows with the picture's size and with the depth, in one run, so
-# that a user can predict a render's time: one-shot wall time (headless, Mesa's shader
+# that a user can predict a render's time: one-shot wall time (headless, the default look
+# also for the kfr file, whose colouring would add its own cost; Mesa's shader
 # cache warm: the first render of each method fills it untimed), median of BENCH_RUNS.
 #   size:  the seahorse at 1e-10 (fp64) and the 1e-50 kfr benchmark (perturbation) at
 #          320x180, 640x360, 1280x720, 1920x1080 and 3840x2160;
@@ -30,8 +31,8 @@ run() {
   shift 2
   mkdir -p "$dir"
   start=$(date +%s%N)
-  (cd "$dir" && "$root/build/fathomlens" --one-shot --size "$size" --verbose info --name cost \
-    "$@" >report.txt 2>log.txt) || echo "cost-growth: exit status $? in $dir" >&2
+  (cd "$dir" && "$root/build/fathomlens" --one-shot --size "$size" --verbose info \
+    --palette classic --name cost "$@" >report.txt 2>log.txt) || echo "cost-growth: exit status $? in $dir" >&2
   end=$(date +%s%N)
   seconds=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')
 }
