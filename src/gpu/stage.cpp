@@ -39,6 +39,26 @@ void stage_release(stage *s) {
   s->program = s->compute = s->run = 0;
 }
 
+void stage_buffer_texture_create(GLenum unit, GLenum format, GLuint *texture, GLuint *buffer) {
+  glGenBuffers(1, buffer);
+  glBindBuffer(GL_TEXTURE_BUFFER, *buffer);
+  glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STATIC_DRAW);
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+  glActiveTexture(unit);
+  glGenTextures(1, texture);
+  glBindTexture(GL_TEXTURE_BUFFER, *texture);
+  glTexBuffer(GL_TEXTURE_BUFFER, format, *buffer);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void stage_buffer_texture_delete(GLenum unit, GLuint *texture, GLuint *buffer) {
+  glActiveTexture(unit);
+  glBindTexture(GL_TEXTURE_BUFFER, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glDeleteTextures(1, texture);
+  glDeleteBuffers(1, buffer);
+}
+
 static const char *const kind_defines[3] = {"#define POINT_KIND 0\n", "#define POINT_KIND 1\n",
                                             "#define POINT_KIND 2\n"};
 

@@ -51,6 +51,10 @@ struct stage {
 // (stage_build_ahead). stage_release deletes whatever was made.
 void stage_create(stage *s, const stage_program *p, const compute_program *compute = nullptr);
 void stage_release(stage *s);
+// A buffer texture of format at texture unit (GL_TEXTURE0 + n), its buffer holding 16 bytes
+// until the stage uploads its data; the delete unbinds the unit and deletes both.
+void stage_buffer_texture_create(GLenum unit, GLenum format, GLuint *texture, GLuint *buffer);
+void stage_buffer_texture_delete(GLenum unit, GLuint *texture, GLuint *buffer);
 // Builds the program unless it exists (a failed link is logged; see gpu/shader.h); true
 // when it was built now, for the stage to locate its uniforms and attributes.
 bool stage_ready(stage *s);

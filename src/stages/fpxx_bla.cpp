@@ -14,18 +14,6 @@
 
 static const char *const varyings[] = {"cne", "zdz", "err"};
 
-static void create_texture(GLenum unit, GLenum format, GLuint *texture, GLuint *buffer) {
-  glGenBuffers(1, buffer);
-  glBindBuffer(GL_TEXTURE_BUFFER, *buffer);
-  glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STATIC_DRAW);
-  glBindBuffer(GL_TEXTURE_BUFFER, 0);
-  glActiveTexture(unit);
-  glGenTextures(1, texture);
-  glBindTexture(GL_TEXTURE_BUFFER, *texture);
-  glTexBuffer(GL_TEXTURE_BUFFER, format, *buffer);
-  glActiveTexture(GL_TEXTURE0);
-}
-
 // The transform-feedback form's library: the points' inputs and outputs, the shape of
 // the orbit and table, then the numbers in doubles that the rebasing body
 // (fpxx_rebase_vert.glsl) runs on (the compute form takes all but the first as part of
@@ -62,28 +50,18 @@ static void locate(fpxx_bla *s) {
 
 void fpxx_bla_create(fpxx_bla *s) {
   fpxx_rebase_create(s, &program, &compute_form(), "bla");
-  create_texture(GL_TEXTURE3, GL_RGBA32UI, &s->orbit_texture, &s->orbit_buffer);
-  create_texture(GL_TEXTURE4, GL_RGBA32UI, &s->table_texture, &s->table_buffer);
-  create_texture(GL_TEXTURE5, GL_RGBA32F, &s->radii_texture, &s->radii_buffer);
+  stage_buffer_texture_create(GL_TEXTURE3, GL_RGBA32UI, &s->orbit_texture, &s->orbit_buffer);
+  stage_buffer_texture_create(GL_TEXTURE4, GL_RGBA32UI, &s->table_texture, &s->table_buffer);
+  stage_buffer_texture_create(GL_TEXTURE5, GL_RGBA32F, &s->radii_texture, &s->radii_buffer);
   s->ref = ref_orbit();
   s->bla = bla_table();
 }
 
 void fpxx_bla_destroy(fpxx_bla *s) {
   stage_release(s);
-  glActiveTexture(GL_TEXTURE5);
-  glBindTexture(GL_TEXTURE_BUFFER, 0);
-  glDeleteTextures(1, &s->radii_texture);
-  glActiveTexture(GL_TEXTURE4);
-  glBindTexture(GL_TEXTURE_BUFFER, 0);
-  glDeleteTextures(1, &s->table_texture);
-  glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_BUFFER, 0);
-  glDeleteTextures(1, &s->orbit_texture);
-  glActiveTexture(GL_TEXTURE0);
-  glDeleteBuffers(1, &s->orbit_buffer);
-  glDeleteBuffers(1, &s->table_buffer);
-  glDeleteBuffers(1, &s->radii_buffer);
+  stage_buffer_texture_delete(GL_TEXTURE5, &s->radii_texture, &s->radii_buffer);
+  stage_buffer_texture_delete(GL_TEXTURE4, &s->table_texture, &s->table_buffer);
+  stage_buffer_texture_delete(GL_TEXTURE3, &s->orbit_texture, &s->orbit_buffer);
   s->ref = ref_orbit();
   s->bla = bla_table();
 }

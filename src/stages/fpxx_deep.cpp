@@ -81,30 +81,17 @@ static void locate(fpxx_deep *s) {
 
 void fpxx_deep_create(fpxx_deep *s) {
   fpxx_rebase_create(s, &program, &compute_form(), "deep");
-  glGenBuffers(TEXTURES, s->buffers);
-  glGenTextures(TEXTURES, s->textures);
-  for (int i = 0; i < TEXTURES; ++i) {
-    glBindBuffer(GL_TEXTURE_BUFFER, s->buffers[i]);
-    glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STATIC_DRAW);
-    glActiveTexture(GL_TEXTURE0 + first_unit + i);
-    glBindTexture(GL_TEXTURE_BUFFER, s->textures[i]);
-    glTexBuffer(GL_TEXTURE_BUFFER, formats[i], s->buffers[i]);
-  }
-  glBindBuffer(GL_TEXTURE_BUFFER, 0);
-  glActiveTexture(GL_TEXTURE0);
+  for (int i = 0; i < TEXTURES; ++i)
+    stage_buffer_texture_create(GL_TEXTURE0 + first_unit + i, formats[i], &s->textures[i],
+                                &s->buffers[i]);
   s->ref = ref_orbit_deep();
   s->bla = bla_deep_table();
 }
 
 void fpxx_deep_destroy(fpxx_deep *s) {
   stage_release(s);
-  for (int i = 0; i < TEXTURES; ++i) {
-    glActiveTexture(GL_TEXTURE0 + first_unit + i);
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
-  }
-  glActiveTexture(GL_TEXTURE0);
-  glDeleteTextures(TEXTURES, s->textures);
-  glDeleteBuffers(TEXTURES, s->buffers);
+  for (int i = 0; i < TEXTURES; ++i)
+    stage_buffer_texture_delete(GL_TEXTURE0 + first_unit + i, &s->textures[i], &s->buffers[i]);
   s->ref = ref_orbit_deep();
   s->bla = bla_deep_table();
 }
