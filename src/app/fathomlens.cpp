@@ -2,7 +2,7 @@
 // renderer), the main loop of the run, and shutdown. Exit status 0 after the usage,
 // the version, and every run that reached the main loop and saved what it had to; 1 for
 // failures at start-up and for runs that could not save a file; 2 for tile runs that
-// saved a tile cut short by the time cap.
+// saved a tile cut short by the tile cap.
 #include <algorithm>
 #include <cstdio>
 #include <thread>

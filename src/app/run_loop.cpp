@@ -1,5 +1,6 @@
 #include "app/run_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,10 @@ static run_mode run_mode_of(const options *o, const dive_path *dive) {
   return RUN_FRAMES;
 }
 
+// The tile cap's floor: a tile is cut short only once its render has computed as many
+// iterations as two passes in which every pixel ran to the idle bound (see tile_cap).
+enum { TILE_WORK_PER_PIXEL = 1 << 25 };
+
 // The state of one run besides the renderer.
 struct run_state {
   const options *opt;
@@ -64,11 +69,11 @@ struct run_state {
   video_run video;
   bool video_started;  // video holds a plan and a file that video_run_end must close
   tiling tiles;
-  bool tiling_active;  // tiles holds numbers that tiling_end must release
-  timer *tile_timer;
-  double tile_budget;
+  bool tiling_active;     // tiles holds numbers that tiling_end must release
+  double tile_most_work;  // the most iterations computed for a tile of this run so far
+  double tile_floor;      // the tile cap's least iterations computed a pixel
   int failed_saves;       // of one-shot, tile and zoom runs: their files are the product
-  int unfinished_tiles;   // saved as they stood when the time cap ended them
+  int unfinished_tiles;   // saved as they stood when the tile cap ended them
   window_place windowed;  // interactive: the window's place before full screen
   char title[256];        // interactive: the window title last set
   colouring loaded;       // interactive: the palette of a file at the start, for P
@@ -322,10 +327,10 @@ static void mode_start(run_state *s) {
       set_tile_view(s);
     else
       close_window(s);
-    s->tile_timer = timer_new();
-    timer_reset(s->tile_timer);
-    timer_start(s->tile_timer);
-    s->tile_budget = 10.0;
+    s->tile_most_work = 0;
+    // Tests make the cap fire on small tiles.
+    const char *floor = getenv("FATHOMLENS_TILE_WORK");
+    s->tile_floor = floor && atof(floor) > 0 ? atof(floor) : (double)TILE_WORK_PER_PIXEL;
   }
   if (!seek_wanted_piece(s, false)) close_window(s);
 }
@@ -336,23 +341,27 @@ static void mode_end(run_state *s) {
     interact_end(&s->nav);
   }
   if (s->mode == RUN_VIDEO && !video_run_end(&s->video) && s->video_started) s->failed_saves += 1;
-  if (tiled(s)) {
-    timer_delete(s->tile_timer);
-    if (s->tiling_active) tiling_end(&s->tiles);
-  }
+  if (tiled(s) && s->tiling_active) tiling_end(&s->tiles);
   if (framed(s)) zoom_end(&s->frames);
 }
 
-// The tile time cap: a tile whose time reaches 1.1 times the longest tile before it (at
-// least 10 s) is saved as it stands, said in the log and counted as unfinished; its
-// report line says error.
+// The tile cap: a tile whose render has computed 1.1 times the iterations of the most
+// costly tile before it, and at least the floor for each of its pixels, is saved as it
+// stands, said in the log and counted as unfinished; its report line says error. Counted
+// in iterations, never in time, so that the same tiles come out on every run at any load:
+// the render stops its slice at the step that reaches the limit.
+static double tile_work_limit(const run_state *s) {
+  double pixels = (double)s->params->width * s->params->height;
+  return std::max(s->tile_floor * pixels, 1.1 * s->tile_most_work);
+}
+
 static bool tile_cap(run_state *s, bool more) {
-  timer_stop(s->tile_timer);
-  double t = timer_total(s->tile_timer);
-  timer_start(s->tile_timer);
-  if (!more || 1.1 * s->tile_budget > t) return more;
-  log_message(LOG_WARN, "tile row %d column %d unfinished after %.1f s: saved as it stands\n",
-              s->tiles.row, s->tiles.column, t);
+  double work = s->renderer->work;
+  if (!more || work < tile_work_limit(s)) return more;
+  log_message(LOG_WARN,
+              "tile row %d column %d unfinished after %.0f iterations computed: saved as it "
+              "stands\n",
+              s->tiles.row, s->tiles.column, work);
   s->unfinished_tiles += 1;
   render_cut_short(s->renderer);
   return false;
@@ -379,13 +388,7 @@ static void on_complete(run_state *s) {
     save_product(s, piece_frame(s), tiled(s) ? s->tiles.column : 0, tiled(s) ? s->tiles.row : 0);
     if (!seek_wanted_piece(s, true)) close_window(s);
   }
-  if (tiled(s)) {
-    timer_stop(s->tile_timer);
-    double t = timer_total(s->tile_timer);
-    if (t > s->tile_budget) s->tile_budget = t;
-    timer_reset(s->tile_timer);
-    timer_start(s->tile_timer);
-  }
+  if (tiled(s)) s->tile_most_work = std::max(s->tile_most_work, s->renderer->work);
 }
 
 // C: the view as the option that reproduces it, on standard error and the clipboard.
@@ -474,7 +477,7 @@ static bool take_navigation(run_state *s) {
 }
 
 // The run's exit status: 1 when a file of the product was not saved (also a view too
-// deep to render), 2 when all were saved but the time cap cut a tile short, 0 otherwise.
+// deep to render), 2 when all were saved but the tile cap cut a tile short, 0 otherwise.
 static int run_status(const run_state *s) {
   if (s->failed_saves)
     log_message(LOG_ERROR, "%d file%s not saved\n", s->failed_saves,
@@ -509,6 +512,7 @@ int run_loop(const options *opt, render_params *params, render *renderer, platfo
     platform_events(host, interactive && s.idle);
     if (interactive && !take_navigation(&s)) break;
     if (platform_closing(host)) break;
+    renderer->work_limit = tiled(&s) ? tile_work_limit(&s) : 0;
     bool more = render_update(renderer, params, budget);
     if (platform_closing(host)) break;
     more = render_display(renderer, params) || more;

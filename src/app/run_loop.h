@@ -4,7 +4,7 @@
 // Call order: run_loop once the platform is open, the renderer is initialised and the
 // parameters hold the starting view; it returns when the run is over, with the exit
 // status of the run: 0, 1 when a file of a one-shot, tile or zoom run could not be saved
-// (the run goes on with the next file), 2 when every file was saved but the tile time cap
+// (the run goes on with the next file), 2 when every file was saved but the tile cap
 // saved a tile unfinished. Failed interactive saves are logged and do not count.
 #pragma once
 #include "app/dive.h"

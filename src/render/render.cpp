@@ -269,7 +269,9 @@ bool render_update(render *r, const render_params *request, double budget) {
       r->work_time += t;
       return false;
     }
-    if (!(t >= 0) || t >= budget) {
+    // The caller's work limit ends the slice at the same step on every run.
+    bool limited = r->work_limit > 0 && r->work >= r->work_limit;
+    if (!(t >= 0) || t >= budget || limited) {
       r->work_time += t;
       return true;
     }
@@ -345,6 +347,7 @@ void render_start(render *r, const render_params *request) {
   r->timing = 0;
   r->progress_last = -1;
   r->most_iters = 0;
+  r->work = 0;
   log_message(LOG_DEBUG, "render_start()\n");
   r->broken = false;
   r->too_deep = render_too_deep(request);
@@ -525,6 +528,7 @@ void render_method_step(render *r) {
     ops->unescaped(r, &running);
   }
   r->pass_steps += 1;
+  r->work += (double)r->count * m->step_iters;
   points_extent extent = {r->sweep.least, r->sweep.most};
   if (!compute_pipeline)
     extent = points_extent_read(r->buffers[1], r->count, (point_kind)r->params.method);
@@ -606,7 +610,7 @@ void render_finish(render *r, const render_params *request, int status, int pass
   if (s.status == STATUS_ERROR || status < 0) status = s.status;
   s.figures.passes = passes;
   benchmark_line(request->filename, status, request->method, s.figures);
-  log_message(LOG_INFO, "done in %f seconds\n", r->timing);
+  log_message(LOG_INFO, "done in %f seconds, %.0f iterations computed\n", r->timing, r->work);
   r->done = true;
 }
 

@@ -61,6 +61,10 @@ struct render {
   double idle_iters;   // iterations since a point last left the stream
   double least_iters;  // the slowest running point's count after the last step
   double most_iters;   // the largest count of a point escaped in this render
+  double work;         // iterations computed in this render: points stepped times a step's
+                       // iterations, over every pass (what the tile cap counts)
+  double work_limit;   // set by the caller, who then ends the render (render_cut_short): a
+                       // slice ends at the step whose work reaches it; 0: none
   bool detect_pays;    // the last detecting step proved enough points interior
   int escaped;         // points that escaped in the last step
   struct sweep sweep;  // the compute pipeline's step
@@ -115,7 +119,7 @@ bool render_resize(render *r, int w, int h, int method);
 void render_destroy(render *r);
 bool render_update(render *r, const render_params *request, double budget);
 bool render_display(render *r, const render_params *request);
-// Ends the current render before it finished (a tile time cap): its report line says
+// Ends the current render before it finished (the tile cap): its report line says
 // error, since its figures would describe a picture that is not the view's, and nothing
 // of it is judged or reported afterwards.
 void render_cut_short(render *r);

@@ -152,21 +152,39 @@ TEST(save_cli, existing_names_are_not_followed_or_replaced) {
   EXPECT_EQ(new_files, 1);
 }
 
-// A tile still rendering when the time cap ends it (11 s for the first tile; this deep
-// view takes several times that at this size) is saved as it stands, said in the log,
-// and makes the run exit 2; its report line says error, never ok, and has no figures.
-TEST(save_cli, tile_cut_by_the_time_cap_is_told_and_exits_2) {
-  std::string dir = scratch_dir("save_time_cap");
-  ASSERT_FALSE(dir.empty());
+// The tile cap counts iterations computed, never time: a tile whose render reaches the
+// floor (here made small through FATHOMLENS_TILE_WORK) or 1.1 times the most costly tile
+// before it is saved as it stands at the same step on every run, said in the log, and
+// makes the run exit 2; its report line says error, never ok, and has no figures. At the
+// default floor the same tiles finish.
+TEST(save_cli, tile_cut_by_the_tile_cap_is_told_exits_2_and_is_the_same_every_run) {
   const std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
-  // The series path at this size takes far longer than the cap's 10 s.
-  run_result r = run_in(dir, {"--tile", "1", "--size", "1280x720", "--series", kfr});
-  EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_TRUE(text_matches(r.err,
-                           "WARN\ttile row 0 column 0 unfinished after [0-9]+\\.[0-9] s: "
-                           "saved as it stands\n"))
-      << r.err;
-  EXPECT_NE(r.err.find("ERROR\t1 tile saved unfinished\n"), std::string::npos) << r.err;
-  EXPECT_EQ(list_files(dir, "fathomlens_").size(), 1u);
-  EXPECT_EQ(r.out, "LegalizeAdulthood_benchmarks_1e50.kfr,error,,,,,,\n");
+  auto run = [&](const std::string &name, const std::vector<std::string> &env) {
+    std::string dir = scratch_dir("save_tile_cap_" + name);
+    run_result r = run_command({"/usr/bin/timeout", "-s", "KILL", "120", FL_BINARY, "--tile", "2x1",
+                                "--size", "64x36", "--name", "cap", kfr},
+                               dir, env);
+    r.out +=
+        "|" + read_file(dir + "/cap_0000_00_00.ppm") + "|" + read_file(dir + "/cap_0000_01_00.ppm");
+    return r;
+  };
+  run_result capped = run("capped", {"FATHOMLENS_TILE_WORK=1000"});
+  EXPECT_EQ(capped.status, 2) << capped.err;
+  for (const char *tile : {"row 0 column 0", "row 0 column 1"}) {
+    std::string told = std::string("WARN\ttile ") + tile +
+                       " unfinished after [0-9]+ iterations computed: saved as it stands\n";
+    EXPECT_TRUE(text_matches(capped.err, told.c_str())) << capped.err;
+  }
+  EXPECT_NE(capped.err.find("ERROR\t2 tiles saved unfinished\n"), std::string::npos) << capped.err;
+  const std::string error_line = "LegalizeAdulthood_benchmarks_1e50.kfr,error,,,,,,\n";
+  ASSERT_EQ(capped.out.compare(0, 2 * error_line.size() + 1, error_line + error_line + "|"), 0)
+      << capped.out;
+  EXPECT_GT(capped.out.size(), 2 * error_line.size() + 2 * 64 * 18) << "tiles not saved";
+  EXPECT_TRUE(run("again", {"FATHOMLENS_TILE_WORK=1000"}).out == capped.out);
+
+  run_result whole = run("whole", {"FATHOMLENS_TILE_WORK"});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err.find("unfinished"), std::string::npos) << whole.err;
+  EXPECT_EQ(whole.out.find(",error,"), std::string::npos) << whole.out;
+  EXPECT_FALSE(whole.out.substr(whole.out.find('|')) == capped.out.substr(capped.out.find('|')));
 }

@@ -237,7 +237,7 @@ stand_in "$tmp/cut-short" "$(printf '%q "$@"' "$binary")"$'\nexit 2'
 check "failed tasks fail the farm" fails farm "$tmp/failed" --parts 2 --binary "$tmp/lost" -- "${tile_run[@]}" --name lost
 check "and name the missing files" grep -qx "farm: 6 of 6 files missing; run the same command again to render only those" "$tmp/failed.out"
 
-# Tasks that save every file but end with an error, as when the time cap cut a tile short.
+# Tasks that save every file but end with an error, as when the tile cap cut a tile short.
 exits_3() { farm "$@"; [[ $? -eq 3 ]]; }
 check "tasks that end with an error fail the farm" exits_3 "$tmp/cut" --parts 2 --binary "$tmp/cut-short" -- "${tile_run[@]}" --name cut
 check "which says so" grep -q "^farm: some tasks ended with an error although their files are here" "$tmp/cut.out"
