@@ -4,6 +4,7 @@ set(CORE_SOURCES
   log.cpp
   process.cpp
   timer.cpp
+  work_cancel.cpp
   work_progress.cpp
 )
 set(GL_SOURCES

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/process.h"
+#include "base/work_cancel.h"
 
 bool progress_due(double seconds, double *last_line) {
   if (!(seconds >= PROGRESS_DELAY)) return false;
@@ -29,12 +30,14 @@ void work_progress_start(work_progress *w, const char *name, double total, const
   w->calls = 0;
 }
 
-void work_progress_at(work_progress *w, double done) {
-  if (!work_progress_lines || ++w->calls < w->every) return;
+bool work_progress_at(work_progress *w, double done) {
+  if (work_cancelled()) return false;
+  if (!work_progress_lines || ++w->calls < w->every) return true;
   w->calls = 0;
   double seconds = (double)(now_ns() - w->start_ns) * 1e-9;
-  if (!progress_due(seconds, &w->last_line)) return;
+  if (!progress_due(seconds, &w->last_line)) return true;
   double share = w->total > 0 ? 100.0 * done / w->total : 0.0;
   log_message(LOG_NOTICE, "%s: %.0f%% (%.0f of at most %.0f %s), %.1f s\n", w->name, share, done,
               w->total, w->unit, seconds);
+  return true;
 }

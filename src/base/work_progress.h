@@ -8,7 +8,8 @@
 //
 // Call order: work_progress_start, work_progress_at as the work goes on (cheap: the
 // clock is read once every few calls), nothing at the end. Each piece of work has its
-// own record, so work on several threads reports apart.
+// own record, so work on several threads reports apart. work_progress_at also tells
+// whether the work has been abandoned (base/work_cancel.h): the loop then ends.
 #pragma once
 #include <cstdint>
 
@@ -33,5 +34,6 @@ struct work_progress {
 // stand for one iteration; 1 where each stands for much work).
 void work_progress_start(work_progress *w, const char *name, double total, const char *unit,
                          unsigned every = 64);
-// done units of the total are done.
-void work_progress_at(work_progress *w, double done);
+// done units of the total are done; false once the work has been abandoned (asked on
+// every call: a call may stand for a long MPFR iteration).
+bool work_progress_at(work_progress *w, double done);

@@ -74,7 +74,8 @@ void bla_build_levels(int length, int levels, void (*range)(void *, int, int, in
   work_progress progress;
   work_progress_start(&progress, "approximation table", levels, "levels", 1);
   for (int l = 1; l <= levels; ++l) {
-    work_progress_at(&progress, l - 1);
+    // An abandoned table keeps the levels not built as entries of radius 0: never valid.
+    if (!work_progress_at(&progress, l - 1)) return;
     int n = bla_level_count(length, l);
     int parts = n >= (1 << 15) ? threads : 1;
     std::vector<std::thread> pool;

@@ -30,12 +30,11 @@ struct refine_work {
 };
 
 // Counts a Newton step of period iterations with mults multiplications each; false once
-// the refinement has done all the work it may.
+// the refinement has done all the work it may, or has been abandoned.
 static bool refine_afford(refine_work *k, unsigned period, int mults) {
   double limbs = (double)(mpfr_get_prec(k->q) + 63) / 64;
   k->work += (double)period * mults * limbs;
-  work_progress_at(&k->progress, k->work);
-  return k->work <= refine_work_limit;
+  return work_progress_at(&k->progress, k->work) && k->work <= refine_work_limit;
 }
 
 static complex_mp *refine_numbers(refine_work *k, int i) {

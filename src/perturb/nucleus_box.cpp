@@ -98,7 +98,7 @@ static unsigned box_test(box_corner corner[4], unsigned limit) {
   work_progress progress;
   work_progress_start(&progress, "nucleus box search", limit, "iterations");
   for (unsigned i = 1; i <= limit; ++i) {
-    work_progress_at(&progress, i);
+    if (!work_progress_at(&progress, i)) return 0;
     const complex_mp *z[4];
     for (int k = 0; k < 4; ++k) {
       z[k] = mp_stream_value(&corner[k].z, 0, i - 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/work_cancel.h"
 #include "base/work_progress.h"
 #include "perturb/fixed_orbit.h"
 #include "perturb/formula.h"
@@ -235,7 +236,7 @@ unsigned box_period_perturbed(centre_orbit<P> *c, typename P::num r, unsigned li
     corner[k] = {P::of(0, 0), 0};
   }
   for (unsigned i = 1; i <= limit; ++i) {
-    work_progress_at(&progress, i);
+    if (!work_progress_at(&progress, i)) return 0;
     if ((double)c->length > affordable) return 0;
     num z[4];
     for (int k = 0; k < 4; ++k) {
@@ -295,7 +296,7 @@ bool fit_find(nucleus_fit *f, mpfr_t cx, mpfr_t cy, floatexp radius, unsigned pe
   num dc = P::of(0, 0);
   typename P::deriv d = P::deriv_zero();
   bool settled = false;
-  for (int step = 0; found && step < fit_max_steps && !settled; ++step) {
+  for (int step = 0; found && step < fit_max_steps && !settled && !work_cancelled(); ++step) {
     num zp = P::of(0, 0), change = P::of(0, 0);
     // dc <- dc - z_p / dz_p
     found = fit_orbit<P>(c, period, dc, &zp, &d, nullptr) && P::divide(zp, d, &change);

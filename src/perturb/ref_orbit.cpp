@@ -16,7 +16,8 @@ void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, d
   work_progress progress;
   work_progress_start(&progress, "reference orbit", max_iters, "iterations");
   for (int k = 0;; ++k) {
-    work_progress_at(&progress, k);
+    // An abandoned orbit ends here as one cut short.
+    bool abandoned = !work_progress_at(&progress, k);
     double re, im;
     fixed_orbit_get(&f, &re, &im);
     o->z.push_back(re);
@@ -24,9 +25,9 @@ void ref_orbit_compute(ref_orbit *o, const mpfr_t ref_re, const mpfr_t ref_im, d
     // The return test takes |re| + |im|, which does not underflow where |Z|^2 would.
     double near = k == period ? std::max(zero, period_zero) : zero;
     bool end = !(re * re + im * im <= er2) || (k > 0 && std::fabs(re) + std::fabs(im) < near);
-    if (end || k == max_iters || !fixed_orbit_step(&f)) {
+    if (end || k == max_iters || abandoned || !fixed_orbit_step(&f)) {
       o->length = k;
-      o->final = end || k < max_iters;
+      o->final = end || (k < max_iters && !abandoned);
       fixed_orbit_clear(&f);
       return;
     }

@@ -15,7 +15,7 @@ void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t
   work_progress progress;
   work_progress_start(&progress, "reference orbit", max_iters, "iterations");
   for (int k = 0;; ++k) {
-    work_progress_at(&progress, k);
+    bool abandoned = !work_progress_at(&progress, k);
     o->z.push_back(floatexp_complex_from_mpfr(x, y));
     formula_mp_squares(xx, yy, x, y);
     mpfr_add(mag, xx, yy, MPFR_RNDN);
@@ -23,7 +23,7 @@ void ref_orbit_deep_compute(ref_orbit_deep *o, const mpfr_t ref_re, const mpfr_t
                (k > 0 && floatexp_less(
                              floatexp_complex_magnitude(o->z.back()),
                              k == period && floatexp_less(zero, period_zero) ? period_zero : zero));
-    if (end || k == max_iters) {
+    if (end || k == max_iters || abandoned) {
       o->length = k;
       o->final = end;
       break;

@@ -1,11 +1,9 @@
 #include "render/render_driver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "base/log.h"
 #include "base/process.h"
@@ -116,7 +114,7 @@ void render_init(render *r) {
 
 void render_destroy(render *r) {
   if (!r->initialised) return;
-  render_fpxx_setup_wait(r);
+  render_fpxx_setup_cancel(r);
   render_drop_refs(r);
   render_params_clear(&r->params);
   timer_delete(r->total_timer);
@@ -229,24 +227,17 @@ bool render_update(render *r, const render_params *request, double budget) {
   bool resized = request->width != r->params.width || request->height != r->params.height;
   bool restart =
       resized || request->method != r->params.method || view_differs(request, &r->params);
-  // The set-up of the render being left still runs on its thread, which reads its
-  // parameters and writes its references: the new render starts once it has ended, and
-  // the caller's loop goes on meanwhile (an interactive window shows its picture and
-  // takes input).
-  if (restart && render_fpxx_setup_running(r)) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
-  }
+  // The set-up of the render being left may still run on its thread, which reads its
+  // parameters and writes its references: it is abandoned, and the new render starts
+  // at once.
+  if (restart) render_fpxx_setup_cancel(r);
   // A method with larger points than the buffers hold (a zoom into fpxx) grows them.
   if (request->width != r->sized_width || request->height != r->sized_height ||
       (!r->failed &&
        buffer_bytes(request->width, request->height, request->method) > r->buffer_bytes))
     render_resize(r, request->width, request->height, request->method);
   if (restart) keep_picture(r, request);
-  // A pass's set-up thread reads the parameters: nothing changes them meanwhile, and a
-  // restart takes one that has ended.
-  if (restart) render_fpxx_setup_wait(r);
+  // A pass's set-up thread reads the parameters: nothing changes them meanwhile.
   if (restart || !r->setup) render_params_copy(&r->params, request);
   if (r->failed) {
     r->callback = nullptr;

@@ -114,6 +114,9 @@ bool render_fpxx_setup_ready(render *r);
 void render_fpxx_setup_wait(render *r);
 // Whether a set-up runs and has not ended yet.
 bool render_fpxx_setup_running(const render *r);
+// Abandons a set-up that runs (its loops end within an iteration or so) and takes it:
+// what it found is of no use to anyone.
+void render_fpxx_setup_cancel(render *r);
 void render_fpxx_unescaped(render *r, int *running);
 void render_fpxx_escaped(render *r);
 bool render_fpxx_judge(render *r, const render_params *request);

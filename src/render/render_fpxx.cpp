@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "base/process.h"
+#include "base/work_cancel.h"
 #include "gpu/ida_read.h"
 #include "gpu/shader.h"
 #include "perturb/find_ref.h"
@@ -93,22 +94,25 @@ static const nucleus_fit *first_fit(const render *r) {
 struct render_setup {
   std::thread thread;
   std::atomic<bool> ended{false};
+  std::atomic<bool> cancel{false};  // a new view abandons the work (base/work_cancel.h)
 };
 
 // What the set-up's thread does: the first reference, then its orbit and table. Until it
 // has ended the main thread touches none of what it writes (the references, the first
 // fit, the rebasing stage's plan, orbit and table).
 static void setup_run(render *r, render_setup *s) {
+  work_cancel_watch(&s->cancel);
   const render_deep_ops *path = &render_path_now(r)->deep;
   // An orbit the search ahead brought is the double path's already.
   bool orbit_ready = false;
   if (!r->refs) choose_first_reference(r, &orbit_ready);
-  if (path->plan && !orbit_ready) {
+  if (path->plan && !orbit_ready && !work_cancelled()) {
     const fpxx_frame frame = {&r->params.view, ref_set_head(r->refs), r->params.width,
                               r->params.height};
     path->plan(r, &frame, first_fit(r));
     path->orbit(r);
   }
+  work_cancel_watch(nullptr);
   s->ended = true;
 }
 
@@ -133,6 +137,14 @@ bool render_fpxx_setup_ready(render *r) {
 }
 
 bool render_fpxx_setup_running(const render *r) { return r->setup && !r->setup->ended; }
+
+void render_fpxx_setup_cancel(render *r) {
+  if (!r->setup) return;
+  if (!r->setup->ended)
+    log_message(LOG_INFO, "the reference search of the view left is abandoned\n");
+  r->setup->cancel = true;
+  render_fpxx_setup_wait(r);
+}
 
 void render_fpxx_setup_wait(render *r) {
   if (!r->setup) return;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/ppm.h"
 #include "support/run.h"
 #include "support/text_match.h"
 #include "view/view.h"
@@ -761,4 +762,66 @@ TEST_F(interactive_run, a_click_at_1e_1086_is_handled_while_the_orbit_is_compute
   err = app_err(program);
   EXPECT_EQ(count_of(err, "INFO\tbla orbit: "), 1u) << err;
   EXPECT_EQ(count_of(err, "INFO\tdone in "), 1u) << err;
+}
+
+// A click while the set-up of the 1e-1086 benchmark runs (its reference orbit takes
+// seconds) abandons that work, and so does a second click while the first click's
+// set-up runs: the one render that finishes is of the second click's view, and its
+// picture is that view's one-shot picture, byte for byte.
+TEST_F(interactive_run, a_second_click_abandons_the_set_up_of_the_first) {
+  std::string dir = scratch_dir("interactive_run_abandon");
+  ASSERT_FALSE(dir.empty());
+  app_start(&program, dir, server.display,
+            {"--size", "32x18", "--verbose", "info", "--palette", "classic",
+             fixture_path("kfr/LegalizeAdulthood_benchmarks_1e1086.kfr")});
+  window = focus_window(program);
+  ASSERT_FALSE(window.empty()) << app_err(program);
+  // Each set-up logs its view once its reference is chosen, before the orbit.
+  const char *const chosen = "NOTICE\tfpxx rendering\n";
+  ASSERT_TRUE(wait_for_log(program, chosen, 1)) << app_err(program);
+  send({"mousemove", "--window", window, "--sync", "16", "9"});
+  send({"click", "1"});
+  ASSERT_TRUE(wait_for_log(program, chosen, 2)) << app_err(program);
+  send({"mousemove", "--window", window, "--sync", "4", "3"});
+  send({"click", "1"});
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 1, 120)) << app_err(program);
+  key_until("s", saved, 1);
+  key_until("c", "\n--view ", 1);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  std::string err = app_err(program);
+  EXPECT_EQ(count_of(err, "INFO\tthe reference search of the view left is abandoned\n"), 2u) << err;
+  EXPECT_EQ(count_of(err, "INFO\tbla orbit: "), 1u) << err;
+  EXPECT_EQ(count_of(err, "INFO\tdone in "), 1u) << err;
+
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 1u) << err;
+  picture here = parse_ppm(read_file(path(files[0])));
+  ASSERT_TRUE(here.ok) << files[0];
+  size_t radius_at = here.comment.rfind(" @ ");
+  ASSERT_NE(radius_at, std::string::npos) << here.comment;
+  mpfr_t ratio, start;
+  mpfr_inits2(64, ratio, start, (mpfr_ptr) nullptr);
+  mpfr_set_str(start, "2e-1086", 10, MPFR_RNDN);
+  ASSERT_EQ(mpfr_set_str(ratio, here.comment.substr(radius_at + 3).c_str(), 10, MPFR_RNDN), 0);
+  mpfr_div(ratio, ratio, start, MPFR_RNDN);
+  EXPECT_NEAR(mpfr_get_d(ratio, MPFR_RNDN), 0.5, 1e-12) << "two zooms by sqrt(2)";
+  mpfr_clears(ratio, start, (mpfr_ptr) nullptr);
+
+  size_t at = err.find("\n--view ") + 1;
+  std::string line = err.substr(at, err.find('\n', at) - at);
+  std::vector<char> re(line.size()), im(line.size()), radius(line.size());
+  ASSERT_EQ(sscanf(line.c_str(), "--view %s %s %s", re.data(), im.data(), radius.data()), 3)
+      << line;
+  app again;
+  std::string again_dir = scratch_dir("interactive_run_abandon_again");
+  app_start(&again, again_dir, server.display,
+            {"--one-shot", "--size", "32x18", "--palette", "classic", "--view", re.data(),
+             im.data(), radius.data()});
+  ASSERT_EQ(app_wait_exit(&again), 0) << app_err(again);
+  std::vector<std::string> shots = list_files(again_dir, "fathomlens_");
+  ASSERT_EQ(shots.size(), 1u) << app_err(again);
+  picture there = parse_ppm(read_file(again_dir + "/" + shots[0]));
+  ASSERT_TRUE(there.ok);
+  EXPECT_TRUE(here.pixels == there.pixels);
 }
