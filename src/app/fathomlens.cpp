@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "base/log.h"
 #include "base/process.h"
+#include "base/timer.h"
 #include "gpu/gl_limits.h"
 #include "output/safe_file.h"
 #include "parse/palette_file.h"
@@ -23,6 +24,11 @@
 #include "render/reference_ahead.h"
 #include "render/render.h"
 #include "render/report.h"
+
+// The debug log's stamps of where a run's time goes, from the process's start.
+static void phase(const char *what) {
+  log_message(LOG_DEBUG, "phase: %s at %.3f s\n", what, timer_process_seconds());
+}
 
 // The view of the run: --view, or the default (-0.75 + 0i, radius 2).
 static void starting_view(const options *o, render_params *params) {
@@ -132,6 +138,7 @@ int main(int argc, char **argv) {
       print_usage(argv[0]);
   } else {
     log_level = (unsigned)o.verbose;
+    phase("main");
     print_banner();
     if (huge_pages) log_message(LOG_INFO, "memory: large allocations on transparent huge pages\n");
     if (o.entry && !o.filename)
@@ -171,6 +178,7 @@ int main(int argc, char **argv) {
       reference_ahead_start(&ahead, &params, render_escape_radius2());
     if (loaded && platform_open(&host, o.interactive && !o.overhead, o.width, o.height)) {
       // The method was chosen before the context told whether fp64 exists.
+      phase("context");
       params.method = render_method_for(params.view.radius, params.height);
       choose_pipeline(o.pipeline);
       render renderer = render();
@@ -178,18 +186,23 @@ int main(int argc, char **argv) {
       renderer.on_screen = host.window != nullptr;
       render_set_ahead(&renderer, &ahead);
       // A size the context cannot hold is refused before anything renders.
-      if (resize_building_ahead(&host, &renderer, &params))
+      bool fits = resize_building_ahead(&host, &renderer, &params);
+      phase("storage and programs");
+      if (fits)
         status = run_loop(&o, &params, &renderer, &host, diving ? &dive : nullptr);
       else
         log_message(LOG_FATAL, "--size %dx%d: too large for this OpenGL\n", params.width,
                     params.height);
+      phase("run");
       render_destroy(&renderer);
       platform_close(&host);
+      phase("context closed");
     }
     reference_ahead_finish(&ahead);
     if (diving) dive_clear(&dive);
   }
   render_params_clear(&params);
   options_clear(&o);
+  phase("exit");
   return status;
 }

@@ -109,6 +109,7 @@ static bool save(run_state *s, int frame, int column, int row) {
   // an earlier view that the window may show meanwhile. A finished render's display in
   // a window, just before, has drawn it so.
   bool drawn = r->done && r->on_screen;
+  log_message(LOG_DEBUG, "phase: rendered at %.3f s\n", timer_process_seconds());
   if (!drawn) render_draw(r, p, true);
   bool exr = s->opt->exr || s->mode == RUN_VIDEO;
   record_format format = s->opt->png ? RECORD_PNG : exr ? RECORD_EXR : RECORD_PPM;
@@ -116,6 +117,7 @@ static bool save(run_state *s, int frame, int column, int row) {
   int width = p->width / p->colour.samples, height = p->height / p->colour.samples;
   unsigned char *rows = record_buffer(&s->writer, width, height, name);
   bool ok = rows && picture_read(render_picture(r), width, height, rows, name);
+  log_message(LOG_DEBUG, "phase: coloured and read back at %.3f s\n", timer_process_seconds());
   if (ok && s->opt->name) safe_file_remove_stale(name);  // of a run of this name killed mid-save
   float *raw = ok && format == RECORD_EXR ? render_raw(r, p->width, p->height, name) : nullptr;
   if (ok && (raw || format != RECORD_EXR)) {
@@ -126,6 +128,7 @@ static bool save(run_state *s, int frame, int column, int row) {
     ok = false;
   }
   free(raw);
+  log_message(LOG_DEBUG, "phase: written at %.3f s\n", timer_process_seconds());
   if (!r->done && r->on_screen) render_draw(r, p, false);
   free(name);
   return ok;

@@ -18,3 +18,7 @@ void timer_reset(timer *t);
 void timer_start(timer *t);
 void timer_stop(timer *t);
 double timer_total(const timer *t);
+
+// Seconds since the process began (its start time in the kernel's table, kept across
+// exec, to the clock tick; then the monotonic clock), for the log's phase stamps.
+double timer_process_seconds();

@@ -10,6 +10,7 @@ set(CORE_SOURCES
   record.cpp
   safe_file.cpp
   video_encode.cpp
+  video_library.cpp
 )
 set(GL_SOURCES
 )

@@ -155,3 +155,31 @@ TEST(startup_cli, address_space_limit_too_small_is_refused) {
     EXPECT_EQ(r.out, "");
   }
 }
+
+// FFmpeg and the hundred libraries it needs load only for a video: a picture's run
+// starts without them (they would cost every process tens of milliseconds), a video's
+// run loads them and encodes. The loader's own log says what each run loaded.
+TEST(startup_cli, ffmpeg_loads_only_for_a_video) {
+  struct loading_case {
+    std::vector<std::string> args;
+    bool loads_ffmpeg;
+  };
+  const loading_case cases[] = {
+      {{"--version"}, false},
+      {{"--one-shot", "--size", "16x9", "--name", "p"}, false},
+      {{"--video", "v.mp4", "--size", "16x10", "--fps", "2", "--seconds", "0.5", "--view", "-0.75",
+        "0", "1"},
+       true},
+  };
+  std::string dir = scratch_dir("startup_ffmpeg");
+  for (const loading_case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), FL_BINARY);
+    run_result r = run_command(args, dir, {"DISPLAY", "LD_DEBUG=files"});
+    EXPECT_EQ(r.status, 0) << describe(c.args) << r.err;
+    bool loaded = r.err.find("file=libavcodec.so") != std::string::npos;
+    EXPECT_EQ(loaded, c.loads_ffmpeg) << describe(c.args);
+  }
+  EXPECT_TRUE(file_exists(dir + "/p_0000_00_00.ppm"));
+  EXPECT_TRUE(file_exists(dir + "/v.mp4"));
+}
