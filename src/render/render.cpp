@@ -333,6 +333,7 @@ void render_start(render *r, const render_params *request) {
   r->done = false;
   r->judged = false;
   r->last_pass = false;
+  r->beyond_reference = r->longer_orbit = false;
   r->callback = render_pass_begin;
   r->work_time = 0;
   r->timing = 0;
@@ -557,6 +558,11 @@ void render_method_step(render *r) {
   if (r->idle_iters >= RENDER_IDLE_ITERS && running > 0) {
     log_message(LOG_INFO, "no point left the stream for %.0f iterations: %d left unescaped\n",
                 r->idle_iters, running);
+    r->callback = nullptr;
+  } else if (running > 0 && render_fpxx_beyond_reference(r, extent.least)) {
+    log_message(LOG_INFO, "no point escaped, and all outlasted the reference orbit: %d running\n",
+                running);
+    r->beyond_reference = true;
     r->callback = nullptr;
   }
   r->count = running;

@@ -82,8 +82,10 @@ struct render {
   completion step_progress;
   completion pass_progress;
   int previous_count;
-  bool last_pass;  // pass_progress found further passes no longer pay off
-  bool judged;     // the finished pass has been judged; cleared by a new pass
+  bool last_pass;         // pass_progress found further passes no longer pay off
+  bool beyond_reference;  // the pass ended as every point outlasted its reference's orbit
+  bool longer_orbit;      // the first pass starts again with the orbit cap lengthened
+  bool judged;            // the finished pass has been judged; cleared by a new pass
   bool done;
   bool too_deep;        // the view is past render_too_deep: nothing renders, nothing saves
   bool broken;          // a program of the pass failed to build or GL refused a stage: nothing

@@ -140,6 +140,16 @@ void render_deep_plan(render *r, const fpxx_frame *f, const nucleus_fit *fit);
 void render_deep_orbit(render *r);
 void render_deep_start(render *r, const fpxx_frame *f);
 
+// Whether the first pass of a rebasing render has nothing more to learn from its
+// reference: no point escaped in the render, and the slowest running point (least
+// iterations) has outlasted the pass's orbit, cut short without the reference escaping.
+// Every point then went the orbit's length as the reference did, and past it carries its
+// full iterate, which at depth no longer tells the pixels apart. The pass ends then and
+// starts again with a longer orbit, up to the cap's limit, past which the points are
+// left unescaped as the idle bound would leave them, without running 2^24 iterations
+// more in vain (a view inside a period-doubling neck: its pixels would escape after some
+// 1e200).
+bool render_fpxx_beyond_reference(const render *r, double least);
 // Whether an fpxx render of these parameters takes the rebasing path (the default) or
 // the series approximation and glitch passes (--series) or plain perturbation
 // (--no-approx).

@@ -120,8 +120,9 @@ bool render_fpxx_setup_ready(render *r) {
   if (!r->setup) {
     const render_deep_ops *path = &render_path_now(r)->deep;
     if (r->pass == 0) {
-      r->done = r->last_pass = false;
-      if (path->rebasing) orbit_cap_reset(&rebase_of(r)->cap);
+      r->done = r->last_pass = r->beyond_reference = false;
+      if (path->rebasing && !r->longer_orbit) orbit_cap_reset(&rebase_of(r)->cap);
+      r->longer_orbit = false;
     }
     r->setup = new render_setup();
     r->setup->thread = std::thread(setup_run, r, r->setup);
@@ -210,6 +211,13 @@ void render_fpxx_begin(render *r) {
   fpxx_escaped_start(render_stage<fpxx_escaped>(r, STAGE_FPXX_ESCAPED), r->ida_texture,
                      r->framebuffer, r->buffers[1], &place);
   fpxx_unescaped_start(render_stage<fpxx_unescaped>(r, STAGE_FPXX_UNESCAPED), r->buffers[1]);
+}
+
+bool render_fpxx_beyond_reference(const render *r, double least) {
+  const render_path *path = render_path_now(r);
+  if (path->method != METHOD_FPXX || !path->deep.rebasing || r->pass != 0) return false;
+  const fpxx_rebase *s = rebase_of(r);
+  return !s->complete && r->most_iters == 0 && least >= s->length;
 }
 
 bool render_fpxx_rebasing(const render_params *p) { return p->approx && !p->series; }
@@ -339,8 +347,32 @@ static bool judge_pass(render *r, const render_params *request, const float *tex
   return false;
 }
 
+// A first pass ended as every point outlasted the reference's orbit, cut short, with
+// none escaped: nothing of it is decided, and it starts again against the same reference
+// with an orbit twice as long, which may take the pixels to their escapes; once the cap
+// is at its limit, the points are left unescaped. True when it started again.
+static bool start_again_longer(render *r) {
+  if (!r->beyond_reference) return false;
+  orbit_cap *cap = &rebase_of(r)->cap;
+  int was = cap->iters;
+  if (!orbit_cap_lengthen(cap)) {
+    log_message(LOG_INFO, "the reference orbit is at its longest: the points left unescaped\n");
+    return false;
+  }
+  log_message(LOG_INFO,
+              "no point escaped within the reference orbit cut short at %d iterations: the "
+              "pass starts again with up to %d\n",
+              was, cap->iters);
+  r->longer_orbit = true;
+  r->work_time = 0;
+  r->judged = false;
+  r->callback = render_pass_begin;
+  return true;
+}
+
 bool render_fpxx_judge(render *r, const render_params *request) {
   log_message(LOG_DEBUG, "timing: %f\n", r->timing);
+  if (start_again_longer(r)) return true;
   if (r->pass >= PASS_LIMIT) {
     if (r->done) return false;
     log_message(LOG_INFO, "too many passes: %d\n", r->pass);

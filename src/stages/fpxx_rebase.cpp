@@ -27,6 +27,7 @@ void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit
   log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", orbit_length,
               orbit_final ? "complete" : "cut short", levels);
   s->complete = orbit_final;
+  s->length = orbit_length;
   if (stage_choose_run(s)) locate_points(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   bla_uniforms_locate(s->run, &s->shape);

@@ -23,6 +23,7 @@ struct fpxx_rebase : stage {
   int pixels;       // points that started the pass
   int detecting;    // the detect uniform's value
   bool complete;    // the pass's orbit ends where the reference escapes or returns
+  int length;       // the pass's orbit's iterations
 };
 
 // The stage record for program and its compute form, its orbits capped by what buffer

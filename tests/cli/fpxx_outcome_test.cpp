@@ -92,11 +92,11 @@ TEST(fpxx_outcome, rebasing_renders_deep_views_in_one_pass) {
 
 // Six radii right of the 5e227 benchmark's centre the pixels still run to 1.1 million
 // iterations, past the first pass's orbit of 2^20, and the box holds no nucleus of a
-// period up to 2^20: the reference is the centre, the pixels that outlast its orbit are
-// glitched, and the next pass takes an orbit twice as long, which covers them. Before,
-// every pass kept the same length, and the render ran 84 futile passes (71 s) to end as
-// "glitch".
-TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one_next_pass) {
+// period up to 2^20: the reference is the centre, every pixel outlasts its orbit before
+// any escaped, and the pass starts again with an orbit twice as long, which covers them
+// (the reference escapes at 1,096,057). Once, every pass kept the same length, and the
+// render ran 84 futile passes (71 s) to end as "glitch".
+TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one) {
   std::string dir = scratch_dir("fpxx_outcome_long_orbit");
   const char *re =
       "-0.74962449737876168207862620426836138684529527812364025754481571424558286479672801698750"
@@ -114,14 +114,16 @@ TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one_next_pass) {
   EXPECT_NE(r.err.find("INFO\tbla orbit: 1048576 iterations (cut short), 19 levels\n"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("INFO\treference orbit cut short at 1048576 iterations: later passes take "
-                       "up to 2097152\n"),
+  EXPECT_NE(r.err.find("INFO\tno point escaped within the reference orbit cut short at 1048576 "
+                       "iterations: the pass starts again with up to 2097152\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 2) << r.err;
+  EXPECT_NE(r.err.find("INFO\tbla orbit: 1096057 iterations (complete), "), std::string::npos)
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 1) << r.err;
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
-      r.out, m, std::regex(",ok,fpxx,([0-9.]+),100\\.000000,0\\.000000,0\\.000000,2\n")))
+      r.out, m, std::regex(",ok,fpxx,([0-9.]+),100\\.000000,0\\.000000,0\\.000000,1\n")))
       << r.out;
   EXPECT_GT(std::stod(m[1]), 1048576.0) << "pixels past the first orbit";
 }
@@ -192,4 +194,54 @@ TEST(fpxx_outcome, the_idle_bound_counts_the_iterations_the_rounds_skip) {
       << r.err;
   EXPECT_LT(std::stod(m[1]), 65536.0) << "rounds per pixel, far below the 2^24 iterations";
   EXPECT_EQ(r.out, ",ok,fpxx,1.000000,0.000000,100.000000,0.000000,1\n");
+}
+
+// Views inside a period-doubling neck at 1e-400, where the main cardioid meets the
+// period-2 bulb and deeper in the cascade where the period-4 bulb meets the period-8 one:
+// every pixel is on the boundary, none would escape before some 1e200 iterations, and no
+// cycle test proves them interior. The reference, the centre's orbit, is cut short without
+// escaping; once every point has outlasted it with none escaped, the pass starts again
+// with orbits twice as long up to the longest, 2^22 iterations, and ends with them
+// unescaped, after a few hundred rounds a pixel. It ran on to the idle bound, 2^24
+// iterations of single steps past the orbit.
+TEST(fpxx_outcome, a_view_in_a_period_doubling_neck_ends_past_its_reference) {
+  const char *necks[] = {
+      "-0.75",
+      "-1.3680989393912580257242283865825009420722395545014619151197421516492719957410828877842"
+      "668934098964012283663736441559711670299483442208420397573730973851159920634976684440605"
+      "472571316448980971189747271722923584052168804139846156906697496124735024713205204172169"
+      "942552504247422558918461423669154589920015611564337350084499793715790337362789684487950"
+      "424263373942222271525480073413348048916700022528100480531143034999388104131430062980847"
+      "166471"};
+  for (const char *re : necks) {
+    SCOPED_TRACE(re);
+    std::string dir = scratch_dir("fpxx_outcome_neck");
+    run_result r = run_command({FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info",
+                                "--view", re, "0", "1e-400"},
+                               dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("INFO\tbla orbit: 1048576 iterations (cut short), "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(count_of(r.err,
+                       "INFO\tno point escaped, and all outlasted the reference orbit: "
+                       "576 running\n"),
+              3)
+        << r.err;
+    EXPECT_NE(r.err.find("INFO\tno point escaped within the reference orbit cut short at 2097152 "
+                         "iterations: the pass starts again with up to 4194304\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("INFO\tthe reference orbit is at its longest: the points left "
+                         "unescaped\n"),
+              std::string::npos)
+        << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        r.err, m,
+        std::regex("INFO\titerations per pixel: 0 represented \\(escaped pixels\\), at "
+                   "most ([0-9]+) computed\n")))
+        << r.err;
+    EXPECT_LE(std::stod(m[1]), 4096.0) << "rounds per pixel, far below the 2^24 iterations";
+    EXPECT_EQ(r.out, ",ok,fpxx,1.000000,0.000000,100.000000,0.000000,1\n");
+  }
 }
