@@ -506,14 +506,18 @@ void render_method_step(render *r) {
   const render_step_ops *ops = &m->step;
   int every = detect_every(r);
   bool detect = every > 0;
+  // Where points may leave proved interior, the escaped ones are counted: in a detecting
+  // step, and in a pass's first, where the direct steps prove the cardioid and the
+  // period-2 disc interior at sight (counted as escapes, they ended a pass whose
+  // boundary pixels escape later).
+  bool counted = detect || r->pass_steps == 0;
   int running = 0, drawn = -1;
   clear_gl_errors();
   if (compute_pipeline) {
     if (r->sweep_next == 0) ops->detect(r, every);
     if (!compute_step(r, ops, &running, &drawn)) return;
-    // Counted only where detection may have proved points interior, as on the feedback
-    // pipeline: else every point that left counts as escaped.
-    if (!detect) drawn = -1;
+    // Counted as on the feedback pipeline: else every point that left counts as escaped.
+    if (!counted) drawn = -1;
   } else {
     ops->detect(r, every);
     ops->step(r);
@@ -537,7 +541,7 @@ void render_method_step(render *r) {
   // the iteration counts at which points escaped so far.
   bool settled = running == 0 || extent.least >= RENDER_SETTLE * r->most_iters;
   int left = r->count - running, escaped = left;
-  if (left > 0 && !compute_pipeline) drawn = draw_escaped(r, ops, detect);
+  if (left > 0 && !compute_pipeline) drawn = draw_escaped(r, ops, counted);
   if (!compute_pipeline && refused_stage(r)) return;
   if (left > 0) {
     if (drawn >= 0 && drawn <= left) escaped = drawn;

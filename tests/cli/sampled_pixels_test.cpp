@@ -162,3 +162,42 @@ TEST(sampled_pixels, tiles_of_a_deep_view_equal_its_one_shot) {
     }
   EXPECT_GE(agreement(joined, one), 0.999);
 }
+
+// The period-2 disc meets the period-4 bulb at -1.25: in this fp32 view the centre column
+// runs between them, and its pixels in the top and bottom rows escape after some 13,000
+// iterations. The first step proves the disc's pixels interior at sight; counted as
+// escapes, they made the next quiet steps end the pass at 2,048 iterations, and the
+// escaping pixels were shown as interior. Every pixel of the column must agree with MPFR.
+TEST(sampled_pixels, a_neck_column_agrees_with_mpfr_iteration) {
+  for (const char *pipeline : {"compute", "feedback"}) {
+    SCOPED_TRACE(pipeline);
+    std::string dir = scratch_dir("sampled_pixels_neck");
+    run_result r =
+        run_command({FL_BINARY, "--name", "neck", "--one-shot", "--size", "96x54", "--pipeline",
+                     pipeline, classic[0], classic[1], "--view", "-1.250030426538651720080",
+                     "2.631838078851360009075e-05", "0.001953125"},
+                    dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(",ok,fp32,"), std::string::npos) << r.out;
+    picture p = parse_ppm(read_file(dir + "/neck_0000_00_00.ppm"));
+    ASSERT_TRUE(p.ok);
+    std::string re, im, radius;
+    ASSERT_TRUE(recorded_view(p, &re, &im, &radius)) << p.comment;
+    std::vector<char> escaped(p.h);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 8; ++t)
+      pool.emplace_back([&, t] {
+        for (int y = t; y < p.h; y += 8)
+          escaped[y] = pixel_escapes(p, re, im, radius, 48, y, 100000);
+      });
+    for (std::thread &t : pool) t.join();
+    int escaping = 0;
+    for (int y = 0; y < p.h; ++y) {
+      const unsigned char *px = p.at(48, y);
+      bool grey = px[0] == px[1] && px[1] == px[2];
+      EXPECT_EQ(grey, (bool)escaped[y]) << "row " << y;
+      escaping += escaped[y];
+    }
+    EXPECT_GE(escaping, 6) << "the column's escaping pixels";
+  }
+}
