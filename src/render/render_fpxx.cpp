@@ -52,6 +52,31 @@ static void centre_pixel(const render_params *p, mpfr_t cx, mpfr_t cy) {
   render_centre_pixel(&p->view, p->width, p->height, cx, cy);
 }
 
+// A period whose nucleus Newton's method missed (no convergence, or one far outside the
+// view) leaves the reference at the centre, whose orbit may escape long before the pixels
+// do (a 1e-15 view: period 1477 missed, the centre escaping at 1,558 iterations, the
+// pixels at 6,500). Boxes a quarter as wide each time, down to 1/64 of the view's, find
+// the nucleus of a higher period nearer the centre; true with it in fit, cx and cy.
+static bool fit_in_smaller_box(nucleus_fit *fit, mpfr_t cx, mpfr_t cy, const mpfr_t radius) {
+  unsigned missed = fit->period;
+  mpfr_t size;
+  mpfr_init2(size, 53);
+  mpfr_set(size, radius, MPFR_RNDN);
+  bool fitted = false;
+  for (int share = 4; share <= 64 && !fitted; share *= 4) {
+    mpfr_div_ui(size, size, 4, MPFR_RNDN);
+    nucleus_fit smaller;
+    fitted = nucleus_fit_find(&smaller, cx, cy, size, RENDER_FIT_PERIOD_LIMIT);
+    if (fitted) {
+      *fit = smaller;
+      log_message(LOG_INFO, "no nucleus of period %u found: period %u in a box 1/%d as wide\n",
+                  missed, smaller.period, share);
+    }
+  }
+  mpfr_clear(size);
+  return fitted;
+}
+
 // orbit_ready: the search found ahead also brought the pass's orbit and table.
 static void choose_first_reference(render *r, bool *orbit_ready) {
   const render_params *p = &r->params;
@@ -68,6 +93,8 @@ static void choose_first_reference(render *r, bool *orbit_ready) {
     period = r->first_fit.period;
   } else if (render_path_now(r)->deep.rebasing) {
     fitted = nucleus_fit_find(&r->first_fit, cx, cy, size, RENDER_FIT_PERIOD_LIMIT);
+    if (!fitted && r->first_fit.period != 0)
+      fitted = fit_in_smaller_box(&r->first_fit, cx, cy, size);
     period = r->first_fit.period;
   } else {
     period = box_period(cx, cy, size, RENDER_BOX_PERIOD_LIMIT);

@@ -245,3 +245,25 @@ TEST(fpxx_outcome, a_view_in_a_period_doubling_neck_ends_past_its_reference) {
     EXPECT_EQ(r.out, ",ok,fpxx,1.000000,0.000000,100.000000,0.000000,1\n");
   }
 }
+
+// The box of this 1e-15 view holds period 1477, whose nucleus Newton's method misses: the
+// reference was the centre, whose orbit escapes at 1,558 iterations, long before the
+// pixels (to 6,500). A box a quarter as wide holds the nucleus of period 1531, which
+// becomes the reference.
+TEST(fpxx_outcome, a_missed_nucleus_is_sought_in_smaller_boxes) {
+  std::string dir = scratch_dir("fpxx_outcome_smaller_box");
+  run_result r =
+      run_command({FL_BINARY, "--one-shot", "--size", "96x54", "--verbose", "info", "--view",
+                   "0.3524438399347955489912564893", "-0.3446374474873910796193803294", "1e-15"},
+                  dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO\tno nucleus of period 1477 found: period 1531 in a box 1/4 as wide\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("INFO\tbla orbit: 1531 iterations (complete), "), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("reference at the centre"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::regex_match(
+      r.out, std::regex(",ok,fpxx,[0-9.]+,100\\.000000,0\\.000000,0\\.000000,1\n")))
+      << r.out;
+}
