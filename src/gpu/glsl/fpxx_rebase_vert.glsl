@@ -11,14 +11,15 @@
 // interior; the cycle proof of fpN_complex.glsl, over single perturbation steps).
 
 // The start of a round: past the orbit's end, a point goes on from Z_0 with its full
-// iterate (counted as an error where the orbit was cut short).
+// iterate (counted as an error where the orbit was cut short). This and arrive choose by
+// selects, not branches: llvmpipe runs both sides of a branch for all lanes and pays for
+// the masks of every value a side writes.
 void wrap(inout int m, inout delta Z, inout delta z, inout double error) {
-  if (m == rounds.length) {
-    z = delta_add(z, Z);
-    m = 0;
-    Z = DELTA_ZERO;
-    if (!rounds.complete) error += 1.0;
-  }
+  bool past = m == rounds.length;
+  z = past ? delta_add(z, Z) : z;
+  Z = past ? DELTA_ZERO : Z;
+  m = past ? 0 : m;
+  error += past && !rounds.complete ? 1.0 : 0.0;
 }
 
 // At reference iteration m, the escape and rebase tests: an escaped point leaves with its
@@ -27,14 +28,12 @@ void wrap(inout int m, inout delta Z, inout delta z, inout double error) {
 void arrive(inout int m, out delta Z, inout delta z, inout double e, out delta full) {
   Z = orbit_at(m);
   full = delta_add(Z, z);
-  if (delta_escaped(full)) {
-    z = full;
-    e = delta_excess(full);
-  } else if (delta_smaller(full, z)) {
-    z = full;
-    m = 0;
-    Z = DELTA_ZERO;
-  }
+  bool escaped = delta_escaped(full);
+  bool rebased = !escaped && delta_smaller(full, z);
+  z = escaped || rebased ? full : z;
+  e = escaped ? delta_excess(full) : e;
+  m = rebased ? 0 : m;
+  Z = rebased ? DELTA_ZERO : Z;
 }
 
 // One round of the stage: a skip or a perturbation step, then the escape and rebase

@@ -48,18 +48,17 @@ double delta_excess(dvec2 full) { return cmag2(full) - rounds.er2; }
 bool delta_smaller(dvec2 a, dvec2 b) { return magnitude(a) < magnitude(b); }
 
 // The longest valid skip from m for z, 0 for the single step, and its entry: no skip can
-// be valid where the single step from m is not, R <= eps |2 Z_m|.
+// be valid where the single step from m is not, R <= eps |2 Z_m|. Written without a
+// branch (llvmpipe runs both sides of one for all lanes, and pays for the masks): a
+// point that may not skip searches from an odd k, where no entry starts.
 int skip_level(int m, dvec2 Z, dvec2 z, out int entry) {
-  int level = 0;
-  entry = 0;
   double zmag = magnitude(z);
-  if (m >= 1 && zmag < epsilon2_copy * magnitude(Z)) {
-    int k = m - 1;
-    int ex;
-    double mant = frexp(zmag, ex);
-    level = radii_valid(k, float(ex) + log2(float(mant)));
-    entry = bla_start[level] + (k >> level);
-  }
+  bool near = m >= 1 && zmag < epsilon2_copy * magnitude(Z);
+  int k = near ? m - 1 : 1;
+  int ex;
+  double mant = frexp(zmag, ex);
+  int level = radii_valid(k, float(ex) + log2(float(mant)));
+  entry = bla_start[level] + (k >> level);
   return level;
 }
 
@@ -72,15 +71,16 @@ void advance(dvec2 A, dvec2 Adz, dvec2 B, dvec2 c, inout dvec2 z, inout dvec2 dz
 #endif
 }
 
-// A round's skip by the table's entry (level > 0) or its perturbation step.
+// A round's skip by the table's entry (level > 0) or its perturbation step; the entry is
+// read and chosen without a branch (as in skip_level).
 void round_advance(int level, int entry, dvec2 Z, dvec2 c, inout dvec2 z, inout dvec2 dz) {
-  dvec2 A, Adz, B = dvec2(1.0, 0.0);
+  dvec2 A, Adz;
   formula_linear(Z, z, A, Adz);
-  if (level > 0) {
-    A = fetch(bla_table, 2 * entry);
-    Adz = A;
-    B = fetch(bla_table, 2 * entry + 1);
-  }
+  dvec2 skip_A = fetch(bla_table, 2 * entry), skip_B = fetch(bla_table, 2 * entry + 1);
+  bool skip = level > 0;
+  A = skip ? skip_A : A;
+  Adz = skip ? skip_A : Adz;
+  dvec2 B = skip ? skip_B : dvec2(1.0, 0.0);
   advance(A, Adz, B, c, z, dz);
 }
 

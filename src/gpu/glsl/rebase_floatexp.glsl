@@ -75,35 +75,36 @@ double split_field(double value, out double low) {
 
 // The longest valid skip from m for z, 0 for the single step, and its entry: no skip
 // from m can be valid where the single step from m is not, R <= eps |2 Z_m| (with a
-// little slack for the rounding of the floats).
+// little slack for the rounding of the floats). Without a branch, as the doubles' stage:
+// a point that may not skip searches from an odd k, where no entry starts.
 int skip_level(int m, fxc Z, fxc z, out int entry) {
-  int level = 0;
-  entry = 0;
   float lz = fxc_log2_magnitude(z);
-  if (m >= 1 && lz < fxc_log2_magnitude(Z) + 1.01 + log2_epsilon_copy) {
-    int k = m - 1;
-    level = radii_valid(k, lz);
-    entry = bla_start[level] + (k >> level);
-  }
+  bool near = m >= 1 && lz < fxc_log2_magnitude(Z) + 1.01 + log2_epsilon_copy;
+  int k = near ? m - 1 : 1;
+  int level = radii_valid(k, lz);
+  entry = bla_start[level] + (k >> level);
   return level;
 }
 
 // The formula's perturbed step (formula_floatexp.glsl).
 void paired_step(fxc Z, fxc c, inout fxc z, inout fxc dz) { formula_perturb_fxc(Z, c, dc, z, dz); }
 
-// A round's skip by the table's entry (level > 0) or its perturbation step.
+// A round's skip by the table's entry (level > 0) or its perturbation step: both are
+// computed and one is chosen (llvmpipe runs both sides of a branch anyway).
 void round_advance(int level, int entry, fxc Z, fxc c, inout fxc z, inout fxc dz) {
-  if (level > 0) {
-    ivec2 ex = texelFetch(bla_exp, entry).xy;
-    fxc A = fxc(fetch(bla_table, 2 * entry), ex.x);
-    fxc B = fxc(fetch(bla_table, 2 * entry + 1), ex.y);
-    z = fxc_add(fxc_mul(A, z), fxc_mul(B, c));
+  ivec2 ex = texelFetch(bla_exp, entry).xy;
+  fxc A = fxc(fetch(bla_table, 2 * entry), ex.x);
+  fxc B = fxc(fetch(bla_table, 2 * entry + 1), ex.y);
+  fxc skip_z = fxc_add(fxc_mul(A, z), fxc_mul(B, c));
 #ifdef DE
-    dz = fxc_add(fxc_mul(A, dz), fxc_mul(B, dc));
+  fxc skip_dz = fxc_add(fxc_mul(A, dz), fxc_mul(B, dc));
 #endif
-  } else {
-    paired_step(Z, c, z, dz);
-  }
+  paired_step(Z, c, z, dz);
+  bool skip = level > 0;
+  z = skip ? skip_z : z;
+#ifdef DE
+  dz = skip ? skip_dz : dz;
+#endif
 }
 
 fxc fxc_sub(fxc a, fxc b) { return fxc_add(a, fxc(-b.m, b.e)); }
