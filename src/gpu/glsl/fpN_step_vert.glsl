@@ -33,6 +33,24 @@ void iterate(@vec2@ c, inout @vec2@ z, inout @vec2@ dz, out @real@ e) {
   e = cmag2(z) - escape2;
 }
 
+// Runs a block of iterations on copies of z and dz and keeps them (and the escape test
+// e) only when the orbit is still inside the escape radius after the last: true then.
+bool step_block(@vec2@ c, inout @vec2@ z, inout @vec2@ dz, inout @real@ e, int block) {
+  @vec2@ zn = z, dzn = dz;
+  for (int k = 0; k < block; ++k) {
+#ifdef DE
+    dzn = formula_dc(zn, dzn);
+#endif
+    zn = formula(zn, c);
+  }
+  @real@ en = cmag2(zn) - escape2;
+  if (!(en <= 0.0)) return false;
+  z = zn;
+  dz = dzn;
+  e = en;
+  return true;
+}
+
 void main() {
   escape2 = point_index() >= 0 ? er2 : 0.0;
   @vec2@ c = cne0.xy;
@@ -82,27 +100,16 @@ void main() {
     // off). Written out, outside a further branch and with a constant bound: else it
     // runs slower in llvmpipe.
     if (inside) i = @STEP_ITERS@;
-    // Eight iterations at a time with one escape test (the mask work of a test per
-    // iteration costs llvmpipe a third of the loop): past the escape radius an orbit only
-    // grows, so the test after the eighth catches an escape at any of them, and the eight
-    // are then run again one by one from where they started, giving the same results.
-    for (; i + 8 <= @STEP_ITERS@; i += 8) {
-      if (!(e <= 0.0)) break;
-      @vec2@ z0 = z, dz0 = dz;
-      for (int k = 0; k < 8; ++k) {
-#ifdef DE
-        dz = formula_dc(z, dz);
-#endif
-        z = formula(z, c);
-      }
-      @real@ e4 = cmag2(z) - escape2;
-      if (!(e4 <= 0.0)) {
-        z = z0;
-        dz = dz0;
-        break;
-      }
-      e = e4;
-    }
+    // Blocks of iterations with one escape test each (the mask work of a test per
+    // iteration costs llvmpipe a third of the loop, and the variables the loop keeps
+    // cost it masked stores per block): past the escape radius an orbit only grows, so
+    // the test after a block catches an escape at any of its iterations, and a block that
+    // escapes leaves z as it was, for smaller blocks and then single iterations to run
+    // again from there, giving the same results as one test per iteration.
+    for (; i + 32 <= @STEP_ITERS@; i += 32)
+      if (!(e <= 0.0) || !step_block(c, z, dz, e, 32)) break;
+    for (; i + 8 <= @STEP_ITERS@; i += 8)
+      if (!(e <= 0.0) || !step_block(c, z, dz, e, 8)) break;
     for (; i < @STEP_ITERS@; ++i) {
       if (!(e <= 0.0)) break;
 #ifdef DE
