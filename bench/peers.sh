@@ -6,10 +6,12 @@
 # pictures within 16 of each other. fathomlens runs as a user without a display runs it:
 # headless, no X server, with Mesa's shader cache as users have it (in a fresh folder per
 # view, so that "cold" times the first run, which compiles the shaders, and the medians
-# the runs after it). The peers get the largest iteration count of fathomlens's report line for
-# the view as their iteration limit, so that all of them go as deep; FractalNow computes
-# every pixel (no interpolation), in multiple precision for the deep view. XaoS has no
-# deep zoom, so it sits out the deep view.
+# the runs after it). The peers iterate the whole set to 1000 iterations, the usual limit
+# for it (fathomlens has no limit to set: it decides by itself how far to go); on the
+# other views they get the largest iteration count of fathomlens's report line as their
+# limit, so that all of them go as deep. FractalNow computes every pixel (no
+# interpolation), in multiple precision for the deep view. XaoS has no deep zoom, so it
+# sits out the deep view.
 #
 # Usage: bench/peers.sh [view ...]     views: whole seahorse deep (all by default)
 # Environment:
@@ -18,7 +20,8 @@
 #   BENCH_DEEP_CAP  seconds a peer's deep-view run may take (default 120); a run cut off
 #                   there counts as ">cap" and is not repeated
 #   BENCH_THREADS   threads for the peers (default: all cores)
-#   BENCH_ITERS     the peers' iteration limit instead of fathomlens's figure
+#   BENCH_ITERS     the peers' iteration limit on every view instead of 1000 on the
+#                   whole set and fathomlens's figure on the others
 #   BENCH_OUT       folder for images and logs (default a new temporary folder)
 # Installs the peers (Debian packages xaos, fractalnow) when they are missing.
 set -euo pipefail
@@ -58,6 +61,8 @@ declare -A view_im=(
   [deep]=-0.00015063432290237573328275931307447270339596507504722367456943365
 )
 declare -A view_radius=([whole]=2 [seahorse]=1e-10 [deep]=1.4693679385319117e-39)
+# The peers' iteration limit where it is not fathomlens's figure.
+declare -A view_iters=([whole]=1000)
 order=(whole seahorse deep)
 [[ $# -gt 0 ]] && order=("$@")
 
@@ -83,6 +88,7 @@ timed() {
 }
 
 # The median of up to $runs timings of a command; a run cut off by the cap ends the series.
+# Every timing goes to $1/times.txt.
 median_time() {
   local dir=$1 cap=$2 times=() t i
   shift 2
@@ -94,6 +100,7 @@ median_time() {
     fi
     times+=("$t")
   done
+  printf '%s\n' "${times[@]}" >"$dir/times.txt"
   printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
@@ -135,8 +142,8 @@ print("%.4f" % (same / n if n and len(a) == len(b) else 0))
 PY
 }
 
-printf '%-9s %8s %8s %8s %8s %10s %8s %10s %10s %10s %7s %7s\n' view compute cold feedback \
-  xaos fractalnow fl/xaos fl/fractal cold/fract fb/fractal same iters
+printf '%-9s %8s %8s %8s %8s %8s %10s %8s %10s %10s %10s %10s %7s %7s\n' view compute slowest \
+  cold feedback xaos fractalnow fl/xaos fl/fractal slow/fract cold/fract fb/fractal same iters
 for name in "${order[@]}"; do
   re=${view_re[$name]}
   im=${view_im[$name]}
@@ -156,7 +163,7 @@ for name in "${order[@]}"; do
     "$root/build/fathomlens" --pipeline feedback --one-shot --size "$size" --name fl \
     --view "$re" "$im" "$radius")
   same=$(agreement "$dir/fathomlens/run0/fl_0000_00_00.ppm" "$dir/feedback/run0/fl_0000_00_00.ppm")
-  iters=${BENCH_ITERS:-}
+  iters=${BENCH_ITERS:-${view_iters[$name]:-}}
   if [[ -z $iters ]]; then
     report=$(grep -h '^[^,]*,[a-z]*,fp' "$dir"/fathomlens/run*/log.txt | tail -n 1 || true)
     iters=$(echo "$report" | awk -F, '{ printf "%d", $4 + 0.999 }')
@@ -185,8 +192,11 @@ for name in "${order[@]}"; do
     -f "$dir/fractalnow/view.fractal" -r "$dir/fractalnow/view.render" -x "$width" -y "$height" \
     -o fractalnow.ppm)
 
-  printf '%-9s %8s %8s %8s %8s %10s %8s %10s %10s %10s %7s %7s\n' "$name" "$fl" "$cold" "$fb" \
-    "$xaos_time" "$fn_time" "$(ratio "$fl" "$xaos_time")" "$(ratio "$fl" "$fn_time")" \
+  slowest=$(sort -g "$dir/fathomlens/times.txt" | tail -n 1)
+  printf '%-9s %8s %8s %8s %8s %8s %10s %8s %10s %10s %10s %10s %7s %7s\n' "$name" "$fl" "$slowest" \
+    "$cold" "$fb" "$xaos_time" "$fn_time" "$(ratio "$fl" "$xaos_time")" "$(ratio "$fl" "$fn_time")" \
+    "$(ratio "$slowest" "$fn_time")" \
     "$(ratio "$cold" "$fn_time")" "$(ratio "$fb" "$fn_time")" "$same" "$iters"
 done
-echo "seconds: whole-process wall time, median of $runs; images and logs: $out"
+echo "seconds: whole-process wall time, median of $runs (slowest: fathomlens's slowest run);" \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg); images and logs: $out"
