@@ -17,17 +17,20 @@
 // Suffixes tried before a save gives up on finding a free name.
 enum { SUFFIX_MAX = 9999 };
 
-// The temporary file being written, for the signal handler to remove: its name is set
-// with the signals blocked, and writing is on while the name is complete.
-static char pending_name[PATH_MAX + 16];
-static volatile sig_atomic_t pending = 0;
+// The temporary files being written, for the signal handler to remove: a slot's name is
+// set with the signals blocked, and the slot is on while its name is complete. A video
+// and a keyframe saved beside it are two at once.
+enum { PENDING_MAX = 4 };
+static char pending_names[PENDING_MAX][PATH_MAX + 16];
+static volatile sig_atomic_t pending[PENDING_MAX];
 
 // The signals that end a run from outside (Ctrl-C, kill, a scheduler's cancel or time
 // limit, a closed terminal).
 static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 static void on_ending_signal(int number) {
-  if (pending) unlink(pending_name);
+  for (int i = 0; i < PENDING_MAX; ++i)
+    if (pending[i]) unlink(pending_names[i]);
   signal(number, SIG_DFL);
   raise(number);  // the status a shell and a scheduler expect of that signal
 }
@@ -54,23 +57,30 @@ static void block_ending_signals(int how, sigset_t *old) {
 // mkstemp on t with the name kept for the signal handler; the descriptor or -1. The
 // writer holds a lock on it, which tells a live temporary file from a stale one.
 static int open_pending(char *t) {
-  if (strlen(t) >= sizeof pending_name) {
+  if (strlen(t) >= sizeof pending_names[0]) {
     errno = ENAMETOOLONG;
     return -1;
   }
   sigset_t old;
   block_ending_signals(SIG_BLOCK, &old);
-  int fd = mkstemp(t);
+  int slot = 0;
+  while (slot < PENDING_MAX && pending[slot]) ++slot;
+  int fd = slot < PENDING_MAX ? mkstemp(t) : -1;
+  if (slot == PENDING_MAX) errno = EMFILE;
   if (fd >= 0) {
     flock(fd, LOCK_EX);
-    strcpy(pending_name, t);
-    pending = 1;
+    strcpy(pending_names[slot], t);
+    pending[slot] = 1;
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   return fd;
 }
 
-static void close_pending() { pending = 0; }
+// The signal handler no longer removes t (placed under its name, or removed).
+static void close_pending(const char *t) {
+  for (int i = 0; i < PENDING_MAX; ++i)
+    if (pending[i] && strcmp(pending_names[i], t) == 0) pending[i] = 0;
+}
 
 // "FOLDER/.BASE.XXXXXX" for mkstemp: hidden, and in the target's folder so that the final
 // rename stays within one file system.
@@ -150,14 +160,13 @@ static char *place_free(const char *temporary, const char *name) {
 
 char *safe_file_temporary(const char *name, int *fd) {
   char *temporary = temporary_template(name);
-  *fd = temporary ? mkstemp(temporary) : -1;
+  *fd = temporary ? open_pending(temporary) : -1;
   if (*fd < 0) {
     log_message(LOG_ERROR, "couldn't open output file: %s: %s\n", name,
                 strerror(temporary ? errno : ENOMEM));
     free(temporary);
     return nullptr;
   }
-  flock(*fd, LOCK_EX);
   mode_t mask = umask(0);
   umask(mask);
   fchmod(*fd, 0666 & ~mask);  // mkstemp made it private
@@ -165,7 +174,14 @@ char *safe_file_temporary(const char *name, int *fd) {
 }
 
 char *safe_file_place(const char *temporary, const char *name) {
-  return place_free(temporary, name);
+  char *used = place_free(temporary, name);
+  if (used) close_pending(temporary);
+  return used;
+}
+
+void safe_file_discard(const char *temporary) {
+  unlink(temporary);
+  close_pending(temporary);
 }
 
 char *safe_file_write(const char *name, safe_file_writer write, void *context) {
@@ -184,7 +200,7 @@ char *safe_file_write(const char *name, safe_file_writer write, void *context) {
   else
     used = place_free(temporary, name);
   if (!used) unlink(temporary);
-  close_pending();
+  close_pending(temporary);
   free(temporary);
   if (used) log_message(LOG_NOTICE, "saved: %s\n", used);
   return used;

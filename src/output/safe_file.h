@@ -31,9 +31,12 @@ char *safe_file_suffixed(const char *name, int n);
 // temporary file for name, created empty (*fd open on it), malloc'd, or null after an
 // ERROR; then, once it is complete, safe_file_place gives it name or the first free
 // suffixed name, as safe_file_write does, returning the name used (malloc'd) or null
-// after an ERROR (the caller then removes the temporary file).
+// after an ERROR (the caller then discards the temporary file). Until it is placed or
+// discarded, SIGINT, SIGTERM and SIGHUP remove it as they do safe_file_write's.
 char *safe_file_temporary(const char *name, int *fd);
 char *safe_file_place(const char *temporary, const char *name);
+// Removes a temporary file of safe_file_temporary's that will not be placed.
+void safe_file_discard(const char *temporary);
 
 // A writer for bytes already encoded in memory: context points to a safe_file_bytes.
 struct safe_file_bytes {

@@ -54,7 +54,7 @@ static void release(video_encoder *e) {
 }
 
 void video_encode_abandon(video_encoder *e) {
-  if (e->temporary) unlink(e->temporary);
+  if (e->temporary) safe_file_discard(e->temporary);
   if (e->locked >= 0) close(e->locked);
   release(e);
 }

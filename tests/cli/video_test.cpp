@@ -2,7 +2,8 @@
 // H.264 in MP4, yuv420p, of the size, rate and frame count asked for, its first and last
 // frames those of direct renders at the start and end radii; a second run keeps the first
 // file; bad input is refused before anything renders and leaves no file, and a video cut
-// short leaves nothing under its name and nothing at all once the next one is made.
+// short leaves nothing under its name and nothing at all once the next one is made (at
+// once when a signal that can be caught ended it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -190,20 +191,57 @@ TEST(video_cli, bad_input_is_refused_before_anything_renders) {
   }
 }
 
+namespace {
+
+// A long video, sent the signal as soon as its hidden file is being written; what the
+// folder holds after it ended, and how it ended.
+struct cut_short {
+  std::string left;
+  std::string status;
+};
+
+cut_short video_ended_by(const std::string &dir, const char *signal) {
+  std::string script = std::string(
+                           "\"$0\" --video v.mp4 --view -0.75 0.1 1e-6 --size 320x180 --fps 60 "
+                           "--seconds 600 >/dev/null 2>&1 & pid=$!; "
+                           "for i in $(seq 1200); do ls -A | grep -q '^\\.v\\.mp4\\.' && break; "
+                           "sleep 0.1; done; kill -") +
+                       signal + " $pid; wait $pid; echo \"status $?\"; ls -A";
+  run_result r = run_command({"/bin/sh", "-c", script, FL_BINARY}, dir, {"DISPLAY"});
+  size_t end = r.out.find('\n');
+  return {end == std::string::npos ? "" : r.out.substr(end + 1), r.out.substr(0, end)};
+}
+
+}  // namespace
+
 TEST(video_cli, a_video_cut_short_leaves_nothing_under_its_name) {
   std::string dir = scratch_dir("video_killed");
-  // A long video, killed as soon as its hidden file is being written.
-  std::string script =
-      "\"$0\" --video v.mp4 --view -0.75 0.1 1e-6 --size 320x180 --fps 60 --seconds 600 "
-      ">/dev/null 2>&1 & pid=$!; "
-      "for i in $(seq 1200); do ls -A | grep -q '^\\.v\\.mp4\\.' && break; sleep 0.1; done; "
-      "kill -KILL $pid; wait $pid; ls -A";
-  run_result r = run_command({"/bin/sh", "-c", script, FL_BINARY}, dir, {"DISPLAY"});
-  EXPECT_EQ(r.out.compare(0, 7, ".v.mp4."), 0) << r.out;  // killed while writing it
+  cut_short killed = video_ended_by(dir, "KILL");
+  EXPECT_EQ(killed.status, "status 137");
+  EXPECT_EQ(killed.left.compare(0, 7, ".v.mp4."), 0) << killed.left;  // killed while writing it
   EXPECT_FALSE(file_exists(dir + "/v.mp4"));
   // The next video of that name removes what the killed run left.
   run_result next = run_in(dir, with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "0.2"}));
   ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.err.find("removed a temporary file left by an earlier run: .v.mp4."),
+            std::string::npos)
+      << next.err;
   run_result left = run_command({"/bin/sh", "-c", "ls -A \"$0\"", dir});
   EXPECT_EQ(left.out, "v.mp4\n");
+}
+
+// Ctrl-C, kill and a closed terminal end the run as those signals do, and the hidden
+// file goes with it: nothing is left at all.
+TEST(video_cli, a_video_interrupted_removes_its_hidden_file) {
+  const struct {
+    const char *signal;
+    const char *status;
+  } cases[] = {{"INT", "status 130"}, {"TERM", "status 143"}, {"HUP", "status 129"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.signal);
+    std::string dir = scratch_dir("video_interrupted");
+    cut_short ended = video_ended_by(dir, c.signal);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.left, "");
+  }
 }

@@ -152,6 +152,27 @@ TEST_F(safe_file_test, ending_signals_remove_the_temporary_file) {
   }
 }
 
+// A file written over a long time (a video) and a picture saved meanwhile: a signal
+// during the picture's save removes both temporary files; one placed before it stays.
+TEST_F(safe_file_test, ending_signals_remove_every_temporary_file_being_written) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    safe_file_signals_install();
+    int kept_fd = -1, video_fd = -1;
+    char *kept = safe_file_temporary((dir + "/kept.mp4").c_str(), &kept_fd);
+    char *video = safe_file_temporary((dir + "/v.mp4").c_str(), &video_fd);
+    if (!kept || !video || write(video_fd, "frames", 6) != 6) _exit(3);
+    free(safe_file_place(kept, (dir + "/kept.mp4").c_str()));
+    int number = SIGTERM;
+    save_with("a.exr", signalled_writer, &number);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(files(), std::vector<std::string>{"kept.mp4"});
+}
+
 // A temporary file of the same name that no process holds is a killed run's; one that
 // a writer holds, and those of other names, stay.
 TEST_F(safe_file_test, stale_temporaries_of_the_name_are_removed) {
