@@ -338,9 +338,36 @@ static void lengthen_cut_orbit(render *r, const render_params *p) {
                 cap->iters);
 }
 
+// A first pass's glitched pixels that no new reference can serve are the reference's own
+// (the centre pixel): where its orbit, in the reference's full precision, was cut short
+// without escaping, the pixel is known not to escape within the orbit, and its escape
+// past the end, in doubles only, is noise (the -2 antenna tip at 9.4e-60: 87 iterations
+// past 2^20, and as far past every longer orbit). Such pixels are left unescaped, in
+// the ida texture and in its texels; true when there were any.
+static bool settle_reference_pixels(render *r, const render_params *p, float *texels) {
+  if (r->pass != 0 || !render_path_now(r)->deep.rebasing || rebase_of(r)->complete) return false;
+  static const float unescaped[4] = {-1, 0, 0, 0};
+  int settled = 0;
+  glBindTexture(GL_TEXTURE_2D, r->ida_texture);
+  for (int y = 0; y < p->height; ++y)
+    for (int x = 0; x < p->width; ++x) {
+      float *t = texels + 4 * ((size_t)y * p->width + x);
+      if (t[3] == 0) continue;
+      for (int k = 0; k < 4; ++k) t[k] = unescaped[k];
+      glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, 1, 1, GL_RGBA, GL_FLOAT, unescaped);
+      settled += 1;
+    }
+  if (settled)
+    log_message(LOG_INFO,
+                "%d glitched pixel%s of the reference, whose orbit was cut short at %d iterations "
+                "without escaping: left unescaped\n",
+                settled, settled == 1 ? "" : "s", rebase_of(r)->length);
+  return settled > 0;
+}
+
 // The judgement of a finished pass, over the ida texture read back once for the log, the
 // glitch search and the statistics.
-static bool judge_pass(render *r, const render_params *request, const float *texels) {
+static bool judge_pass(render *r, const render_params *request, float *texels) {
   bool rebasing = render_path_of(request)->deep.rebasing;
   if (rebasing && log_level >= LOG_INFO) log_iterations(r, request, texels);
   if (r->last_pass) {
@@ -360,6 +387,8 @@ static bool judge_pass(render *r, const render_params *request, const float *tex
   if (r->done) return false;
   if (found == FIND_REF_NO_MEMORY) {
     log_message(LOG_ERROR, "glitch search: out of memory, after passes: %d\n", r->pass + 1);
+    render_finish(r, request, -1, r->pass + 1, texels);
+  } else if (found == -1 && settle_reference_pixels(r, request, texels)) {
     render_finish(r, request, -1, r->pass + 1, texels);
   } else if (found == -1) {
     log_message(LOG_INFO, "failed to find reference, after passes: %d\n", r->pass + 1);

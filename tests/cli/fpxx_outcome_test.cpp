@@ -267,3 +267,26 @@ TEST(fpxx_outcome, a_missed_nucleus_is_sought_in_smaller_boxes) {
       r.out, std::regex(",ok,fpxx,[0-9.]+,100\\.000000,0\\.000000,0\\.000000,1\n")))
       << r.out;
 }
+
+// Near the -2 antenna tip at 9.4e-60 the centre's orbit is cut short at 2^20 iterations
+// without escaping, and the centre pixel, the reference's own, escapes 87 iterations past
+// its end, in doubles only: glitched, and no new reference can serve it. Its orbit in the
+// reference's precision says it does not escape within the orbit: it is left unescaped,
+// and the render is ok. It ended as "glitch", 0.043 % glitched.
+TEST(fpxx_outcome, the_reference_pixel_past_its_cut_orbit_is_left_unescaped) {
+  std::string dir = scratch_dir("fpxx_outcome_reference_pixel");
+  run_result r = run_command(
+      {FL_BINARY, "--one-shot", "--size", "64x36", "--verbose", "info", "--view",
+       "-1.999999999999999999999999999813142118511600795680616932777694844839492178427757619432",
+       "0", "9.43391e-60"},
+      dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO\tglitched pixels:        1/2304 (0.043403%)\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("INFO\t1 glitched pixel of the reference, whose orbit was cut short at "
+                       "1048576 iterations without escaping: left unescaped\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 1) << r.err;
+  EXPECT_EQ(r.out, ",ok,fpxx,1.000000,0.000000,100.000000,0.000000,1\n");
+}
