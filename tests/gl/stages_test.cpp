@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,55 @@ void check_step_results(bench &b, method m) {
   EXPECT_EQ(running, 1);
 }
 
+// Points escaping after counts from a few to past two blocks of 32 iterations, at every
+// place within a block of 8: the step iterates in blocks with one escape test each, and
+// must end each point where one test per iteration ends it: the same n, and z and dz as
+// the iteration leaves them then (to rounding: the shader compiler may order or fuse the
+// operations its own way; an iteration more or less would square z, far past that). On
+// the fp64 stage: the fp32 one is the same source, and its floats drift too far on these
+// slow orbits for the comparison.
+void check_escape_counts(bench &b) {
+  const int step_iters = 1024;
+  const int n_points = 60;
+  ASSERT_LE(n_points * point_stride(true, b.de), buffer_bytes);
+  // Just right of the cusp at 1/4 an orbit escapes after about pi / sqrt(c - 1/4)
+  // iterations.
+  std::vector<float> cs;
+  for (int k = 1; k <= n_points; ++k) {
+    float d = 2.8f / (float)k;
+    cs.insert(cs.end(), {0.25f + d * d, 0.0f});
+  }
+  b.write_coordinates(cs);
+  mp zero(0), one(1);
+  int count = 0;
+  b.init(FP64, &count, n_points, 1, zero, zero, one);
+  ASSERT_EQ(count, n_points);
+  b.step_start(FP64, b.buffers[0]);
+  b.step(FP64, &count, b.buffers[1]);
+  ASSERT_EQ(count, n_points);
+  std::vector<point> p = read_points(read_buffer(b.buffers[1]), true, b.de, n_points);
+  std::set<int> counts, places;
+  for (int k = 0; k < n_points; ++k) {
+    SCOPED_TRACE(k);
+    orbit o = iterate(p[k].c_re, p[k].c_im, step_iters);
+    ASSERT_LT(o.n, step_iters);
+    EXPECT_EQ(p[k].n, o.n);
+    EXPECT_GT(p[k].e, 0.0);
+    const double z = std::hypot(o.z_re, o.z_im), dz = std::hypot(o.dz_re, o.dz_im);
+    EXPECT_NEAR(p[k].z_re, o.z_re, 1e-6 * z);
+    EXPECT_NEAR(p[k].z_im, o.z_im, 1e-6 * z);
+    if (b.de) {
+      EXPECT_NEAR(p[k].dz_re, o.dz_re, 1e-6 * dz);
+      EXPECT_NEAR(p[k].dz_im, o.dz_im, 1e-6 * dz);
+    }
+    counts.insert(o.n);
+    places.insert(o.n % 8);
+  }
+  EXPECT_GE(counts.size(), 40u);
+  EXPECT_GT(*counts.rbegin(), 64);
+  EXPECT_EQ(places.size(), 8u);
+}
+
 // A 4 x 1 image at centre -1, radius 1: its pixels are c = -4, -2, 0 and 2. One step
 // and the escaped stage leave the two escaped results in their own texels; the
 // running point (-2) and the interior one (0) keep the cleared value.
@@ -345,6 +395,16 @@ void check_both_methods(bool de, void (*check)(bench &, method)) {
 
 TEST(stages, step_results_with_de) { check_both_methods(true, check_step_results); }
 TEST(stages, step_results_without_de) { check_both_methods(false, check_step_results); }
+TEST(stages, escape_counts_with_de) {
+  bench b;
+  ASSERT_TRUE(b.open(true, 4));
+  check_escape_counts(b);
+}
+TEST(stages, escape_counts_without_de) {
+  bench b;
+  ASSERT_TRUE(b.open(false, 4));
+  check_escape_counts(b);
+}
 TEST(stages, escaped_results_with_de) { check_both_methods(true, check_escaped_texels); }
 TEST(stages, escaped_results_without_de) { check_both_methods(false, check_escaped_texels); }
 
