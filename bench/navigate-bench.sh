@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Navigation in a real window on a private Xvfb server, as a user meets it: for each view
 # the time from a click (zoom in by √2 at the window's centre) to the first visible change
-# (the title, drawn with the kept picture in the same turn, shows the new view) and to the
-# end of the render, and the one-shot time of the zoomed view for comparison; then J pressed
+# (the title, drawn with the kept picture in the same turn, shows the new view), to the
+# coarse preview on screen (its log line, written as it is shown) and to the end of the
+# render, and the one-shot time of the zoomed view for comparison; then J pressed
 # from the whole set until the window shows a minibrot of period 1000 or more below 1e-100,
 # with the presses counted. Prints the load of the machine too (software OpenGL spreads the
 # steps over every core: other work slows them).
@@ -15,7 +16,7 @@ size=${BENCH_SIZE:-1280x720}
 out=${BENCH_OUT:-$(mktemp -d /tmp/fathomlens-navigate-bench.XXXXXX)}
 mkdir -p "$out"
 if [[ -n ${BENCH_BINARY:-} ]]; then
-  bin=$BENCH_BINARY
+  bin=$(realpath "$BENCH_BINARY")  # the one-shots run in the logs folder
 else
   "$root/tools/build"
   bin="$root/build/fathomlens"
@@ -50,7 +51,7 @@ window_of() {
   echo "$w"
 }
 
-printf '%-14s %12s %12s %12s\n' view click-change interactive one-shot
+printf '%-14s %12s %12s %12s %12s\n' view click-change preview interactive one-shot
 click_view() {
   local name=$1
   shift
@@ -60,7 +61,7 @@ click_view() {
   local w
   w=$(window_of)
   wait_log "$log" "INFO	done in " 1
-  local before after t0 t1
+  local before after t0 t1 t2
   before=$(title "$w")
   local w2=${size%x*} h2=${size#*x}
   xdotool mousemove --window "$w" --sync $((w2 / 2)) $((h2 / 2))
@@ -70,6 +71,8 @@ click_view() {
   xdotool click 1 &
   while after=$(title "$w"); [[ $after == "$before" ]]; do :; done
   t1=$(now)
+  wait_log "$log" "INFO	coarse preview: " 2
+  t2=$(now)
   wait $!
   wait_log "$log" "INFO	done in " 2
   local inter
@@ -84,7 +87,8 @@ click_view() {
   local one
   one=$(cd "$out" && env -u DISPLAY "$bin" --one-shot --size "$size" --verbose info --name "$name" $view 2>&1 |
         grep "INFO	done in " | awk '{print $4}')
-  printf '%-14s %11.3fs %11.2fs %11.2fs\n' "$name" "$(echo "$t1 - $t0" | bc)" "$inter" "$one"
+  printf '%-14s %11.3fs %11.3fs %11.2fs %11.2fs\n' "$name" "$(echo "$t1 - $t0" | bc)" \
+    "$(echo "$t2 - $t0" | bc)" "$inter" "$one"
 }
 
 click_view whole --view -0.75 0 2

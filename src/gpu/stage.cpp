@@ -161,6 +161,11 @@ void stage_bind_coordinates_image(GLuint texture) {
   glBindImageTexture(1, texture, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA32F);
 }
 
+int stage_lattice_points(int w, int h, int lattice) {
+  if (lattice <= 1) return w * h;
+  return ((w + lattice - 1) / lattice) * ((h + lattice - 1) / lattice);
+}
+
 void stage_bind_coordinates(GLuint vao, GLuint src, GLint c) {
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, src);

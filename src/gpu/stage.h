@@ -106,6 +106,10 @@ void stage_attach_ida(GLuint framebuffer, GLuint ida_texture);
 // Binds the fill's texture of coordinate records on image unit 1, where the compute form
 // of an init stage reads them.
 void stage_bind_coordinates_image(GLuint texture);
+// The points the compute form of an init makes of a w x h picture: every pixel, or with
+// lattice > 1 (a coarse preview) one a lattice x lattice cell (compute_points.glsl's
+// init_pixel).
+int stage_lattice_points(int w, int h, int lattice);
 
 // Points attribute c of vao at the fill's coordinate records (four floats each) in src.
 void stage_bind_coordinates(GLuint vao, GLuint src, GLint c);

@@ -90,6 +90,7 @@ void render_init(render *r) {
   r->setup = nullptr;
   r->count = 0;
   r->on_screen = true;
+  r->lattice = 1;
   // Tests prove that nothing depends on how a step is sliced by fixing the slices.
   const char *fixed = getenv("FATHOMLENS_DISPATCH_POINTS");
   r->sweep_fixed = fixed ? std::max(0, atoi(fixed)) : 0;
@@ -266,15 +267,20 @@ bool render_update(render *r, const render_params *request, double budget) {
       r->work_time += t;
       return true;
     }
-    r->callback(r);
+    render_run_step(r);
     if (r->progress_lines) render_report_progress(r);
   }
 }
 
+void render_run_step(render *r) {
+  r->callback(r);
+  if (!r->callback && r->lattice > 1 && !r->broken) render_preview_end(r);
+}
+
 // Nothing of the previous render counts as decided in this one, also before its first
-// pass has begun: the one clear of a render (a whole texture of 32 MB at 1280x720; later
-// passes read the texels of the earlier ones back).
-static void clear_ida(render *r) {
+// pass has begun: the one clear of a render (and of its preview) (a whole texture of 32 MB at
+// 1280x720; later passes read the texels of the earlier ones back).
+void render_clear_ida(render *r) {
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r->ida_texture, 0);
   glClearColor(-1, 0, 0, 0);
@@ -324,7 +330,9 @@ static void refuse_broken(render *r, const char *why) {
 }
 
 void render_start(render *r, const render_params *request) {
-  clear_ida(r);
+  render_clear_ida(r);
+  r->lattice = 1;
+  r->previewed = false;
   r->draw_now = true;
   render_params_copy(&r->params, request);
   timer_reset(r->total_timer);
@@ -391,7 +399,10 @@ void render_pass_begin(render *r) {
     refuse_broken(r, "a shader program failed to build");
     return;
   }
-  if (fpxx && !render_fpxx_setup_ready(r)) return;  // the callback comes again
+  // The first pass after a preview has its set-up: the preview's.
+  if (fpxx && !(r->pass == 0 && r->previewed) && !render_fpxx_setup_ready(r))
+    return;  // the callback comes again
+  render_preview_choose(r);
   // A compute init reads the fill's texture; transform feedback, the records read back.
   GLuint records = compute_pipeline ? 0 : r->buffers[fpxx ? 0 : 1];
   fp32_fillc_do(fill_of(r), records, r->framebuffer, r->ida_texture, r->fillc_texture, &size);
@@ -628,26 +639,45 @@ void render_colour(fp32_colour *colour, GLuint raw_texture, const render_params 
 }
 
 void render_draw(render *r, const render_params *request, bool settled) {
+  // A preview's cells show on screen as their pixels decide; what a save draws (settled)
+  // is the render alone.
+  colour_of(r)->lattice = settled ? 1 : r->lattice;
   render_colour(colour_of(r), r->ida_texture, request, settled);
+  colour_of(r)->lattice = 1;
   if (r->on_screen) fp32_colour_show(colour_of(r));
   r->drawn = r->drawn || r->on_screen;
 }
 
 // While a render runs the window's picture is drawn once per RENDER_DRAW_SECONDS, not on
 // every turn: colouring and showing a 1280x720 picture in software OpenGL takes as long
-// as a good share of a turn's work. A new render shows at once (the kept picture in its
-// place), and a render that is over, or idle, on every turn (what wakes an idle loop).
+// as a good share of a turn's work. Where a draw costs more (a loaded machine: 70 ms and
+// more), the draws are spaced RENDER_DRAW_SPACING times its cost apart, so that they
+// never take more than a twentieth of the render's time. A new render shows at once (the
+// kept picture in its place), and a render that is over, or idle, on every turn (what
+// wakes an idle loop).
 static bool draw_due(render *r) {
   timer_stop(r->draw_timer);
   double t = timer_total(r->draw_timer);
   timer_start(r->draw_timer);
-  if (!r->callback || r->draw_now || !(t < RENDER_DRAW_SECONDS)) {
+  double spacing = std::max(RENDER_DRAW_SECONDS, RENDER_DRAW_SPACING * r->draw_cost);
+  if (!r->callback || r->draw_now || !(t < spacing)) {
     r->draw_now = false;
     timer_reset(r->draw_timer);
     timer_start(r->draw_timer);
     return true;
   }
   return false;
+}
+
+// A draw while the render runs, timed to its end: the GPU is done with it before the next
+// dispatch, whose time then tells only of its points.
+static void draw_running(render *r, const render_params *request) {
+  render_draw(r, request, r->done);
+  if (!r->callback) return;
+  glFinish();
+  timer_stop(r->draw_timer);
+  r->draw_cost = timer_total(r->draw_timer);
+  timer_start(r->draw_timer);
 }
 
 GLuint render_picture(const render *r) { return colour_of(r)->framebuffer; }
@@ -684,6 +714,6 @@ bool render_display(render *r, const render_params *request) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, r->ida_texture);
   bool another = judge(r, request);
-  if (r->on_screen && draw_due(r)) render_draw(r, request, r->done);
+  if (r->on_screen && draw_due(r)) draw_running(r, request);
   return another;
 }

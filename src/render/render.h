@@ -100,6 +100,12 @@ struct render {
   bool drawn;
   bool draw_now;
   timer *draw_timer;
+  double draw_cost;  // seconds the last draw of a running render took
+  // A window's coarse preview (render/render_preview.cpp): the lattice of the pass that
+  // runs (1 for the render's own passes), and whether this render's preview is over.
+  int lattice;
+  bool previewed;
+  double preview_began;  // seconds into the render when its preview began
 };
 
 void render_init(render *r);

@@ -60,6 +60,8 @@ enum {
 #define RENDER_DISPATCH_SECONDS 0.02
 // How often a display draws the picture of a render that runs (see render_display).
 #define RENDER_DRAW_SECONDS 0.25
+// Draws that cost more are spaced this many times their cost apart.
+#define RENDER_DRAW_SPACING 20
 // The most points one dispatch of a step takes: the compute pipeline's second point
 // buffer holds that many (a 16 MiB scratch of fp64 records), not the whole picture.
 enum { RENDER_SCRATCH_POINTS = 1 << 18 };
@@ -72,7 +74,27 @@ T *render_stage(const render *r, int slot) {
 // The row of the render's current parameters.
 inline const render_path *render_path_now(const render *r) { return render_path_of(&r->params); }
 
+// The coarse preview of a render in a window (render_preview.cpp): on the compute
+// pipeline, before the first pass of an fp32, fp64 or rebasing render, the same pass over
+// the middle pixel of every RENDER_PREVIEW_LATTICE-square cell (a 64th of the work), each
+// cell drawn in its pixel's colour. Once it is over, that coarse picture is kept (as the
+// picture of an earlier view is) and the render's own first pass begins on a cleared ida
+// texture, on the same reference, refining the picture in place: the finished picture is
+// the one the render makes without a preview, to the byte.
+enum { RENDER_PREVIEW_LATTICE = 8 };
+// The lattice of the pass about to begin: RENDER_PREVIEW_LATTICE for a render's preview,
+// 1 otherwise.
+void render_preview_choose(render *r);
+// After the last step of the preview: its picture is shown and kept, and the render's
+// first pass is next.
+void render_preview_end(render *r);
+// Nothing of the previous render (or preview) counts as decided.
+void render_clear_ida(render *r);
+
 // The pieces of the pass loop.
+// The next piece of the render that runs (its callback), as render_update runs them,
+// then the end of a preview whose steps are over.
+void render_run_step(render *r);
 void render_start(render *r, const render_params *request);
 void render_cont(render *r);
 void render_pass_begin(render *r);

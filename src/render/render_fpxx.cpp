@@ -192,13 +192,18 @@ void render_fpxx_begin(render *r) {
   if (path->extended)
     fpxx_deep_scaled_view(&scaled, &p->view, ref->re, ref->im, fpxx_deep_exponent(p->view.radius));
   const view *placed = path->extended ? &scaled : &p->view;
-  if (r->pass == 0)
+  // The first pass after a preview takes the orbit and table the preview took to the
+  // GPU, and logs nothing of them again.
+  bool again = r->pass == 0 && r->previewed;
+  if (r->pass == 0 && !again)
     log_message(LOG_INFO, "perturbation deltas: %s\n",
                 path->extended ? "extended range" : "double");
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   const fpxx_frame placed_frame = {placed, ref, p->width, p->height};
-  fpxx_init_do(render_stage<fpxx_init>(r, STAGE_FPXX_INIT), &r->count, r->buffers, r->fillc_texture,
-               r->query, r->pass, &placed_frame, r->ida_texture);
+  fpxx_init *init = render_stage<fpxx_init>(r, STAGE_FPXX_INIT);
+  init->lattice = r->lattice;
+  fpxx_init_do(init, &r->count, r->buffers, r->fillc_texture, r->query, r->pass, &placed_frame,
+               r->ida_texture);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (r->pass == 0) {
     completion_start(&r->step_progress, r->count);
@@ -220,7 +225,10 @@ void render_fpxx_begin(render *r) {
     fpxx_approx_do(approx_of(r), &r->count, r->buffers, r->fillc_texture, r->query, r->pass, &frame,
                    p->approx);
   }
-  path->start(r, &frame);
+  if (again && path->rebasing)
+    fpxx_rebase_begin(rebase_of(r), r->buffers[0], r->count);
+  else
+    path->start(r, &frame);
   // Positions are relative to the view centre, whatever the reference; the rebasing
   // path's points come with their derivative already scaled to pixels.
   double offset[2];

@@ -9,7 +9,7 @@ static double pass_steps_done(const render *r);
 // up to a whole period); with the series, the iterations it skipped besides.
 static long long iterations_reached(const render *r) {
   int method = r->params.method;
-  if (method < 0 || method > 2 || r->callback == render_pass_begin) return 0;
+  if (method < 0 || method > 2 || r->callback == render_pass_begin || r->lattice > 1) return 0;
   const render_path *path = render_path_now(r);
   double iters = path->step_iters * pass_steps_done(r);
   if (compute_pipeline && r->least_iters > iters) iters = r->least_iters;
@@ -35,7 +35,9 @@ static double pass_steps_done(const render *r) {
 static double share_done(const render *r) {
   double pixels = (double)r->params.width * r->params.height;
   if (!r->callback) return 1.0;
-  if (!(pixels > 0) || (r->callback == render_pass_begin && r->pass == 0)) return 0.0;
+  // A preview is not the render's work: nothing is done until its first pass begins.
+  if (!(pixels > 0) || (r->callback == render_pass_begin && r->pass == 0) || r->lattice > 1)
+    return 0.0;
   double t = pass_steps_done(r);
   double running = r->count;
   double credit = 0.5 * t / (t + 1);

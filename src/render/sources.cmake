@@ -14,5 +14,6 @@ set(GL_SOURCES
   render_fpxx_paths.cpp
   render_methods.cpp
   render_paths.cpp
+  render_preview.cpp
   render_progress.cpp
 )

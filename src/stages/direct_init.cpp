@@ -25,11 +25,13 @@ enum { PICTURE = 2 };
 static void locate(direct_init *s) {
   s->radius = glGetUniformLocation(s->run, "radius");
   s->center = glGetUniformLocation(s->run, "center");
+  s->lattice_at = glGetUniformLocation(s->run, "lattice");
   s->c = s->run == s->program ? glGetAttribLocation(s->program, "c") : -1;
 }
 
 void direct_init_create(direct_init *s, point_kind kind) {
   s->kind = kind;
+  s->lattice = 1;
   stage_create(s, &programs[kind], &computes[kind]);
 }
 
@@ -38,8 +40,9 @@ void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint 
   GLuint before = s->run;
   stage_choose_run(s);
   if (s->run != before) locate(s);
-  *count = w * h;
-  if (s->run == s->program) stage_bind_coordinates(s->vao, buffers[1], s->c);
+  bool compute = s->run != s->program;
+  *count = stage_lattice_points(w, h, compute ? s->lattice : 1);
+  if (!compute) stage_bind_coordinates(s->vao, buffers[1], s->c);
   glUseProgram(s->run);
   double radius = mpfr_get_d(v->radius, MPFR_RNDN);
   double re = mpfr_get_d(v->re, MPFR_RNDN), im = mpfr_get_d(v->im, MPFR_RNDN);
@@ -54,6 +57,7 @@ void direct_init_do(direct_init *s, int *count, const GLuint buffers[2], GLuint 
     *count = stage_capture(s->program, s->vao, *count, buffers[0], query, true);
   } else {
     glUniform2i(PICTURE, w, h);
+    glUniform1i(s->lattice_at, s->lattice > 1 ? s->lattice : 1);
     stage_bind_coordinates_image(coordinates);
     stage_dispatch(*count, 0, buffers[0]);
   }

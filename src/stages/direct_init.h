@@ -12,8 +12,9 @@
 
 struct direct_init : stage {
   point_kind kind;  // POINTS_FP32 or POINTS_FP64
-  GLint radius, center;
+  GLint radius, center, lattice_at;
   GLint c;
+  int lattice;  // as fpxx_init's (stages/fpxx_init.h): a coarse preview's, or 1
 };
 
 void direct_init_create(direct_init *s, point_kind kind);

@@ -43,6 +43,8 @@ void fp32_colour_create(fp32_colour *s) {
   s->slope_power = glGetUniformLocation(s->program, "slope_power");
   s->slope_ratio = glGetUniformLocation(s->program, "slope_ratio");
   s->samples_at = glGetUniformLocation(s->program, "samples");
+  s->lattice_at = glGetUniformLocation(s->program, "lattice");
+  s->lattice = 1;
   glGenTextures(1, &s->stops);
   s->stops_loaded_count = 0;
   glGenBuffers(1, &s->vbo);
@@ -190,6 +192,7 @@ void fp32_colour_do(fp32_colour *s, GLuint ida_texture, const colouring *c, bool
   glUniform1i(s->settled, settled);
   set_colouring(s, c);
   glUniform1i(s->samples_at, s->samples);
+  glUniform1i(s->lattice_at, s->lattice > 1 ? s->lattice : 1);
   glUniform1i(s->has_kept, s->kept);
   // The map is in the raw results' pixels; the kept picture is drawn in the picture's.
   glUniform3f(s->kept_map, s->map[0], s->map[1] / (float)s->samples, s->map[2] / (float)s->samples);

@@ -20,6 +20,7 @@ struct fp32_colour : stage {
   GLint pt;
   GLint use_palette, de_shading, stops0, stop_count, method, smooth_count, flat_bands;
   GLint density, offset, interior, slopes, light, slope_power, slope_ratio, samples_at;
+  GLint lattice_at;
   GLuint stops;                                        // the palette's stops, a row of RGBA8 texels
   unsigned char stops_loaded[COLOURING_STOPS_MAX][3];  // what stops holds
   int stops_loaded_count;                              // 0 before the first upload
@@ -33,6 +34,9 @@ struct fp32_colour : stage {
   int samples;        // of the last draw: the picture is width / samples x height / samples
   bool kept;          // the kept picture has something to show
   float map[3];       // old pixel = map[0] * new pixel + (map[1], map[2])
+  // A coarse preview's lattice for the next draws (1, as created: every result is its
+  // pixel's): the middle result of every lattice x lattice cell colours the whole cell.
+  int lattice;
 };
 
 void fp32_colour_create(fp32_colour *s);

@@ -23,12 +23,14 @@ static void locate(fpxx_init *s) {
   s->center = glGetUniformLocation(s->run, "center");
   s->aspect = glGetUniformLocation(s->run, "aspect");
   s->pass = glGetUniformLocation(s->run, "pass");
+  s->lattice_at = glGetUniformLocation(s->run, "lattice");
   s->c = s->run == s->program ? glGetAttribLocation(s->program, "c") : -1;
 }
 
 void fpxx_init_create(fpxx_init *s) {
   stage_create(s, &program, &compute);
   s->counts = 0;
+  s->lattice = 1;
 }
 
 void fpxx_init_destroy(fpxx_init *s) {
@@ -67,14 +69,16 @@ void fpxx_init_do(fpxx_init *s, int *count, const GLuint buffers[2], GLuint coor
   if (s->run != before) locate(s);
   double offset[2];
   fpxx_offset("init", f->v, f->ref, offset);
-  int all = f->width * f->height;
-  if (s->run == s->program) stage_bind_coordinates(s->vao, buffers[0], s->c);
+  bool compute = s->run != s->program;
+  int all = stage_lattice_points(f->width, f->height, compute ? s->lattice : 1);
+  if (!compute) stage_bind_coordinates(s->vao, buffers[0], s->c);
   glUseProgram(s->run);
   glUniform1i(s->pass, pass);
   glUniform1d(s->radius, mpfr_get_d(f->v->radius, MPFR_RNDN));
   glUniform2d(s->center, offset[0], offset[1]);
   glUniform1d(s->aspect, (double)f->height / (double)f->width);
-  if (s->run == s->program)
+  if (compute) glUniform1i(s->lattice_at, s->lattice > 1 ? s->lattice : 1);
+  if (!compute)
     *count = stage_capture(s->program, s->vao, all, buffers[1], query, false);
   else
     *count = run_compute(s, all, buffers[0], coordinates, f, ida_texture);

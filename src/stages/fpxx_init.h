@@ -16,9 +16,12 @@
 #include "perturb/fpxx_frame.h"
 
 struct fpxx_init : stage {
-  GLint radius, center, aspect, pass;
+  GLint radius, center, aspect, pass, lattice_at;
   GLint c;
   GLuint counts;  // the compute form's count of points kept
+  // Pass 0 of a coarse preview (the compute form only): > 1 keeps only the middle pixel of
+  // every lattice x lattice cell (stage_lattice_points); 1, as created, all.
+  int lattice;
 };
 
 void fpxx_init_create(fpxx_init *s);

@@ -345,6 +345,33 @@ class interactive_run : public ::testing::Test {
 
   std::vector<std::string> saved_files() { return list_files(program.dir, "fathomlens_"); }
   std::string path(const std::string &name) { return program.dir + "/" + name; }
+
+  // The pixels of the one-shot picture, in the classic look, of the view that the last
+  // C printed into the program's log; "" after a failure.
+  std::string one_shot_pixels(const std::string &name, const std::string &size) {
+    std::string err = app_err(program);
+    size_t at = err.rfind("\n--view ") + 1;
+    std::string line = err.substr(at, err.find('\n', at) - at);
+    std::vector<char> re(line.size()), im(line.size()), radius(line.size());
+    if (sscanf(line.c_str(), "--view %s %s %s", re.data(), im.data(), radius.data()) != 3) {
+      ADD_FAILURE() << "no view printed: " << line;
+      return "";
+    }
+    app again;
+    std::string dir = scratch_dir("interactive_run_" + name);
+    app_start(&again, dir, server.display,
+              {"--one-shot", "--size", size, "--palette", "classic", "--view", re.data(), im.data(),
+               radius.data()});
+    EXPECT_EQ(app_wait_exit(&again), 0) << app_err(again);
+    std::vector<std::string> shots = list_files(dir, "fathomlens_");
+    if (shots.size() != 1) {
+      ADD_FAILURE() << app_err(again);
+      return "";
+    }
+    picture shot = parse_ppm(read_file(dir + "/" + shots[0]));
+    EXPECT_TRUE(shot.ok) << shots[0];
+    return shot.pixels;
+  }
 };
 
 // The window's title once it equals want (within 30 s), or the last one seen.
@@ -808,20 +835,34 @@ TEST_F(interactive_run, a_second_click_abandons_the_set_up_of_the_first) {
   EXPECT_NEAR(mpfr_get_d(ratio, MPFR_RNDN), 0.5, 1e-12) << "two zooms by sqrt(2)";
   mpfr_clears(ratio, start, (mpfr_ptr) nullptr);
 
-  size_t at = err.find("\n--view ") + 1;
-  std::string line = err.substr(at, err.find('\n', at) - at);
-  std::vector<char> re(line.size()), im(line.size()), radius(line.size());
-  ASSERT_EQ(sscanf(line.c_str(), "--view %s %s %s", re.data(), im.data(), radius.data()), 3)
-      << line;
-  app again;
-  std::string again_dir = scratch_dir("interactive_run_abandon_again");
-  app_start(&again, again_dir, server.display,
-            {"--one-shot", "--size", "32x18", "--palette", "classic", "--view", re.data(),
-             im.data(), radius.data()});
-  ASSERT_EQ(app_wait_exit(&again), 0) << app_err(again);
-  std::vector<std::string> shots = list_files(again_dir, "fathomlens_");
-  ASSERT_EQ(shots.size(), 1u) << app_err(again);
-  picture there = parse_ppm(read_file(again_dir + "/" + shots[0]));
-  ASSERT_TRUE(there.ok);
-  EXPECT_TRUE(here.pixels == there.pixels);
+  EXPECT_TRUE(here.pixels == one_shot_pixels("abandon_again", "32x18"));
+}
+
+// In a window every render first shows its coarse preview (a point for each 8 x 8 cell:
+// 8 x 5 of them at 64x36), logged as it is shown, before the render's own pass; after a
+// click the zoomed view's preview comes before its render ends, and the finished picture
+// is the view's one-shot picture, byte for byte.
+TEST_F(interactive_run, a_click_shows_a_coarse_preview_then_the_one_shot_picture) {
+  launch("preview",
+         {"--palette", "classic", fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr")});
+  send({"mousemove", "--window", window, "--sync", "20", "10"});
+  send({"click", "1"});
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2)) << app_err(program);
+  key_until("s", saved, 1);
+  key_until("c", "\n--view ", 1);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  std::string err = app_err(program);
+  const std::string preview = "INFO\tcoarse preview: 40 points in ";
+  EXPECT_EQ(count_of(err, preview), 2u) << err;
+  size_t second_view = err.find("NOTICE\tfpxx rendering\n", err.find("INFO\tdone in ") + 1);
+  ASSERT_NE(second_view, std::string::npos) << err;
+  size_t second_preview = err.find(preview, second_view);
+  EXPECT_LT(second_preview, err.find("INFO\tdone in ", second_view)) << err;
+
+  std::vector<std::string> files = saved_files();
+  ASSERT_EQ(files.size(), 1u) << err;
+  picture here = parse_ppm(read_file(path(files[0])));
+  ASSERT_TRUE(here.ok) << files[0];
+  EXPECT_TRUE(here.pixels == one_shot_pixels("preview_again", "64x36"));
 }

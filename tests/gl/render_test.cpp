@@ -13,6 +13,7 @@
 
 #include "base/log.h"
 #include "base/process.h"
+#include "gpu/picture_read.h"
 #include "gpu/shader.h"
 #include "parse/parse.h"
 #include "perturb/find_ref.h"
@@ -885,4 +886,94 @@ TEST(render, the_share_done_rises_through_a_deep_render) {
   EXPECT_GT(render_to_completion(&d.r, &q.p), 0);
   EXPECT_EQ(render_progress(&d.r).done, 1.0);
   view_clear(&v);
+}
+
+namespace {
+
+// The picture the render last drew, as a save reads it (bottom row first).
+std::vector<unsigned char> read_picture(const render &r, int w, int h) {
+  std::vector<unsigned char> rows((size_t)3 * w * h);
+  EXPECT_TRUE(picture_read(render_picture(&r), w, h, rows.data(), "test"));
+  return rows;
+}
+
+// The middle pixel of the preview's cell that holds pixel (x, y), as both the init and
+// the colouring take it.
+int lattice_middle(int x, int size) {
+  return std::min(x / RENDER_PREVIEW_LATTICE * RENDER_PREVIEW_LATTICE + RENDER_PREVIEW_LATTICE / 2,
+                  size - 1);
+}
+
+struct preview_case {
+  const char *name;
+  double re, im, radius;
+  const char *file;  // a parameter file's view instead, or null
+};
+
+}  // namespace
+
+// In a window on the compute pipeline a render first shows a coarse preview: every
+// 8 x 8 cell in one colour, that of the cell's middle pixel in the finished picture
+// (but where a point the preview took for interior escapes later); then the render
+// refines it to the very picture, byte for byte, that the same render makes without a
+// window (no preview). For each path that previews: fp32, fp64 and rebasing.
+TEST(render, a_coarse_preview_comes_first_and_leaves_the_picture_unchanged) {
+  const int w = 64, h = 36;
+  const preview_case cases[] = {
+      {"fp32 whole set", -0.75, 0.1, 1.5, nullptr},
+      {"fp64 seahorse", -0.743643887037151, 0.131825904205330, 1e-10, nullptr},
+      {"fpxx rebasing", 0, 0, 0, "kfr/LegalizeAdulthood_benchmarks_1e50.kfr"}};
+  const bool saved_pipeline = compute_pipeline;
+  for (const preview_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> plain, coarse, shown, refined;
+    for (bool window : {false, true}) {
+      compute_pipeline = true;
+      driver d;
+      ASSERT_TRUE(d.open(w, h));
+      if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
+      d.r.on_screen = window;
+      request q(w, h, c.re, c.im, c.radius);
+      if (c.file) {
+        view v;
+        view_init(&v);
+        ASSERT_TRUE(load_parameter_file(fixture_path(c.file).c_str(), nullptr, &v));
+        render_params_set_view(&q.p, &v);
+        view_clear(&v);
+      }
+      q.p.method = render_method_for(q.p.view.radius, h);
+      capture_stdout([&] {
+        if (window) {
+          ASSERT_TRUE(render_update(&d.r, &q.p, 0.0));  // the storage and the start
+          while (d.r.callback && !d.r.previewed) render_run_step(&d.r);
+          ASSERT_TRUE(d.r.previewed);
+          EXPECT_EQ(d.r.pass, 0);
+          coarse = read_window(w, h);
+        }
+        ASSERT_GT(render_to_completion(&d.r, &q.p), 0);
+      });
+      if (window) shown = read_window(w, h);
+      render_draw(&d.r, &q.p, true);  // as a save draws it
+      (window ? refined : plain) = read_picture(d.r, w, h);
+    }
+    compute_pipeline = saved_pipeline;
+    ASSERT_EQ(plain.size(), (size_t)3 * w * h);
+    EXPECT_TRUE(refined == plain) << "the preview changed the finished picture";
+    EXPECT_TRUE(shown == plain) << "the window shows the finished picture";
+    ASSERT_EQ(coarse.size(), plain.size());
+    int cells = 0, agree = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        int mx = lattice_middle(x, w), my = lattice_middle(y, h);
+        const unsigned char *at = coarse.data() + 3 * (y * w + x);
+        const unsigned char *middle = coarse.data() + 3 * (my * w + mx);
+        ASSERT_TRUE(std::equal(at, at + 3, middle)) << "pixel " << x << ", " << y;
+        if (x != mx || y != my) continue;
+        cells += 1;
+        agree += std::equal(middle, middle + 3, plain.data() + 3 * (my * w + mx));
+      }
+    }
+    EXPECT_EQ(cells, 8 * 5);
+    EXPECT_GE(agree, cells * 9 / 10) << agree << " of " << cells << " cells";
+  }
 }

@@ -32,6 +32,9 @@ uniform vec2 light;  // the direction the light comes from
 uniform float slope_power;
 uniform float slope_ratio;  // 0 to 1
 uniform int samples;        // the raw results of a pixel: samples x samples of them
+// A coarse preview's lattice (> 1): only the middle result of every lattice x lattice cell
+// is computed, and colours the whole cell.
+uniform int lattice;
 in vec2 t;
 layout(location = 0, index = 0) out vec4 colour_out;
 
@@ -91,7 +94,7 @@ vec3 colour(ivec2 it) {
     for (int j = -1; j <= 1; ++j) {
       for (int i = -1; i <= 1; ++i) {
         if (i == 0 && j == 0) continue;
-        ivec2 q = it + ivec2(i, j);
+        ivec2 q = it + ivec2(i, j) * max(lattice, 1);
         if (!inside(q)) continue;
         vec4 other = texelFetch(ida0, q, 0);
         if (undecided(other)) continue;
@@ -111,7 +114,8 @@ vec3 colour(ivec2 it) {
 }
 
 // The colour of the raw result at it, with the kept picture and glitch masking.
-vec3 result_colour(ivec2 it) {
+vec3 result_colour(ivec2 at) {
+  ivec2 it = lattice > 1 ? min(at / lattice * lattice + lattice / 2, dims - 1) : at;
   vec4 me = texelFetch(ida0, it, 0);
   vec3 rgb;
   if (undecided(me)) {
@@ -124,7 +128,7 @@ vec3 result_colour(ivec2 it) {
     int n = 0;
     for (int j = -1; j <= 1; ++j) {
       for (int i = -1; i <= 1; ++i) {
-        ivec2 q = it + ivec2(i, j);
+        ivec2 q = it + ivec2(i, j) * max(lattice, 1);
         if (!inside(q)) continue;
         vec4 other = texelFetch(ida0, q, 0);
         if (other.w != 0.0 || undecided(other)) continue;

@@ -10,6 +10,7 @@ layout(rgba32f, binding = 0) uniform writeonly image2D ida_image;
 layout(location = 0) uniform uint point_count;
 layout(location = 1) uniform uint point_first;  // the dispatch's first point
 layout(location = 2) uniform ivec2 picture;  // the picture's width and height
+uniform int lattice;                         // see init_pixel
 uniform int pass;
 uniform double aspect;
 

@@ -13,7 +13,7 @@ void main() {
   bool keep = false;
   uint slot = 0u;
   if (i < point_count) {
-    c = imageLoad(coordinates, ivec2(int(i % uint(picture.x)), int(i / uint(picture.x))));
+    c = imageLoad(coordinates, init_pixel(i, picture, lattice));
     point_init();
     bool glitched = !(c.w == 0.0);
     bool escaped = c.z > 0.0;

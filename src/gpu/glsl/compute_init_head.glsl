@@ -6,6 +6,7 @@ layout(rgba32f, binding = 1) uniform readonly image2D coordinates;
 layout(location = 0) uniform uint point_count;
 layout(location = 1) uniform uint point_first;  // the dispatch's first point
 layout(location = 2) uniform ivec2 picture;     // the picture's width and height
+uniform int lattice;                            // see init_pixel
 vec4 c;
 
 #define main point_init

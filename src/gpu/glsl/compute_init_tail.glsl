@@ -4,7 +4,7 @@
 void main() {
   uint i = point_first + gl_GlobalInvocationID.x;
   if (i >= point_count) return;
-  c = imageLoad(coordinates, ivec2(int(i % uint(picture.x)), int(i / uint(picture.x))));
+  c = imageLoad(coordinates, init_pixel(i, picture, lattice));
   point_init();
   point_store(i);
 }

@@ -46,3 +46,14 @@ void point_store(uint i) {
   dst[b + uint(4 + POINT_ZDZ)] = err;
 #endif
 }
+
+// The pixel an init makes point i of: every pixel in the order of the fill's read-back,
+// or with lattice > 1 (a coarse preview) only the middle pixel of every lattice x lattice
+// cell, the cells in the same order (those at the right and top edges take the picture's
+// last column and row where their middle lies past it).
+ivec2 init_pixel(uint i, ivec2 picture, int lattice) {
+  if (lattice <= 1) return ivec2(int(i % uint(picture.x)), int(i / uint(picture.x)));
+  int columns = (picture.x + lattice - 1) / lattice;
+  ivec2 cell = ivec2(int(i % uint(columns)), int(i / uint(columns)));
+  return min(cell * lattice + lattice / 2, picture - 1);
+}
