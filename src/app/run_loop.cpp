@@ -284,6 +284,7 @@ static void mode_start(run_state *s) {
   const options *o = s->opt;
   if (s->mode == RUN_INTERACTIVE) {
     log_message(LOG_INFO, "interactive begin\n");
+    s->renderer->previews = true;
     glfwSetWindowAttrib(s->window, GLFW_RESIZABLE, GLFW_TRUE);
     input_install(s->window, &s->nav);
     interact_start(&s->nav, s->params->width, s->params->height, &s->params->view, o->weight,

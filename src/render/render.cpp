@@ -332,7 +332,7 @@ static void refuse_broken(render *r, const char *why) {
 void render_start(render *r, const render_params *request) {
   render_clear_ida(r);
   r->lattice = 1;
-  r->previewed = false;
+  r->previewed = r->preview_handoff = false;
   r->draw_now = true;
   render_params_copy(&r->params, request);
   timer_reset(r->total_timer);
@@ -400,13 +400,13 @@ void render_pass_begin(render *r) {
     return;
   }
   // The first pass after a preview has its set-up: the preview's.
-  if (fpxx && !(r->pass == 0 && r->previewed) && !render_fpxx_setup_ready(r))
-    return;  // the callback comes again
+  if (fpxx && !r->preview_handoff && !render_fpxx_setup_ready(r)) return;  // it comes again
   render_preview_choose(r);
   // A compute init reads the fill's texture; transform feedback, the records read back.
   GLuint records = compute_pipeline ? 0 : r->buffers[fpxx ? 0 : 1];
   fp32_fillc_do(fill_of(r), records, r->framebuffer, r->ida_texture, r->fillc_texture, &size);
   path->begin(r);
+  r->preview_handoff = false;
   r->callback = render_method_step;
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
   if (stages_failed(r, path))

@@ -101,10 +101,14 @@ struct render {
   bool draw_now;
   timer *draw_timer;
   double draw_cost;  // seconds the last draw of a running render took
-  // A window's coarse preview (render/render_preview.cpp): the lattice of the pass that
-  // runs (1 for the render's own passes), and whether this render's preview is over.
+  // A coarse preview first (render/render_preview.cpp), for an interactive window (set by
+  // the caller; off as made); the lattice of the pass that runs (1 for the render's own
+  // passes); whether this render's preview is over; whether the pass that begins next
+  // takes its set-up and stage start from the preview just over (cleared as it begins).
+  bool previews;
   int lattice;
   bool previewed;
+  bool preview_handoff;
   double preview_began;  // seconds into the render when its preview began
 };
 

@@ -74,13 +74,14 @@ T *render_stage(const render *r, int slot) {
 // The row of the render's current parameters.
 inline const render_path *render_path_now(const render *r) { return render_path_of(&r->params); }
 
-// The coarse preview of a render in a window (render_preview.cpp): on the compute
-// pipeline, before the first pass of an fp32, fp64 or rebasing render, the same pass over
-// the middle pixel of every RENDER_PREVIEW_LATTICE-square cell (a 64th of the work), each
-// cell drawn in its pixel's colour. Once it is over, that coarse picture is kept (as the
-// picture of an earlier view is) and the render's own first pass begins on a cleared ida
-// texture, on the same reference, refining the picture in place: the finished picture is
-// the one the render makes without a preview, to the byte.
+// The coarse preview of a render in an interactive window (render.previews; in
+// render_preview.cpp): on the compute pipeline, before the first pass of an fp32, fp64 or
+// rebasing render, the same pass over the middle pixel of every RENDER_PREVIEW_LATTICE-
+// square cell (a 64th of the work), each cell drawn in its pixel's colour. Once it is
+// over, that coarse picture is kept (as the picture of an earlier view is) and the
+// render's own first pass begins on a cleared ida texture, on the same reference,
+// refining the picture in place: the finished picture is the one the render makes
+// without a preview, to the byte.
 enum { RENDER_PREVIEW_LATTICE = 8 };
 // The lattice of the pass about to begin: RENDER_PREVIEW_LATTICE for a render's preview,
 // 1 otherwise.

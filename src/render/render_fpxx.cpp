@@ -194,7 +194,7 @@ void render_fpxx_begin(render *r) {
   const view *placed = path->extended ? &scaled : &p->view;
   // The first pass after a preview takes the orbit and table the preview took to the
   // GPU, and logs nothing of them again.
-  bool again = r->pass == 0 && r->previewed;
+  bool again = r->preview_handoff;
   if (r->pass == 0 && !again)
     log_message(LOG_INFO, "perturbation deltas: %s\n",
                 path->extended ? "extended range" : "double");

@@ -50,7 +50,7 @@ void render_no_prepare(render *) {}
 // escaped and unescaped stages for the pass.
 void render_direct_begin(render *r) {
   const render_params *p = &r->params;
-  if (!r->previewed) render_log_view(r, render_path_now(r)->name);  // once a render
+  if (!r->preview_handoff) render_log_view(r, render_path_now(r)->name);  // once a render
   init_of(r)->lattice = r->lattice;
   direct_init_do(init_of(r), &r->count, r->buffers, r->fillc_texture, r->query, p->width, p->height,
                  &p->view);

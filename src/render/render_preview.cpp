@@ -7,11 +7,12 @@ static fp32_colour *colour_of(const render *r) {
   return render_stage<fp32_colour>(r, STAGE_COLOUR);
 }
 
-// Only where a window shows the picture, and not on the series path, whose approximation
+// Only where an interactive window shows the picture (a one-shot in a window previews
+// nothing: its picture is its product), and not on the series path, whose approximation
 // of the points would be computed twice.
 static bool preview_wanted(const render *r) {
   const render_params *p = &r->params;
-  return r->on_screen && compute_pipeline && r->pass == 0 && !r->previewed &&
+  return r->previews && r->on_screen && compute_pipeline && r->pass == 0 && !r->previewed &&
          (p->method != METHOD_FPXX || render_fpxx_rebasing(p));
 }
 
@@ -41,12 +42,15 @@ void render_preview_end(render *r) {
   const view_map same = {1.0, 0.0, 0.0};
   fp32_colour_keep(colour, &same);
   double now = render_seconds(r);
-  log_message(LOG_INFO, "coarse preview: %d points in %.3f s, shown %.3f s after the render began\n",
+  log_message(LOG_INFO,
+              "coarse preview: %d points in %.3f s, shown %.3f s after the render began\n",
               stage_lattice_points(p->width, p->height, r->lattice), now - r->preview_began, now);
   render_clear_ida(r);
-  // The render's own first pass starts as it would have without the preview.
+  // The render's own first pass starts as it would have without the preview, as a pass
+  // set-up leaves it.
   r->lattice = 1;
-  r->previewed = true;
+  r->previewed = r->preview_handoff = true;
   r->most_iters = 0;
+  r->done = r->last_pass = r->beyond_reference = false;
   r->callback = render_pass_begin;
 }

@@ -932,7 +932,7 @@ TEST(render, a_coarse_preview_comes_first_and_leaves_the_picture_unchanged) {
       driver d;
       ASSERT_TRUE(d.open(w, h));
       if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
-      d.r.on_screen = window;
+      d.r.on_screen = d.r.previews = window;
       request q(w, h, c.re, c.im, c.radius);
       if (c.file) {
         view v;
