@@ -109,7 +109,8 @@ struct render {
   int lattice;
   bool previewed;
   bool preview_handoff;
-  double preview_began;  // seconds into the render when its preview began
+  double preview_began;   // seconds into the render when its preview began
+  int sweep_points_kept;  // the dispatch size before the preview
 };
 
 void render_init(render *r);

@@ -26,7 +26,12 @@ static double render_seconds(render *r) {
 
 void render_preview_choose(render *r) {
   r->lattice = preview_wanted(r) ? RENDER_PREVIEW_LATTICE : 1;
-  if (r->lattice > 1) r->preview_began = render_seconds(r);
+  if (r->lattice == 1) return;
+  r->preview_began = render_seconds(r);
+  // Its few points take one dispatch a step (a dispatch costs the same fixed time
+  // whatever it holds), and leave the size the render's own points found alone.
+  r->sweep_points_kept = r->sweep_points;
+  r->sweep_points = RENDER_SCRATCH_POINTS;
 }
 
 void render_preview_end(render *r) {
@@ -52,5 +57,6 @@ void render_preview_end(render *r) {
   r->previewed = r->preview_handoff = true;
   r->most_iters = 0;
   r->done = r->last_pass = r->beyond_reference = false;
+  r->sweep_points = r->sweep_points_kept;
   r->callback = render_pass_begin;
 }
