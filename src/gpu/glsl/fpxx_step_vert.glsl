@@ -120,29 +120,22 @@ void main() {
   }
   // The plain loop finishes what the detecting one left (all of it when detection is
   // off). Written out, outside a further branch and with a constant bound: else (with
-  // the calls of stays() and advance(), say) it runs a third slower in llvmpipe.
+  // the calls of stays() and advance(), say) it runs a third slower in llvmpipe. Its
+  // choices are selects, not branches: llvmpipe runs both sides of a branch for all
+  // lanes and pays for the masks of every value a side writes.
   if (inside) i = FPXX_STEP_ITERS;
-  for (; i < FPXX_STEP_ITERS; ++i) {
-    if (!(e <= 0.0)) break;
+  for (; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
     dvec2 Z = texel(i, 0);
-#ifdef DE
-    dvec2 DZ = texel(i, 1);
-#endif
     double full2 = cmag2(Z + z);
     e = full2 - er2;
-    if (full2 < cmag2(Z) * 1.0e-6) error += 1.0;
-    if (!(e <= 0.0)) {
-      z = z + Z;
+    error += full2 < cmag2(Z) * 1.0e-6 ? 1.0 : 0.0;
+    bool escaped = !(e <= 0.0);
 #ifdef DE
-      dz = dz + DZ;
+    dvec2 DZ = texel(i, 1);
+    dz = escaped ? dz + DZ : formula_perturb_dc(Z, DZ, z, dz);
 #endif
-      break;
-    }
-    j += 1;
-#ifdef DE
-    dz = formula_perturb_dc(Z, DZ, z, dz);
-#endif
-    z = formula_perturb(Z, z, c);
+    z = escaped ? z + Z : formula_perturb(Z, z, c);
+    j += escaped ? 0 : 1;
   }
   cne = dvec4(c, inside ? -1.0 : n + double(j), e);
 #ifdef DE
