@@ -5,13 +5,13 @@
 # the skip's arithmetic, the escape and rebase tests), that change the rounds per step,
 # and one that counts skips by level, paired single steps and rebases.
 # Usage: bench/round-cost.sh [FILE [WIDTH HEIGHT [STEPS [NAME]]]]  (NAME: only the variants named so)
-#   default: the 1e-50 kfr fixture at 640x360, 4 steps (every point runs them all)
+#   default: the 1e-50 kfr fixture at 640x360, 1 step (no point escapes in it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 file=${1:-$root/../shared/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr}
 width=${2:-640}
 height=${3:-360}
-steps=${4:-4}
+steps=${4:-1}
 only=${5:-}
 "$root/tools/build" >&2
 bin=${ROUND_COST_BIN:-$(mktemp /tmp/fathomlens-round-cost.XXXXXX)}

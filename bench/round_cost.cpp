@@ -140,10 +140,14 @@ static std::vector<variant> variants() {
              "  zdz0 = point_vec4(pt(b + 4u), pt(b + 5u), pt(b + 6u), pt(b + 7u));\n"
              "  err0 = pt(b + 8u);\n}"}}));
   // The steps and dispatches around the rounds.
-  for (int rounds : {256, 128, 512, 1024}) {
+  for (int rounds : {REBASE_STEP_ROUNDS, 128, 256, 512}) {
     static std::string names[4];
-    std::string &name = names[rounds == 256 ? 0 : rounds == 128 ? 1 : rounds == 512 ? 2 : 3];
-    name = std::to_string(rounds) + " rounds a step" + (rounds == 256 ? " (as plain)" : "");
+    std::string &name = names[rounds == REBASE_STEP_ROUNDS ? 0
+                              : rounds == 128              ? 1
+                              : rounds == 256              ? 2
+                                                           : 3];
+    name = std::to_string(rounds) + " rounds a step" +
+           (rounds == REBASE_STEP_ROUNDS ? " (as plain)" : "");
     variant r = make(name.c_str(), {});
     r.rounds = rounds;
     v.push_back(r);
@@ -182,8 +186,8 @@ static GLuint build(const variant &v, bool *ok) {
   // An edit applies to the body, or else to the head.
   for (const edit &e : v.edits) *ok = *ok && (apply(body, e) || apply(head, e));
   if (v.rounds > 0)
-    body =
-        "#undef FPXX_STEP_ITERS\n#define FPXX_STEP_ITERS " + std::to_string(v.rounds) + "\n" + body;
+    body = "#undef REBASE_STEP_ROUNDS\n#define REBASE_STEP_ROUNDS " + std::to_string(v.rounds) +
+           "\n" + body;
   const char *const sources[SHADER_SOURCES_MAX] = {head.c_str(), body.c_str(), glsl_fp64_ida,
                                                    glsl_compute_tail};
   return shader_create_compute(v.name, sources);
@@ -347,8 +351,8 @@ int main(int argc, char **argv) {
       glUniform1i(glGetUniformLocation(program, "bla_keys"), 6);
       glUniform1i(glGetUniformLocation(program, "points_texels"), 7);
       glUseProgram(0);
-      int per_step = var.rounds > 0 ? var.rounds : FPXX_STEP_ITERS;
-      int runs = steps * FPXX_STEP_ITERS / per_step;
+      int per_step = var.rounds > 0 ? var.rounds : REBASE_STEP_ROUNDS;
+      int runs = std::max(1, steps * REBASE_STEP_ROUNDS / per_step);
       run_result r = {};
       glBindBuffer(GL_SHADER_STORAGE_BUFFER, points);
       const std::vector<double> &from = var.same_points ? same : start;

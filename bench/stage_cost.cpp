@@ -51,7 +51,7 @@ static double time_stage(S *s, Start start, Do step, const std::vector<double> &
   glFinish();
   auto t1 = std::chrono::steady_clock::now();
   return std::chrono::duration<double>(t1 - t0).count() * 1e9 /
-         ((double)count * steps * FPXX_STEP_ITERS);
+         ((double)count * steps * REBASE_STEP_ROUNDS);
 }
 
 int main(int argc, char **argv) {
@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
       },
       fpxx_rebase_do, grid(side, radius, exponent, count), buffers, query, count, steps);
   fpxx_deep_destroy(&deep);
-  printf("points %d, steps %d of %d rounds\n", count, steps, FPXX_STEP_ITERS);
+  printf("points %d, steps %d of %d rounds\n", count, steps, REBASE_STEP_ROUNDS);
   printf("double          %8.2f ns per point round\n", t_double);
   printf("extended range  %8.2f ns per point round\n", t_deep);
   printf("ratio           %8.2f\n", t_deep / t_double);

@@ -15,8 +15,8 @@ static const char header_410[] = "#version 410 core\nprecision highp float;\n";
 #define DEFINE_LINE(name) "#define " #name " " AS_TEXT(name) "\n"
 static const char header_430[] =
     "#version 430 core\nprecision highp float;\n#define COMPUTE 1\n" DEFINE_LINE(COMPUTE_GROUP);
-static const char step_defines[] =
-    DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64_STEP_ITERS) DEFINE_LINE(FPXX_STEP_ITERS);
+static const char step_defines[] = DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64_STEP_ITERS)
+    DEFINE_LINE(FPXX_STEP_ITERS) DEFINE_LINE(REBASE_STEP_ROUNDS);
 static const char de_define[] = "#define DE 1\n";
 
 // The complex arithmetic of a precision, the formula in it and the direct steps' cycle

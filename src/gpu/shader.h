@@ -14,6 +14,9 @@
 #define FP32_STEP_ITERS 512
 #define FP64_STEP_ITERS 1024
 #define FPXX_STEP_ITERS 256
+// Rounds per GPU step of the rebasing stages: a round costs far more than an iteration,
+// and a step's set-up (reading and writing the points, the dispatches) is paid per point.
+#define REBASE_STEP_ROUNDS 1024
 
 // A shader's own sources: at most SHADER_SOURCES_MAX, null ones skipped.
 enum { SHADER_SOURCES_MAX = 4, SHADER_PIECES_MAX = 6 + SHADER_SOURCES_MAX };

@@ -3,7 +3,7 @@
 // to the GPU once as buffer textures (the orbit on unit 3, the table on unit 4, its radii
 // on unit 5, bound there for the stage's lifetime; unit 2 stays with the series path's
 // step),
-// and every step runs FPXX_STEP_ITERS rounds of fpxx_rebase_vert per running pixel: one
+// and every step runs REBASE_STEP_ROUNDS rounds of fpxx_rebase_vert per running pixel: one
 // skip or one perturbation step each, with rebasing onto the start of the orbit.
 //
 // Points enter with n = 0, e = 0 (m = 0), z = 0, dz = 0 (fpxx_approx_start_at_zero);

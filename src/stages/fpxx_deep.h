@@ -3,7 +3,7 @@
 // table and every pixel's c, z and dz in extended range (perturb/floatexp.h,
 // gpu/glsl/floatexp.glsl). Every pass computes the orbit in MPFR and the table on the
 // CPU and hands both to the GPU as buffer textures on units 6 .. 10 (bound there for the
-// stage's lifetime); every step runs FPXX_STEP_ITERS rounds of fpxx_rebase_vert.
+// stage's lifetime); every step runs REBASE_STEP_ROUNDS rounds of fpxx_rebase_vert.
 //
 // The pixels' c are doubles in units of 2^c_exponent, the view's binary exponent: the
 // init and escaped stages take them from the view that fpxx_deep_scaled_view gives,

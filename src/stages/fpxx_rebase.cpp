@@ -50,7 +50,9 @@ void fpxx_rebase_detect(fpxx_rebase *s, int every) {
   stage_set_int(s->run, s->shape.detect, every, &s->detecting);
 }
 
-void fpxx_rebase_count(fpxx_rebase *s, int count) { s->rounds += (double)count * FPXX_STEP_ITERS; }
+void fpxx_rebase_count(fpxx_rebase *s, int count) {
+  s->rounds += (double)count * REBASE_STEP_ROUNDS;
+}
 
 void fpxx_rebase_do(fpxx_rebase *s, int *count, GLuint dst, GLuint query) {
   int before = *count;

@@ -1,6 +1,6 @@
 // What the two rebasing step stages share, whatever their number type: fpxx_bla (in
 // doubles) and fpxx_deep (in extended range) are this record and these operations, with
-// their own uniforms, orbit, table and plan on top. Each step runs FPXX_STEP_ITERS
+// their own uniforms, orbit, table and plan on top. Each step runs REBASE_STEP_ROUNDS
 // rounds of the stage's program per running point: a skip by the table or a
 // perturbation step, then the escape and rebase tests (fpxx_rebase_vert.glsl).
 #pragma once

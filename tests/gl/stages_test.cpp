@@ -488,7 +488,8 @@ TEST(shader, pieces_follow_the_context_and_de) {
   const char *const header_410 = "#version 410 core\nprecision highp float;\n";
   const char *const header_330 = "#version 330 core\nprecision highp float;\n";
   const char *const defines =
-      "#define FP32_STEP_ITERS 512\n#define FP64_STEP_ITERS 1024\n#define FPXX_STEP_ITERS 256\n";
+      "#define FP32_STEP_ITERS 512\n#define FP64_STEP_ITERS 1024\n#define FPXX_STEP_ITERS 256\n"
+      "#define REBASE_STEP_ROUNDS 1024\n";
   for (bool fp64 : {true, false}) {
     for (bool de : {true, false}) {
       SCOPED_TRACE(std::string(fp64 ? "4.10" : "3.30") + (de ? " DE" : " no DE"));

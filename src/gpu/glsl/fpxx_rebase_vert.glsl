@@ -1,6 +1,6 @@
 // Iterates a pixel against the whole reference orbit with rebasing and bilinear
 // approximation, in the number type of the library before it (rebase_double.glsl or
-// rebase_floatexp.glsl: a delta, its operations, the point's record): FPXX_STEP_ITERS
+// rebase_floatexp.glsl: a delta, its operations, the point's record): REBASE_STEP_ROUNDS
 // rounds, each one skip of the longest valid run of the table (z <- A z + B c,
 // dz <- A dz + B dc) or one perturbation step, then the escape test and the rebase test
 // (|Z_m + z| < |z|: carry on from Z_0 with the full value). dz is the derivative of the
@@ -73,7 +73,7 @@ void main() {
     cycle_saves saves = cycle_saves_start();
     for (;;) {
       int p = 0;
-      for (; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
+      for (; i < REBASE_STEP_ROUNDS && e <= 0.0; ++i) {
         delta full;
         rebase_round(c, m, Z, z, dz, n, e, error, full);
         if (!(e <= 0.0) || (!CYCLE_PAST_CUT_ORBIT && error != 0.0)) continue;
@@ -107,11 +107,11 @@ void main() {
   // orbit's start and after an odd step: no entry starts at an odd k = m - 1), that round
   // too, without the search: llvmpipe runs every branch for all lanes, so a round of its
   // own would search the radii and read the table in vain.
-  if (inside) i = FPXX_STEP_ITERS;
-  for (; i < FPXX_STEP_ITERS && e <= 0.0; ++i) {
+  if (inside) i = REBASE_STEP_ROUNDS;
+  for (; i < REBASE_STEP_ROUNDS && e <= 0.0; ++i) {
     delta full;
     rebase_round(c, m, Z, z, dz, n, e, error, full);
-    if (REBASE_PAIRS_STEPS && i + 1 < FPXX_STEP_ITERS && e <= 0.0 && m != rounds.length &&
+    if (REBASE_PAIRS_STEPS && i + 1 < REBASE_STEP_ROUNDS && e <= 0.0 && m != rounds.length &&
         (m & 1) == 0) {
       ++i;
       paired_step(Z, c, z, dz);
