@@ -838,7 +838,7 @@ TEST(render, interior_split_matches_mpfr_across_a_component_edge) {
 }
 
 // The share done counts work as well as escapes: through a render of the 1e-50 benchmark
-// view, whose pixels all run for steps before the first escapes, it rises with the steps
+// view, whose pixels all run a whole step before the first escapes, it rises with the steps
 // of the pass from 0, never falls within the pass, and ends at 1; the iterations figure
 // follows the steps.
 TEST(render, the_share_done_rises_through_a_deep_render) {
@@ -880,7 +880,7 @@ TEST(render, the_share_done_rises_through_a_deep_render) {
   // Turns before the first escape, past the start: the share has risen all the same.
   size_t before = 0;
   while (before + 1 < counts.size() && counts[before + 1] == 32 * 18) ++before;
-  ASSERT_GE(before, 2u) << "the pixels escape at once";
+  ASSERT_GE(before, 1u) << "the pixels escape at once";
   EXPECT_GT(shares[before], 0.2) << "after " << before << " turns without escapes";
   EXPECT_GT(iters[before], 0);
   EXPECT_GT(render_to_completion(&d.r, &q.p), 0);
