@@ -13,7 +13,9 @@ void render_params_clear(render_params *p) { view_clear(&p->view); }
 
 int render_method_for(const mpfr_t radius, int height) {
   int bits = pixel_precision(radius, (double)height);
-  int method = bits <= 23 ? METHOD_FP32 : bits <= 52 ? METHOD_FP64 : METHOD_FPXX;
+  int method = bits <= RENDER_FP32_BITS   ? METHOD_FP32
+               : bits <= RENDER_FP64_BITS ? METHOD_FP64
+                                          : METHOD_FPXX;
   return fp64_supported ? method : METHOD_FP32;
 }
 

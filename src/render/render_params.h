@@ -29,7 +29,12 @@ struct render_params {
 
 void render_params_init(render_params *p);
 void render_params_clear(render_params *p);
-// The method for a view of this radius at the record's height.
+// The method for a view of this radius at the record's height: the direct methods while
+// the bits a pixel needs (view/view.h: pixel_precision) stay 3 below their significand's
+// 24 and 53. Nearer it, the rounding of the iterations grows past a pixel's spacing
+// where orbits linger (fp64 at 52 bits put 1.7 % of a 1e-13 view near -1.76 wrong, at 51
+// bits 0.35 %; fp32 at 23 bits 0.3 % of a 5e-5 view there), and perturbation is right.
+enum { RENDER_FP32_BITS = 21, RENDER_FP64_BITS = 50 };
 int render_method_for(const mpfr_t radius, int height);
 // A copy of v (each number at its own precision), and the method its depth calls for.
 void render_params_set_view(render_params *p, const view *v);

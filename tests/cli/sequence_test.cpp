@@ -260,7 +260,7 @@ TEST(sequence_cli, deep_zoom_switches_method_and_keeps_the_centre_precision) {
     EXPECT_EQ(tail_of(names[k]), numbered(k, 0, 0));
     EXPECT_EQ(images[k].comment, view_text(v.re, v.im, v.radius)) << "frame " << k;
     int bits = pixel_precision(v.radius, height);
-    expected_methods.push_back(bits <= 23 || !fp64 ? "fp32" : "fp64");
+    expected_methods.push_back(bits <= 21 || !fp64 ? "fp32" : "fp64");
   }
   ASSERT_EQ(expected_methods.back(), fp64 ? "fp64" : "fp32");  // the run reaches fp64 depth
   EXPECT_EQ(report_methods(r.out), expected_methods) << r.out;

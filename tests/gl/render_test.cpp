@@ -138,7 +138,7 @@ TEST(render_params, method_at_the_precision_boundaries) {
   const bool saved = fp64_supported;
   struct {
     int bits, method;
-  } cases[] = {{1, 0}, {23, 0}, {24, 1}, {52, 1}, {53, 2}, {120, 2}};
+  } cases[] = {{1, 0}, {21, 0}, {22, 1}, {50, 1}, {51, 2}, {120, 2}};
   mpfr_t zero, radius;
   mpfr_init2(zero, 53);
   mpfr_init2(radius, 53);
