@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "output/video_encode.h"
+#include "output/video_queue.h"
 
 // How many frames the options ask for: fps times the length (given, or the doublings
 // at the zoom speed, 1 a second by default), at least 2.
@@ -35,6 +36,14 @@ static bool plan_make(keyframe_plan *plan, const view *start, const options *o,
   log_message(LOG_NOTICE, "video: %d frames at %d fps (%.1f s), %.2f doublings, %d keyframes\n",
               frames, o->fps, (double)frames / o->fps, plan->doublings, plan->keyframes);
   return true;
+}
+
+// Buffers for the encoding thread: a pair's frames and one more, so that they all wait
+// for it while the next keyframe renders, within about 100 MB.
+static int queue_slots(const keyframe_plan *plan, size_t frame_bytes) {
+  double per_pair = std::ceil(plan->frames / plan->doublings) + 1;
+  double fit = 100e6 / (double)frame_bytes;
+  return (int)(per_pair < fit ? per_pair : fit);
 }
 
 static void start_view(view *start, const options *o, const render_params *params) {
@@ -71,9 +80,9 @@ bool video_run_start(video_run *v, const options *o, const render_params *params
   timer_reset(v->clock);
   timer_start(v->clock);
   if (v->part) return true;
-  v->rows = (unsigned char *)malloc(3 * (size_t)o->width * o->height);
-  v->encoder =
-      v->rows ? video_encode_open(o->video, o->width, o->height, o->fps, o->quality) : nullptr;
+  video_encoder *e = video_encode_open(o->video, o->width, o->height, o->fps, o->quality);
+  size_t bytes = 3 * (size_t)o->width * o->height;
+  v->encoder = e ? video_queue_start(e, bytes, queue_slots(&v->plan, bytes)) : nullptr;
   if (!v->encoder) {
     log_message(LOG_FATAL, "--video: couldn't start %s\n", o->video);
     return false;
@@ -119,9 +128,10 @@ static bool frames_encode(video_run *v, const render_params *params) {
     double outer = keyframe_plan_texels_per_pixel(&v->plan, k, pair);
     double inner = keyframe_plan_texels_per_pixel(&v->plan, k, pair + 1);
     double between = keyframe_plan_between(&v->plan, k);
-    if (!frame_build_do(&v->build, pair % 2, outer, inner, between, params, v->rows) ||
-        !video_encode_frame(v->encoder, v->rows))
+    unsigned char *rows = video_queue_rows(v->encoder);
+    if (!rows || !frame_build_do(&v->build, pair % 2, outer, inner, between, params, rows))
       return false;
+    video_queue_push(v->encoder);
     v->frames_done += 1;
     progress_line(v, false);
   }
@@ -167,14 +177,13 @@ bool video_run_end(video_run *v) {
   bool complete = !v->failed && v->encoder && v->frames_done == v->plan.frames;
   char *used = nullptr;
   if (complete)
-    used = video_encode_finish(v->encoder);
+    used = video_queue_finish(v->encoder);
   else if (v->encoder)
-    video_encode_abandon(v->encoder);
+    video_queue_abandon(v->encoder);
   if (v->encoder && !complete) log_message(LOG_ERROR, "video: not saved, unfinished\n");
   free(used);
   if (v->built) frame_build_destroy(&v->build);
   if (v->clock) timer_delete(v->clock);
-  free(v->rows);
   view_clear(&v->start);
   view_clear(&v->key);
   return used != nullptr;

@@ -1,7 +1,8 @@
 // A --video run besides the main loop's renders: the keyframe plan (view/keyframe_plan.h)
 // from the start radius to the view's, the keyframes' views one after the other, and,
 // as each keyframe is done, the frames between it and the one before, reprojected and
-// coloured on the GPU (render/frame_build.h) and encoded (output/video_encode.h), with a
+// coloured on the GPU (render/frame_build.h) and encoded on a thread of their own
+// (output/video_queue.h) while the next keyframe renders, with a
 // progress line and an estimate of the time left.
 // A part of a farm's video (--keyframes A-B) only renders keyframes (the main loop saves
 // them as EXR files): it opens no file and makes no frames.
@@ -16,7 +17,7 @@
 #include "render/render.h"
 #include "view/keyframe_plan.h"
 
-struct video_encoder;
+struct video_queue;
 
 struct video_run {
   keyframe_plan plan;
@@ -26,8 +27,7 @@ struct video_run {
   int frames_done;
   frame_build build;
   bool built;
-  video_encoder *encoder;
-  unsigned char *rows;
+  video_queue *encoder;  // the file and its encoding thread
   bool failed;
   bool part;  // --keyframes: keyframes only, first_key to last_key
   int first_key, last_key;

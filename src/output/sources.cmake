@@ -11,6 +11,7 @@ set(CORE_SOURCES
   safe_file.cpp
   video_encode.cpp
   video_library.cpp
+  video_queue.cpp
 )
 set(GL_SOURCES
 )

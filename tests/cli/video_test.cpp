@@ -1,9 +1,10 @@
 // --video with the real program: a short real video decoded with FFmpeg's libraries is
 // H.264 in MP4, yuv420p, of the size, rate and frame count asked for, its first and last
 // frames those of direct renders at the start and end radii; a second run keeps the first
-// file; bad input is refused before anything renders and leaves no file, and a video cut
-// short leaves nothing under its name and nothing at all once the next one is made (at
-// once when a signal that can be caught ended it).
+// file; two runs of the same video make the same bytes; bad input is refused before
+// anything renders and leaves no file, and a video cut short leaves nothing under its name
+// and nothing at all once the next one is made (at once when a signal that can be caught
+// ended it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -244,4 +245,19 @@ TEST(video_cli, a_video_interrupted_removes_its_hidden_file) {
     EXPECT_EQ(ended.status, c.status);
     EXPECT_EQ(ended.left, "");
   }
+}
+
+TEST(video_cli, the_same_video_is_the_same_bytes_on_every_run) {
+  std::string dir = scratch_dir("video_same_bytes");
+  std::vector<std::string> args = with_view({"--fps", "20", "--seconds", "1.5"});
+  std::vector<std::string> files;
+  for (const char *name : {"a.mp4", "b.mp4"}) {
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {"--video", name});
+    run_result r = run_in(dir, run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    files.push_back(read_file(dir + "/" + name));
+  }
+  EXPECT_EQ(decode(dir + "/a.mp4").frames.size(), 30u);
+  EXPECT_EQ(files[0], files[1]);
 }
