@@ -232,7 +232,9 @@ static bool keyframe_saved(run_state *s) {
 static bool next_keyframe(run_state *s) {
   while (video_run_next_key(&s->video)) {
     render_params_set_view(s->params, &s->video.key);
-    if (!keyframe_saved(s)) return true;
+    if (keyframe_saved(s)) continue;
+    video_run_ahead(&s->video, s->renderer, s->params);
+    return true;
   }
   return false;
 }
@@ -344,6 +346,7 @@ static void mode_end(run_state *s) {
     newton_zoom_end(&s->newton);
     interact_end(&s->nav);
   }
+  if (s->mode == RUN_VIDEO) render_set_ahead(s->renderer, nullptr);  // the video's searches end
   if (s->mode == RUN_VIDEO && !video_run_end(&s->video) && s->video_started) s->failed_saves += 1;
   if (tiled(s) && s->tiling_active) tiling_end(&s->tiles);
   if (framed(s)) zoom_end(&s->frames);

@@ -100,6 +100,24 @@ bool video_run_next_key(video_run *v) {
   return true;
 }
 
+void video_run_ahead(video_run *v, render *r, const render_params *params) {
+  int now = v->key_index % 2;
+  render_set_ahead(r, &v->ahead[now]);
+  reference_ahead_finish(&v->ahead[1 - now]);  // the keyframe before's: it has rendered
+  if (v->key_index + 1 >= v->plan.keyframes) return;
+  render_params next;
+  render_params_init(&next);
+  render_params_copy(&next, params);
+  view key;
+  view_init(&key);
+  view_copy(&key, &v->start);
+  keyframe_plan_key_radius(key.radius, v->start.radius, v->key_index + 1);
+  render_params_set_view(&next, &key);
+  reference_ahead_start(&v->ahead[1 - now], &next, render_escape_radius2());
+  view_clear(&key);
+  render_params_clear(&next);
+}
+
 static double elapsed(const video_run *v) {
   timer_stop(v->clock);
   double t = timer_total(v->clock);
@@ -167,6 +185,7 @@ bool video_run_key_raw(video_run *v, const float *texels, const render_params *p
 }
 
 bool video_run_end(video_run *v) {
+  for (reference_ahead &a : v->ahead) reference_ahead_finish(&a);
   if (v->part) {
     bool done = !v->failed && v->key_index >= v->last_key;
     if (v->clock) timer_delete(v->clock);

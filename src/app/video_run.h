@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "base/timer.h"
 #include "render/frame_build.h"
+#include "render/reference_ahead.h"
 #include "render/render.h"
 #include "view/keyframe_plan.h"
 
@@ -33,6 +34,9 @@ struct video_run {
   int first_key, last_key;
   timer *clock;
   double last_line;  // time of the last progress line, -1 before it
+  // The first references of keyframe j in ahead[j % 2], each searched for while the
+  // keyframe before it renders.
+  reference_ahead ahead[2];
 };
 
 // Refuses (FATAL, false) a start radius at or inside the view's and a file the folder
@@ -40,6 +44,10 @@ struct video_run {
 // must follow.
 bool video_run_start(video_run *v, const options *o, const render_params *params);
 bool video_run_next_key(video_run *v);
+// Before keyframe key_index renders (with params set to its view): gives r the first
+// reference searched for it while the keyframe before rendered, and starts the search for
+// the next one. video_run_end releases the searches; r must not take one afterwards.
+void video_run_ahead(video_run *v, render *r, const render_params *params);
 // The keyframe just rendered by r: its raw results, and the frames it completes; false
 // after an ERROR (the video then fails).
 bool video_run_key_done(video_run *v, render *r, const render_params *params);

@@ -65,7 +65,10 @@ static void release_stages(render *r) {
 
 double render_escape_radius2() { return 524288.0 * std::log(2.0); }
 
-void render_set_ahead(render *r, reference_ahead *a) { r->ahead = a; }
+void render_set_ahead(render *r, reference_ahead *a) {
+  render_fpxx_setup_cancel(r);  // it may be taking the search being replaced
+  r->ahead = a;
+}
 
 void render_init(render *r) {
   if (r->initialised) return;

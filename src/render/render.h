@@ -117,7 +117,9 @@ void render_init(render *r);
 // |z|^2 beyond which a point counts as escaped.
 double render_escape_radius2();
 // The search for the first reference started ahead of the render (render/reference_ahead.h),
-// which its first fpxx pass takes when it was for that pass; a stays the caller's.
+// which its first fpxx pass takes when it was for that pass; a stays the caller's. A pass's
+// set-up still running is abandoned first (it may be taking the search being replaced), so
+// that the caller may release the search it gave before once this returns.
 void render_set_ahead(render *r, reference_ahead *a);
 // On the compute pipeline, builds the compute programs of the path that renders p, on a
 // thread of its own whose context shares the render's objects, while the render's own

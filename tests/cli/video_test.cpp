@@ -1,10 +1,11 @@
 // --video with the real program: a short real video decoded with FFmpeg's libraries is
 // H.264 in MP4, yuv420p, of the size, rate and frame count asked for, its first and last
 // frames those of direct renders at the start and end radii; a second run keeps the first
-// file; two runs of the same video make the same bytes; bad input is refused before
-// anything renders and leaves no file, and a video cut short leaves nothing under its name
-// and nothing at all once the next one is made (at once when a signal that can be caught
-// ended it).
+// file; two runs of the same video make the same bytes; a deep video's keyframes, whose
+// references are searched for while the keyframe before renders, are the files of the
+// same keyframes rendered alone; bad input is refused before anything renders and leaves
+// no file, and a video cut short leaves nothing under its name and nothing at all once the
+// next one is made (at once when a signal that can be caught ended it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "support/fixtures.h"
 #include "support/run.h"
 
 namespace {
@@ -260,4 +262,30 @@ TEST(video_cli, the_same_video_is_the_same_bytes_on_every_run) {
   }
   EXPECT_EQ(decode(dir + "/a.mp4").frames.size(), 30u);
   EXPECT_EQ(files[0], files[1]);
+}
+
+TEST(video_cli, keyframes_found_ahead_are_those_rendered_alone) {
+  std::string dir = scratch_dir("video_ahead");
+  // Seven keyframes of the 1e-50 benchmark, every one by perturbation about its minibrot.
+  std::string kfr = fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr");
+  std::vector<std::string> video = {"--video", "v.mp4", "--video-from", "1e-48", "--size", "32x18",
+                                    "--fps",   "10",    "--seconds",    "1",     kfr};
+  std::vector<std::string> whole = video;
+  whole.insert(whole.end(), {"--exr", "--name", "whole"});
+  run_result r = run_in(dir, whole);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(r.err.find("saved: v.mp4"), std::string::npos) << r.err;
+  // A part of one keyframe renders it alone: a middle one and the last, whose next
+  // keyframe nothing searches for.
+  for (const char *key : {"3", "6"}) {
+    SCOPED_TRACE(key);
+    std::vector<std::string> part = video;
+    part.insert(part.end(), {"--keyframes", std::string(key) + "-" + key, "--name", "alone"});
+    run_result p = run_in(dir, part);
+    ASSERT_EQ(p.status, 0) << p.err;
+    std::string name = std::string("_000") + key + "_00_00.exr";
+    std::string alone = read_file(dir + "/alone" + name);
+    EXPECT_FALSE(alone.empty());
+    EXPECT_EQ(read_file(dir + "/whole" + name), alone);
+  }
 }
