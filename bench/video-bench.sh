@@ -2,7 +2,8 @@
 # A zoom video of the 1e-50 kfr benchmark from radius 2 against rendering its frames one
 # by one at their radii, as --zoom-style one-shots: the wall time of each, what ffprobe
 # reads in the video, and how far the video's frames (decoded) are from the frames
-# rendered directly (the share of pixels within 16 levels in every channel).
+# rendered directly (the share of pixels within 16 levels in every channel), and where the
+# video's time went: the keyframe renders by method, the slowest of them, the rest.
 # Usage: bench/video-bench.sh
 # Environment: BENCH_SIZE (default 1280x720), BENCH_SECONDS (30), BENCH_FPS (60),
 # BENCH_SAMPLE (frames rendered one by one, evenly spread; default 24: their mean time
@@ -26,7 +27,7 @@ rm -f video.mp4
 now() { date +%s.%N; }
 t0=$(now)
 "$bin" --video video.mp4 --size "$size" --fps "$fps" --seconds "$seconds" "$kfr" \
-  >video.out 2>video.log
+  --verbose info >video.out 2>video.log
 t1=$(now)
 video_seconds=$(echo "$t1 - $t0" | bc)
 probe=$(ffprobe -v error -count_frames -select_streams v:0 \
@@ -83,5 +84,19 @@ printf 'video: %s s for %s frames (ffprobe: %s)\n' "$video_seconds" "$frames" "$
 printf 'one by one: %.1f s for %d sampled frames, %.0f s estimated for all %s\n' \
   "$direct_seconds" "${#picks[@]}" "$estimate" "$frames"
 printf 'speed-up: %.1fx\n' "$(echo "$estimate / $video_seconds" | bc -l)"
+# Where the video's time went: its keyframes' renders by method (from their "done in"
+# lines), the slowest of them, and the rest (set-up, frames, encoding).
+awk -v total="$video_seconds" '
+  /^NOTICE\t(fp32|fp64|fpxx) rendering$/ { method = $2 }
+  /^NOTICE\tview: / { for (i = 1; i < NF; i++) if ($i == "@") radius = $(i + 1) }
+  /^INFO\tdone in / {
+    t = $4; n[method]++; sum[method] += t; all += t
+    if (t > slow_t) { slow_t = t; slow = method " at radius " radius }
+  }
+  END {
+    for (m in n) printf "keyframes %s: %d in %.1f s\n", m, n[m], sum[m]
+    printf "slowest keyframe: %.1f s (%s)\n", slow_t, slow
+    printf "besides keyframe renders: %.1f s\n", total - all
+  }' video.log
 printf 'frames within 16 of direct renders (frame:share): %s\n' "${shares[*]}"
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
