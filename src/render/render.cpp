@@ -94,6 +94,8 @@ void render_init(render *r) {
   r->count = 0;
   r->on_screen = true;
   r->lattice = 1;
+  complex_mp_init(&r->gpu_ref, 53);
+  r->gpu_path = -1;
   // Tests prove that nothing depends on how a step is sliced by fixing the slices.
   const char *fixed = getenv("FATHOMLENS_DISPATCH_POINTS");
   r->sweep_fixed = fixed ? std::max(0, atoi(fixed)) : 0;
@@ -120,6 +122,7 @@ void render_destroy(render *r) {
   if (!r->initialised) return;
   render_fpxx_setup_cancel(r);
   render_drop_refs(r);
+  complex_mp_clear(&r->gpu_ref);
   render_params_clear(&r->params);
   timer_delete(r->total_timer);
   timer_delete(r->slice_timer);
@@ -335,7 +338,7 @@ static void refuse_broken(render *r, const char *why) {
 void render_start(render *r, const render_params *request) {
   render_clear_ida(r);
   r->lattice = 1;
-  r->previewed = r->preview_handoff = false;
+  r->previewed = r->preview_handoff = r->preview_early = false;
   r->draw_now = true;
   render_params_copy(&r->params, request);
   timer_reset(r->total_timer);
@@ -402,8 +405,10 @@ void render_pass_begin(render *r) {
     refuse_broken(r, "a shader program failed to build");
     return;
   }
-  // The first pass after a preview has its set-up: the preview's.
-  if (fpxx && !r->preview_handoff && !render_fpxx_setup_ready(r)) return;  // it comes again
+  // The first pass after a preview has its set-up: the preview's. While a set-up runs,
+  // the callback comes again, unless the preview can run meanwhile.
+  if (fpxx && !r->preview_handoff && !render_fpxx_setup_ready(r) && !render_preview_early(r))
+    return;
   render_preview_choose(r);
   // A compute init reads the fill's texture; transform feedback, the records read back.
   GLuint records = compute_pipeline ? 0 : r->buffers[fpxx ? 0 : 1];

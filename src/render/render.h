@@ -18,6 +18,7 @@
 #include "gpu/gl_limits.h"
 #include "gpu/stage.h"
 #include "gpu/sweep.h"
+#include "perturb/complex_mp.h"
 #include "perturb/nucleus_fit.h"
 #include "render/completion.h"
 #include "render/progress.h"
@@ -109,6 +110,12 @@ struct render {
   int lattice;
   bool previewed;
   bool preview_handoff;
+  // The reference whose orbit and table the rebasing stage of path gpu_path (-1: none)
+  // holds on the GPU since a pass began on them: a new view's preview runs on them while
+  // its own set-up runs (preview_early).
+  complex_mp gpu_ref;
+  int gpu_path;
+  bool preview_early;
   double preview_began;   // seconds into the render when its preview began
   int sweep_points_kept;  // the dispatch size before the preview
 };

@@ -83,6 +83,15 @@ inline const render_path *render_path_now(const render *r) { return render_path_
 // refining the picture in place: the finished picture is the one the render makes
 // without a preview, to the byte.
 enum { RENDER_PREVIEW_LATTICE = 8 };
+// A rebasing render's preview need not wait for its set-up (seconds at depth): where
+// the rebasing stage still holds the orbit and table of the view left, on the same path,
+// and its reference lies within RENDER_EARLY_REACH radii of the new view (a zoom, a move,
+// Backspace), the preview runs on them while the new reference is computed; the render's
+// own pass then starts on its own reference, as ever.
+enum { RENDER_EARLY_REACH = 1024 };
+// Whether the pass about to begin, whose set-up still runs, previews on the orbit of the
+// view left; sets preview_early.
+bool render_preview_early(render *r);
 // The lattice of the pass about to begin: RENDER_PREVIEW_LATTICE for a render's preview,
 // 1 otherwise.
 void render_preview_choose(render *r);
@@ -162,6 +171,8 @@ void render_bla_start(render *r, const fpxx_frame *f);
 void render_deep_plan(render *r, const fpxx_frame *f, const nucleus_fit *fit);
 void render_deep_orbit(render *r);
 void render_deep_start(render *r, const fpxx_frame *f);
+void render_bla_rescale(render *r, const fpxx_frame *f);
+void render_deep_rescale(render *r, const fpxx_frame *f);
 
 // Whether the first pass of a rebasing render has nothing more to learn from its
 // reference: no point escaped in the render, and the slowest running point (least

@@ -181,10 +181,20 @@ void render_fpxx_setup_wait(render *r) {
   r->setup = nullptr;
 }
 
+// The reference whose orbit and table the rebasing stage took to the GPU.
+static void remember_gpu_reference(render *r, const complex_mp *ref) {
+  complex_mp_set_prec(&r->gpu_ref, mpfr_get_prec(ref->re));
+  complex_mp_set(&r->gpu_ref, ref);
+  r->gpu_path = (int)(render_path_now(r) - render_paths);
+}
+
 void render_fpxx_begin(render *r) {
   const render_params *p = &r->params;
   const render_deep_ops *path = &render_path_now(r)->deep;
-  const complex_mp *ref = ref_set_head(r->refs);
+  // An early preview runs on the reference the stage holds the orbit of; the set-up's
+  // thread makes this pass's own meanwhile.
+  bool early = r->preview_early;
+  const complex_mp *ref = early ? &r->gpu_ref : ref_set_head(r->refs);
   const fpxx_frame frame = {&p->view, ref, p->width, p->height};
   // The extended-range stage takes the pixels' offsets in units of the view's scale.
   view scaled;
@@ -195,7 +205,7 @@ void render_fpxx_begin(render *r) {
   // The first pass after a preview takes the orbit and table the preview took to the
   // GPU, and logs nothing of them again.
   bool again = r->preview_handoff;
-  if (r->pass == 0 && !again)
+  if (r->pass == 0 && !r->previewed)
     log_message(LOG_INFO, "perturbation deltas: %s\n",
                 path->extended ? "extended range" : "double");
   glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
@@ -225,10 +235,13 @@ void render_fpxx_begin(render *r) {
     fpxx_approx_do(approx_of(r), &r->count, r->buffers, r->fillc_texture, r->query, r->pass, &frame,
                    p->approx);
   }
-  if (again && path->rebasing)
+  if (early) path->rescale(r, &frame);
+  if ((again || early) && path->rebasing) {
     fpxx_rebase_begin(rebase_of(r), r->buffers[0], r->count);
-  else
+  } else {
     path->start(r, &frame);
+    if (path->rebasing) remember_gpu_reference(r, ref);
+  }
   // Positions are relative to the view centre, whatever the reference; the rebasing
   // path's points come with their derivative already scaled to pixels.
   double offset[2];

@@ -46,3 +46,24 @@ void render_deep_orbit(render *r) { fpxx_deep_compute(deep_of(r)); }
 void render_deep_start(render *r, const fpxx_frame *f) {
   fpxx_deep_start(deep_of(r), r->buffers[0], r->count, r->er2, f);
 }
+
+// What the stages' starts set from the view, on the orbit and table already there: the
+// derivative's scale, radius sqrt(2) / height, and the extended stage's exponent of the
+// view's scale.
+void render_bla_rescale(render *r, const fpxx_frame *f) {
+  fpxx_bla *s = bla_of(r);
+  glUseProgram(s->run);
+  glUniform1d(s->dc_scale, fpxx_bla_dc_scale(mpfr_get_d(f->v->radius, MPFR_RNDN), f->height));
+}
+void render_deep_rescale(render *r, const fpxx_frame *f) {
+  fpxx_deep *s = deep_of(r);
+  mpfr_t scale;
+  mpfr_init2(scale, 64);
+  mpfr_mul_d(scale, f->v->radius, 1.4142135623730951 / f->height, MPFR_RNDN);
+  floatexp dc = floatexp_from_mpfr(scale);
+  mpfr_clear(scale);
+  glUseProgram(s->run);
+  glUniform2d(s->dc_mantissa, dc.m, 0.0);
+  glUniform1i(s->dc_exponent, dc.e);
+  glUniform1i(s->c_exponent, fpxx_deep_exponent(f->v->radius));
+}

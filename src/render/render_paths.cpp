@@ -116,7 +116,7 @@ const render_path render_paths[RENDER_PATHS] = {
      render_fpxx_begin,
      DEEP_OPS(render_series),
      render_fpxx_judge,
-     {false, false, nullptr, nullptr, render_series_start}},
+     {false, false, nullptr, nullptr, render_series_start, nullptr}},
     // Rebasing with the bilinear approximation, in doubles (the default).
     {"fpxx",
      METHOD_FPXX,
@@ -127,7 +127,7 @@ const render_path render_paths[RENDER_PATHS] = {
      render_fpxx_begin,
      DEEP_OPS(render_rebase),
      render_fpxx_judge,
-     {true, false, render_bla_plan, render_bla_orbit, render_bla_start}},
+     {true, false, render_bla_plan, render_bla_orbit, render_bla_start, render_bla_rescale}},
     // The same past the double range, in extended range.
     {"fpxx",
      METHOD_FPXX,
@@ -138,7 +138,7 @@ const render_path render_paths[RENDER_PATHS] = {
      render_fpxx_begin,
      DEEP_OPS(render_rebase),
      render_fpxx_judge,
-     {true, true, render_deep_plan, render_deep_orbit, render_deep_start}},
+     {true, true, render_deep_plan, render_deep_orbit, render_deep_start, render_deep_rescale}},
 };
 
 const render_path *render_path_of(const render_params *p) {

@@ -71,6 +71,9 @@ struct render_deep_ops {
   void (*orbit)(render *r);
   // Starts the step stage for the pass's count points (B0), after the approximation.
   void (*start)(render *r, const fpxx_frame *f);
+  // The same on the orbit and table the stage holds already, for a view other than
+  // theirs (a preview's, render/render_driver.h); null for the series path.
+  void (*rescale)(render *r, const fpxx_frame *f);
 };
 
 enum render_path_id {

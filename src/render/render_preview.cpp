@@ -24,6 +24,26 @@ static double render_seconds(render *r) {
   return t;
 }
 
+// Whether the reference the stage holds the orbit of lies within reach of the view.
+static bool within_reach(const render *r) {
+  const view *v = &r->params.view;
+  mpfr_t d, e, reach;
+  mpfr_inits2(mpfr_get_prec(v->re) + 16, d, e, reach, (mpfr_ptr) nullptr);
+  mpfr_sub(d, r->gpu_ref.re, v->re, MPFR_RNDN);
+  mpfr_sub(e, r->gpu_ref.im, v->im, MPFR_RNDN);
+  mpfr_hypot(d, d, e, MPFR_RNDU);
+  mpfr_mul_ui(reach, v->radius, RENDER_EARLY_REACH, MPFR_RNDN);
+  bool near = mpfr_number_p(d) && mpfr_lessequal_p(d, reach);
+  mpfr_clears(d, e, reach, (mpfr_ptr) nullptr);
+  return near;
+}
+
+bool render_preview_early(render *r) {
+  r->preview_early = preview_wanted(r) && render_path_now(r)->deep.rescale &&
+                     r->gpu_path == (int)(render_path_now(r) - render_paths) && within_reach(r);
+  return r->preview_early;
+}
+
 void render_preview_choose(render *r) {
   r->lattice = preview_wanted(r) ? RENDER_PREVIEW_LATTICE : 1;
   if (r->lattice == 1) return;
@@ -48,13 +68,17 @@ void render_preview_end(render *r) {
   fp32_colour_keep(colour, &same);
   double now = render_seconds(r);
   log_message(LOG_INFO,
-              "coarse preview: %d points in %.3f s, shown %.3f s after the render began\n",
-              stage_lattice_points(p->width, p->height, r->lattice), now - r->preview_began, now);
+              "coarse preview: %d points in %.3f s, shown %.3f s after the render began%s\n",
+              stage_lattice_points(p->width, p->height, r->lattice), now - r->preview_began, now,
+              r->preview_early ? ", on the last view's reference" : "");
   render_clear_ida(r);
   // The render's own first pass starts as it would have without the preview, as a pass
   // set-up leaves it.
   r->lattice = 1;
-  r->previewed = r->preview_handoff = true;
+  // An early preview's orbit is not the pass's: its own set-up takes the stage over.
+  r->previewed = true;
+  r->preview_handoff = !r->preview_early;
+  r->preview_early = false;
   r->most_iters = 0;
   r->done = r->last_pass = r->beyond_reference = false;
   r->sweep_points = r->sweep_points_kept;

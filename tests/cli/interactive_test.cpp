@@ -346,6 +346,18 @@ class interactive_run : public ::testing::Test {
   std::vector<std::string> saved_files() { return list_files(program.dir, "fathomlens_"); }
   std::string path(const std::string &name) { return program.dir + "/" + name; }
 
+  // The pixels of the one picture the program saved; "" after a failure.
+  std::string saved_pixels() {
+    std::vector<std::string> files = saved_files();
+    if (files.size() != 1) {
+      ADD_FAILURE() << files.size() << " files saved\n" << app_err(program);
+      return "";
+    }
+    picture saved_picture = parse_ppm(read_file(path(files[0])));
+    EXPECT_TRUE(saved_picture.ok) << files[0];
+    return saved_picture.pixels;
+  }
+
   // The pixels of the one-shot picture, in the classic look, of the view that the last
   // C printed into the program's log; "" after a failure.
   std::string one_shot_pixels(const std::string &name, const std::string &size) {
@@ -855,14 +867,35 @@ TEST_F(interactive_run, a_click_shows_a_coarse_preview_then_the_one_shot_picture
   std::string err = app_err(program);
   const std::string preview = "INFO\tcoarse preview: 40 points in ";
   EXPECT_EQ(count_of(err, preview), 2u) << err;
-  size_t second_view = err.find("NOTICE\tfpxx rendering\n", err.find("INFO\tdone in ") + 1);
-  ASSERT_NE(second_view, std::string::npos) << err;
-  size_t second_preview = err.find(preview, second_view);
-  EXPECT_LT(second_preview, err.find("INFO\tdone in ", second_view)) << err;
+  size_t first_done = err.find("INFO\tdone in ");
+  ASSERT_NE(first_done, std::string::npos) << err;
+  size_t second_preview = err.find(preview, first_done);
+  EXPECT_LT(second_preview, err.find("INFO\tdone in ", first_done + 1)) << err;
 
-  std::vector<std::string> files = saved_files();
-  ASSERT_EQ(files.size(), 1u) << err;
-  picture here = parse_ppm(read_file(path(files[0])));
-  ASSERT_TRUE(here.ok) << files[0];
-  EXPECT_TRUE(here.pixels == one_shot_pixels("preview_again", "64x36"));
+  std::string pixels = saved_pixels();
+  EXPECT_TRUE(!pixels.empty() && pixels == one_shot_pixels("preview_again", "64x36"));
+}
+
+// After a click at 1e-1086, whose reference orbit takes seconds, the preview runs on the
+// orbit of the view left while the new one is computed: it is shown before the zoomed
+// view's own orbit is done, and the finished picture is still the zoomed view's one-shot
+// picture, byte for byte.
+TEST_F(interactive_run, a_preview_at_depth_runs_on_the_last_orbit_meanwhile) {
+  launch("early", {"--size", "32x18", "--palette", "classic",
+                   fixture_path("kfr/LegalizeAdulthood_benchmarks_1e1086.kfr")});
+  send({"mousemove", "--window", window, "--sync", "16", "9"});
+  send({"click", "1"});
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2, 120)) << app_err(program);
+  key_until("s", saved, 1);
+  key_until("c", "\n--view ", 1);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  std::string err = app_err(program);
+  size_t second = err.find("INFO\tdone in ") + 1;
+  size_t early = err.find(", on the last view's reference\n", second);
+  ASSERT_NE(early, std::string::npos) << err;
+  EXPECT_LT(early, err.find("INFO\tbla orbit: ", second)) << "shown before the new orbit is done";
+  EXPECT_EQ(count_of(err, "INFO\tcoarse preview: 12 points in "), 2u) << err;
+  std::string pixels = saved_pixels();
+  EXPECT_TRUE(!pixels.empty() && pixels == one_shot_pixels("early_again", "32x18"));
 }
