@@ -108,6 +108,16 @@ void bla_build(bla_table *t, const ref_orbit *o, double c_max) {
   bla_build_levels(o->length, t->levels, build_job_range, &job);
 }
 
+int bla_tree_place(int level, int j) { return (j << level) + (1 << (level - 1)) - 1; }
+
+void bla_tree_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1],
+                     std::vector<int> *entry_at) {
+  entry_at->assign(std::max(length - 1, 1), -1);
+  for (int l = 1; l <= levels; ++l)
+    for (int j = 0; j < bla_level_count(length, l); ++j)
+      (*entry_at)[bla_tree_place(l, j)] = start[l] + j;
+}
+
 int bla_radii_group_texels(int length, int g) { return ((length - 2) >> (4 * g + 1)) + 1; }
 
 void bla_radii_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1],

@@ -75,6 +75,16 @@ void bla_radii_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1
                       float (*log_radius)(const void *ctx, int entry), const void *ctx,
                       std::vector<float> *radii);
 
+// The GPU stages' order of the table: a binary tree laid out in order, entry j of level
+// l at place (j << l) + 2^(l - 1) - 1. A stage then finds the entry of level l that starts
+// at step k as k + 2^(l - 1) - 1, from k and l alone, and entries that start near each
+// other lie near each other. The entries of radius 0 that end the levels are left out
+// (no stage takes them); entry_at[p] is the table's entry at place p, -1 for none, over
+// fewer places than the orbit has iterations.
+int bla_tree_place(int level, int j);
+void bla_tree_layout(int length, int levels, const int start[BLA_MAX_LEVELS + 1],
+                     std::vector<int> *entry_at);
+
 // The longest orbit whose table fits in buffer textures of this many texels: two per
 // entry, and fewer entries than the orbit has iterations, plus one per level.
 long bla_orbit_limit(long texels);

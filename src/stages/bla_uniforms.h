@@ -6,11 +6,10 @@
 #include "perturb/bla.h"
 
 struct bla_uniforms {
-  GLint orbit_length, orbit_final, levels, start, detect;
+  GLint orbit_length, orbit_final, levels, detect;
 };
 
 void bla_uniforms_locate(GLuint program, bla_uniforms *u);
 // With the program in use: the orbit's length and whether it is final, the table's
-// levels and each level's first entry; detection off.
-void bla_uniforms_set(const bla_uniforms *u, int orbit_length, bool orbit_final, int levels,
-                      const int start[BLA_MAX_LEVELS + 1]);
+// levels; detection off.
+void bla_uniforms_set(const bla_uniforms *u, int orbit_length, bool orbit_final, int levels);

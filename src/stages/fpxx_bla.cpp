@@ -86,13 +86,17 @@ static void upload_orbit(fpxx_bla *s) {
   upload(s->orbit_buffer, words);
 }
 
+// In the tree's order (bla_tree_layout), A and B of place p at texels 2p and 2p + 1.
 static void upload_table(fpxx_bla *s) {
-  size_t texels = 2 * s->bla.entries.size();
-  std::vector<uint32_t> words(texels * 4);
-  for (size_t k = 0; k < s->bla.entries.size(); ++k) {
-    const bla_entry &e = s->bla.entries[k];
-    put(words, 2 * k, e.a[0], e.a[1]);
-    put(words, 2 * k + 1, e.b[0], e.b[1]);
+  const bla_table &t = s->bla;
+  std::vector<int> entry_at;
+  bla_tree_layout(t.length, t.levels, t.start, &entry_at);
+  std::vector<uint32_t> words(entry_at.size() * 2 * 4, 0);
+  for (size_t p = 0; p < entry_at.size(); ++p) {
+    if (entry_at[p] < 0) continue;
+    const bla_entry &e = t.entries[entry_at[p]];
+    put(words, 2 * p, e.a[0], e.a[1]);
+    put(words, 2 * p + 1, e.b[0], e.b[1]);
   }
   upload(s->table_buffer, words);
 }
@@ -151,7 +155,7 @@ void fpxx_bla_start(fpxx_bla *s, GLuint src, int count, double er2, const fpxx_f
   upload_orbit(s);
   upload_table(s);
   upload_radii(s);
-  fpxx_rebase_choose(s, er2, s->ref.length, s->ref.final, s->bla.levels, s->bla.start);
+  fpxx_rebase_choose(s, er2, s->ref.length, s->ref.final, s->bla.levels);
   locate(s);
   glUniform1d(s->dc_scale, fpxx_bla_dc_scale(r, h));
   glUniform1d(s->epsilon, BLA_EPSILON);

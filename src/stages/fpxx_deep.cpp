@@ -123,10 +123,16 @@ static void upload_orbit(fpxx_deep *s) {
   upload(s->buffers[ORBIT_EXP], exps);
 }
 
+// In the tree's order (bla_tree_layout); a place without an entry holds zeros.
 static void upload_table(fpxx_deep *s) {
+  const bla_deep_table &t = s->bla;
+  std::vector<int> entry_at;
+  bla_tree_layout(t.length, t.levels, t.start, &entry_at);
   std::vector<uint32_t> words;
   std::vector<int32_t> exps;
-  for (const bla_deep_entry &e : s->bla.entries) {
+  const bla_deep_entry none = bla_deep_entry();
+  for (int at : entry_at) {
+    const bla_deep_entry &e = at >= 0 ? t.entries[at] : none;
     put(words, e.a);
     put(words, e.b);
     exps.push_back(e.a.e);
@@ -203,7 +209,7 @@ void fpxx_deep_start(fpxx_deep *s, GLuint src, int count, double er2, const fpxx
   upload_table(s);
   upload_radii(s);
   floatexp dc = of_mpfr_times(v->radius, 1.4142135623730951 / h);
-  fpxx_rebase_choose(s, er2, s->ref.length, s->ref.final, s->bla.levels, s->bla.start);
+  fpxx_rebase_choose(s, er2, s->ref.length, s->ref.final, s->bla.levels);
   locate(s);
   glUniform2d(s->dc_mantissa, dc.m, 0.0);
   glUniform1i(s->dc_exponent, dc.e);

@@ -22,8 +22,8 @@ static void locate_points(fpxx_rebase *s) {
   s->err0 = glGetAttribLocation(s->program, "err0");
 }
 
-void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit_final, int levels,
-                        const int start[BLA_MAX_LEVELS + 1]) {
+void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit_final,
+                        int levels) {
   log_message(LOG_INFO, "bla orbit: %d iterations (%s), %d levels\n", orbit_length,
               orbit_final ? "complete" : "cut short", levels);
   s->complete = orbit_final;
@@ -33,7 +33,7 @@ void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit
   bla_uniforms_locate(s->run, &s->shape);
   glUseProgram(s->run);
   glUniform1d(s->er2, er2);
-  bla_uniforms_set(&s->shape, orbit_length, orbit_final, levels, start);
+  bla_uniforms_set(&s->shape, orbit_length, orbit_final, levels);
 }
 
 void fpxx_rebase_begin(fpxx_rebase *s, GLuint src, int count) {

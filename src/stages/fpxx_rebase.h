@@ -33,8 +33,7 @@ void fpxx_rebase_create(fpxx_rebase *s, const stage_program *program,
 // Logs the orbit and table the pass takes, chooses the program the steps run (the
 // compute form, or the transform-feedback program), locates the uniforms both forms
 // share and leaves the program in use with er2 and the shape set.
-void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit_final, int levels,
-                        const int start[BLA_MAX_LEVELS + 1]);
+void fpxx_rebase_choose(fpxx_rebase *s, double er2, int orbit_length, bool orbit_final, int levels);
 // After the stage's own uniforms: the points of src for the pass's count points.
 void fpxx_rebase_begin(fpxx_rebase *s, GLuint src, int count);
 // Cycle detection in the following steps: 0 off (as after a start), 1 for every point,

@@ -217,4 +217,34 @@ TEST(bla, radii_groups_follow_one_another) {
   }
 }
 
+// The GPU stages' tree order: every entry of levels 1 .. levels but the one of radius 0
+// that ends each level has a place of its own, k + 2^(l - 1) - 1 for its start k (as the
+// stages find it), among fewer places than the orbit has iterations.
+TEST(bla, tree_places_every_entry_once_by_its_start) {
+  for (int length : {2, 3, 4, 5, 17, 33, 34, 1000, 86614, (1 << 20) + 3}) {
+    int start[BLA_MAX_LEVELS + 1], levels;
+    int total = bla_layout(length, start, &levels);
+    std::vector<int> entry_at;
+    bla_tree_layout(length, levels, start, &entry_at);
+    EXPECT_LE((int)entry_at.size(), std::max(length - 1, 1)) << "length " << length;
+    int wrong = 0;
+    for (int l = 1; l <= levels; ++l)
+      for (int j = 0; j < bla_level_count(length, l); ++j) {
+        int k = j << l, place = k + (1 << (l - 1)) - 1;
+        if (bla_tree_place(l, j) != place || place >= (int)entry_at.size() ||
+            entry_at[place] != start[l] + j)
+          ++wrong;
+      }
+    std::vector<int> seen(total, 0);
+    int placed = 0;
+    for (int e : entry_at) {
+      if (e < 0) continue;
+      ++placed;
+      if (e >= total || seen[e]++ > 0) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "length " << length;
+    EXPECT_EQ(placed, total - levels) << "length " << length << ": all but the ends of levels";
+  }
+}
+
 }  // namespace

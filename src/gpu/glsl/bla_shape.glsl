@@ -5,13 +5,13 @@
 // The radii come apart from the table, as log2 R in floats (rounded down a little), four
 // levels to a texel: group g holds levels 4g + 1 .. 4g + 4 of the entries that start at
 // steps k divisible by 2^(4g + 1), k = 0 .. orbit_length - 2, one texel per k, group 0
-// first; levels that do not start at k, or do not exist, read -inf. Entry j of level l
-// of the table is entry bla_start[l] + j.
+// first; levels that do not start at k, or do not exist, read -inf. The table is a
+// binary tree in order (bla_tree_place): the entry of level l that starts at k is at
+// bla_tree_at(l, k).
 uniform samplerBuffer bla_radii;
 uniform int orbit_length;
 uniform bool orbit_final;
 uniform int bla_levels;
-uniform int bla_start[25];
 uniform int detect;
 uniform double detect_rows;  // pixels per unit of cne.xy (cycle_tries)
 
@@ -38,6 +38,10 @@ void rounds_load() {
   rounds.complete = kept ? orbit_final : true;
   rounds.levels = kept ? bla_levels : 0;
 }
+
+// The table's place of the entry of level l > 0 that starts at step k; for level 0 (no
+// entry) a place before k's, read in vain.
+int bla_tree_at(int level, int k) { return k + ((1 << level) >> 1) - 1; }
 
 // The valid levels of the entries starting at step k for a |z| of log2 lz: 1 .. the
 // result (0 for none). Their radii do not grow with the level (an entry that would reach

@@ -58,7 +58,7 @@ int skip_level(int m, dvec2 Z, dvec2 z, out int entry) {
   int ex;
   double mant = frexp(zmag, ex);
   int level = radii_valid(k, float(ex) + log2(float(mant)));
-  entry = bla_start[level] + (k >> level);
+  entry = bla_tree_at(level, k);
   return level;
 }
 

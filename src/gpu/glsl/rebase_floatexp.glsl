@@ -82,7 +82,7 @@ int skip_level(int m, fxc Z, fxc z, out int entry) {
   bool near = m >= 1 && lz < fxc_log2_magnitude(Z) + 1.01 + log2_epsilon_copy;
   int k = near ? m - 1 : 1;
   int level = radii_valid(k, lz);
-  entry = bla_start[level] + (k >> level);
+  entry = bla_tree_at(level, k);
   return level;
 }
 
