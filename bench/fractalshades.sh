@@ -20,6 +20,9 @@
 #   BENCH_OUT        folder for images and logs (default a new temporary folder)
 #   BENCH_PEER_SRC   the peer's source tarball (default ../shared/peers/ beside the checkout)
 #   BENCH_PEER_VENV  the peer's virtual environment (default /var/tmp/fathomlens-fractalshades)
+#   BENCH_BASELINE   another fathomlens binary (an earlier build, say) to time in the same
+#                    runs, alternating with this one: two more columns, its median and its
+#                    ratio to the peer
 # Installs the peer on first use: Debian's numba, numpy, gmpy2 and build packages, then
 # the peer from its tarball into the virtual environment (never into the checkout).
 set -euo pipefail
@@ -29,6 +32,8 @@ runs=${BENCH_RUNS:-3}
 out=${BENCH_OUT:-$(mktemp -d /tmp/fathomlens-fractalshades.XXXXXX)}
 peer_src=${BENCH_PEER_SRC:-$root/../shared/peers/fractalshades-1.2.1-src.tgz}
 venv=${BENCH_PEER_VENV:-/var/tmp/fathomlens-fractalshades}
+baseline=${BENCH_BASELINE:-}
+[[ -z $baseline || -x $baseline ]] || { echo "fractalshades: no program at $baseline" >&2; exit 1; }
 params=${BENCH_PARAMS:-$root/../shared/fixtures/params}
 width=${size%x*}
 height=${size#*x}
@@ -82,13 +87,14 @@ declare -A views=(
 order=(seahorse peanuts kfr5e113 kfr1e50 kfr4e533 kfr5e227)
 [[ $# -gt 0 ]] && order=("$@")
 
-# Runs fathomlens on view $2 in folder $1 and prints its wall time in seconds.
+# Runs fathomlens (or program $3) on view $2 in folder $1 and prints its wall time in
+# seconds.
 fathomlens_run() {
-  local dir=$1 start end status=0
+  local dir=$1 program=${3:-$root/build/fathomlens} start end status=0
   mkdir -p "$dir"
   start=$(date +%s%N)
   # shellcheck disable=SC2086  # the view is a file or three words
-  (cd "$dir" && env -u DISPLAY MESA_SHADER_CACHE_DIR="$cache" "$root/build/fathomlens" \
+  (cd "$dir" && env -u DISPLAY MESA_SHADER_CACHE_DIR="$cache" "$program" \
     --one-shot --size "$size" --verbose info --palette classic --name fl $2 >report.txt \
     2>log.txt) || status=$?
   end=$(date +%s%N)
@@ -124,8 +130,9 @@ print("%.4f" % same)
 PY
 }
 
-printf '%-9s %10s %8s %10s %8s %6s %8s %10s\n' view fathomlens passes peer ratio same \
+printf '%-9s %10s %8s %10s %8s %6s %8s %10s' view fathomlens passes peer ratio same \
   radius iters
+[[ -z $baseline ]] && echo || printf ' %10s %8s\n' baseline ratio
 for name in "${order[@]}"; do
   view=${views[$name]}
   dir="$out/$name"
@@ -133,6 +140,7 @@ for name in "${order[@]}"; do
   rm -rf "$dir"
   mkdir -p "$dir"
   fathomlens_run "$dir/first" "$view" >/dev/null
+  [[ -z $baseline ]] || fathomlens_run "$dir/baseline-first" "$view" "$baseline" >/dev/null
   log="$dir/first/log.txt"
   # The view listing: the first lines ending in " +", " i" and " @".
   re=$(awk '$NF == "+" { print $(NF - 1); exit }' "$log")
@@ -148,8 +156,10 @@ for name in "${order[@]}"; do
   mkdir -p "$dir/peer"
   fl_times=()
   peer_times=()
+  base_times=()
   for ((i = 0; i < runs; ++i)); do
     fl_times+=("$(fathomlens_run "$dir/run$i" "$view")")
+    [[ -z $baseline ]] || base_times+=("$(fathomlens_run "$dir/baseline$i" "$view" "$baseline")")
     answer=
     # A peer that failed has closed its pipes (and bash has unset them).
     if [[ -n ${peer[1]:-} ]] && { echo render >&"${peer[1]}"; } 2>/dev/null; then
@@ -163,11 +173,17 @@ for name in "${order[@]}"; do
   passes=$(grep -o 'took passes: [0-9]*' "$dir/run0/log.txt" | awk '{ print $3 }' || true)
   fl=$(median "${fl_times[@]}")
   fs=$(median "${peer_times[@]}")
-  printf '%-9s %10s %8s %10s %8s %6s %8s %10s\n' "$name" "$fl" "${passes:-1}" "$fs" \
+  printf '%-9s %10s %8s %10s %8s %6s %8s %10s' "$name" "$fl" "${passes:-1}" "$fs" \
     "$(awk -v a="$fl" -v b="$fs" 'BEGIN { printf "%.2f", a / b }')" \
     "$(agreement "$dir/run0/fl_0000_00_00.ppm" "$dir/peer/peer.ppm")" \
     "$(awk -v r="$radius" 'BEGIN { split(tolower(r), p, "e"); printf "%.2ge%d", p[1], p[2] }')" \
     "$iters"
+  if [[ -z $baseline ]]; then
+    echo
+  else
+    base=$(median "${base_times[@]}")
+    printf ' %10s %8s\n' "$base" "$(awk -v a="$base" -v b="$fs" 'BEGIN { printf "%.2f", a / b }')"
+  fi
 done
 echo "seconds: fathomlens whole-process wall time, the peer's render after its first in one" \
   "process; medians of $runs; images and logs: $out"
