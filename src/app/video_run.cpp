@@ -104,7 +104,8 @@ void video_run_ahead(video_run *v, render *r, const render_params *params) {
   int now = v->key_index % 2;
   render_set_ahead(r, &v->ahead[now]);
   reference_ahead_finish(&v->ahead[1 - now]);  // the keyframe before's: it has rendered
-  if (v->key_index + 1 >= v->plan.keyframes) return;
+  // A part's last keyframe has no next one to render.
+  if (v->key_index + 1 >= v->plan.keyframes || !video_run_wants(v, v->key_index + 1)) return;
   render_params next;
   render_params_init(&next);
   render_params_copy(&next, params);
