@@ -26,8 +26,9 @@ rm -f video.mp4
 
 now() { date +%s.%N; }
 t0=$(now)
+# Both in the default look: the direct renders have no kfr file to take a colouring from.
 "$bin" --video video.mp4 --size "$size" --fps "$fps" --seconds "$seconds" "$kfr" \
-  --verbose info >video.out 2>video.log
+  --palette classic --verbose info >video.out 2>video.log
 t1=$(now)
 video_seconds=$(echo "$t1 - $t0" | bc)
 probe=$(ffprobe -v error -count_frames -select_streams v:0 \
