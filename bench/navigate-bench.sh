@@ -95,6 +95,7 @@ click_view whole --view -0.75 0 2
 click_view seahorse --view -0.743643887037151 0.131825904205330 1e-10
 click_view kfr-1e-50 "$params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr"
 click_view i-1e-1000 --view 3e-1000 1 1e-1000
+click_view kfr-1e-1086 "$params/kfr/LegalizeAdulthood_benchmarks_1e1086.kfr"
 
 # J from the whole set until the title shows a period of 1000 or more below 1e-100.
 log="$out/dive.log"
