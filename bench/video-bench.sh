@@ -7,7 +7,9 @@
 # Usage: bench/video-bench.sh
 # Environment: BENCH_SIZE (default 1280x720), BENCH_SECONDS (30), BENCH_FPS (60),
 # BENCH_SAMPLE (frames rendered one by one, evenly spread; default 24: their mean time
-# times the frame count estimates rendering them all), BENCH_OUT (folder, default new).
+# times the frame count estimates rendering them all), BENCH_SAMPLES (--samples of the
+# video and the direct renders, default 1), BENCH_OUT (folder, default new). Both are
+# coloured in the default look (the kfr file's own colouring left aside).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kfr="$root/../shared/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr"
@@ -15,6 +17,7 @@ size=${BENCH_SIZE:-1280x720}
 seconds=${BENCH_SECONDS:-30}
 fps=${BENCH_FPS:-60}
 sample=${BENCH_SAMPLE:-24}
+samples=${BENCH_SAMPLES:-1}
 out=${BENCH_OUT:-$(mktemp -d /tmp/fathomlens-video-bench.XXXXXX)}
 mkdir -p "$out"
 "$root/tools/build"
@@ -27,8 +30,8 @@ rm -f video.mp4
 now() { date +%s.%N; }
 t0=$(now)
 # Both in the default look: the direct renders have no kfr file to take a colouring from.
-"$bin" --video video.mp4 --size "$size" --fps "$fps" --seconds "$seconds" "$kfr" \
-  --palette classic --verbose info >video.out 2>video.log
+"$bin" --video video.mp4 --size "$size" --fps "$fps" --seconds "$seconds" --samples "$samples" \
+  --palette classic "$kfr" --verbose info >video.out 2>video.log
 t1=$(now)
 video_seconds=$(echo "$t1 - $t0" | bc)
 probe=$(ffprobe -v error -count_frames -select_streams v:0 \
@@ -57,7 +60,8 @@ for pick in "${picks[@]}"; do
   read -r k radius <<<"$pick"
   rm -f direct_0000_00_00.ppm
   a=$(now)
-  "$bin" --one-shot --name direct --size "$size" --view "$re" "$im" "$radius" >>direct.out 2>>direct.log
+  "$bin" --one-shot --name direct --size "$size" --samples "$samples" --palette classic \
+    --view "$re" "$im" "$radius" >>direct.out 2>>direct.log
   b=$(now)
   direct_seconds=$(echo "$direct_seconds + $b - $a" | bc)
   ffmpeg -v error -y -i video.mp4 -vf "select=eq(n\,$k)" -vframes 1 -f rawvideo -pix_fmt rgb24 frame.rgb

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "parse/palette_file.h"
 #include "view/colouring_text.h"
+#include "view/keyframe_plan.h"
 
 // A finite decimal real and nothing else (no nan, inf or hexadecimal).
 static bool read_real(const char *option, const char *text, double *x) {
@@ -144,16 +145,18 @@ bool set_samples(options *o, char **values) {
 
 bool samples_rule(options *o) {
   if (o->samples == 1) return true;
-  if (o->interactive || o->exr || o->video) {
-    const char *why = o->interactive ? "an interactive run shows"
-                      : o->video     ? "a video's frames show"
-                                     : "an EXR file holds the raw results of";
+  // A video's keyframes are raw results however many samples its frames take.
+  if (o->interactive || (o->exr && !o->video)) {
+    const char *why =
+        o->interactive ? "an interactive run shows" : "an EXR file holds the raw results of";
     log_message(LOG_WARN, "--samples %d: %s one sample a pixel\n", o->samples, why);
     o->samples = 1;
     return true;
   }
   long long columns = o->tile ? o->tile_columns : 1, rows = o->tile ? o->tile_rows : 1;
-  long long w = (long long)o->width * o->samples, h = (long long)o->height * o->samples;
+  // A video renders keyframes larger than its frames' samples.
+  long long scale = o->video ? o->samples * (long long)KEYFRAME_SCALE : o->samples;
+  long long w = (long long)o->width * scale, h = (long long)o->height * scale;
   if (w <= PIXELS_SIDE_MAX && h <= PIXELS_SIDE_MAX && w * columns <= INT_MAX && h * rows <= INT_MAX)
     return true;
   log_message(LOG_FATAL, "--samples %d: %dx%d pictures would be rendered at %lldx%lld, too large\n",

@@ -33,9 +33,11 @@ bool set_slopes(options *o, char **values);
 bool set_no_slopes(options *o, char **values);
 bool set_samples(options *o, char **values);
 
-// --samples against the run: an interactive run and a video show one sample a pixel, an
-// EXR file holds one raw result a pixel (WARN, samples set to 1); a picture whose samples would not
-// fit an int's side, or a tile run's whole image, is refused (FATAL, false).
+// --samples against the run: an interactive run shows one sample a pixel, an EXR file of
+// a picture holds one raw result a pixel (WARN, samples set to 1; a video's EXR keyframes
+// hold raw results whatever its frames' samples); a picture whose samples (a video's
+// keyframes) would not fit an int's side, or a tile run's whole image, is refused
+// (FATAL, false).
 bool samples_rule(options *o);
 
 // What needs distance estimation when it is off (--no-de): slopes are turned off and the

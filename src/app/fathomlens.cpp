@@ -24,6 +24,7 @@
 #include "render/reference_ahead.h"
 #include "render/render.h"
 #include "render/report.h"
+#include "view/keyframe_plan.h"
 
 // The debug log's stamps of where a run's time goes, from the process's start.
 static void phase(const char *what) {
@@ -170,6 +171,13 @@ int main(int argc, char **argv) {
     if (!o.de) colour_options_without_de(&params.colour);
     params.width = o.width * o.samples;
     params.height = o.height * o.samples;
+    if (o.video) {
+      // A video renders only keyframes, larger than its frames (view/keyframe_plan.h),
+      // one result a texel; its frames take the samples.
+      params.colour.samples = 1;
+      params.width *= KEYFRAME_SCALE;
+      params.height *= KEYFRAME_SCALE;
+    }
     // Under too small an address-space limit the context would crash being made.
     loaded = loaded && address_space_check(params.width, params.height);
     // A one-shot's first reference is searched for while the context opens.

@@ -20,14 +20,16 @@ static int frame_count(const options *o, double doublings) {
 static bool plan_make(keyframe_plan *plan, const view *start, const options *o,
                       const render_params *params) {
   const mpfr_t &end = params->view.radius;
+  // The frames' raw results: samples x samples a pixel.
+  int width = o->width * o->samples, height = o->height * o->samples;
   keyframe_plan probe;
-  if (!keyframe_plan_make(&probe, start->radius, end, 2, o->width, o->height, 1.0)) {
+  if (!keyframe_plan_make(&probe, start->radius, end, 2, width, height, KEYFRAME_SCALE)) {
     log_message(LOG_FATAL, "--video: the start radius %Rg is not outside the view's %Rg\n",
                 start->radius, end);
     return false;
   }
   int frames = frame_count(o, probe.doublings);
-  keyframe_plan_make(plan, start->radius, end, frames, o->width, o->height, 1.0);
+  keyframe_plan_make(plan, start->radius, end, frames, width, height, KEYFRAME_SCALE);
   if (o->keyframe_range && o->keyframe_last >= plan->keyframes) {
     log_message(LOG_FATAL, "--keyframes: range %d-%d is outside the video's keyframes 0-%d\n",
                 o->keyframe_first, o->keyframe_last, plan->keyframes - 1);
@@ -87,8 +89,8 @@ bool video_run_start(video_run *v, const options *o, const render_params *params
     log_message(LOG_FATAL, "--video: couldn't start %s\n", o->video);
     return false;
   }
-  v->built =
-      frame_build_create(&v->build, o->width, o->height, v->plan.key_width, v->plan.key_height);
+  v->built = frame_build_create(&v->build, v->plan.width, v->plan.height, o->samples,
+                                v->plan.key_width, v->plan.key_height);
   return v->built;
 }
 

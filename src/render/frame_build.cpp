@@ -15,10 +15,12 @@ static void float_texture(GLuint texture, int width, int height, const float *te
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-bool frame_build_create(frame_build *b, int width, int height, int key_width, int key_height) {
+bool frame_build_create(frame_build *b, int width, int height, int samples, int key_width,
+                        int key_height) {
   while (glGetError() != GL_NO_ERROR) {}
   b->width = width;
   b->height = height;
+  b->samples = samples;
   b->key_width = key_width;
   b->key_height = key_height;
   glGenTextures(2, b->keys);
@@ -54,6 +56,11 @@ bool frame_build_do(frame_build *b, int outer, double outer_scale, double inner_
   reproject_key o = {b->keys[outer], b->key_width, b->key_height, outer_scale};
   reproject_key i = {b->keys[1 - outer], b->key_width, b->key_height, inner_scale};
   if (!reproject_do(&b->stage, &o, &i, between) || b->colour.failed) return false;
-  render_colour(&b->colour, b->frame_texture, request, true);
-  return picture_read(b->colour.framebuffer, b->width, b->height, rows, "the video frame");
+  // The request's keyframes hold one result a texel; the frame holds its own samples. A
+  // copy that only the colouring reads (its numbers stay the request's).
+  render_params look = *request;
+  look.colour.samples = b->samples;
+  render_colour(&b->colour, b->frame_texture, &look, true);
+  return picture_read(b->colour.framebuffer, b->width / b->samples, b->height / b->samples, rows,
+                      "the video frame");
 }

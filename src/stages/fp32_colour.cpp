@@ -180,6 +180,10 @@ static void set_colouring(fp32_colour *s, const colouring *c) {
 void fp32_colour_do(fp32_colour *s, GLuint ida_texture, const colouring *c, bool errs,
                     float thickness, bool settled) {
   s->samples = c->samples > 1 ? c->samples : 1;
+  // The render's stages draw into its raw results at the viewport they were given, which
+  // a picture samples times smaller must not leave behind.
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
   attach_picture(s);
   int k = 1 - s->shown;
   glActiveTexture(GL_TEXTURE0 + KEPT_UNIT);
@@ -207,6 +211,7 @@ void fp32_colour_do(fp32_colour *s, GLuint ida_texture, const colouring *c, bool
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 void fp32_colour_show(fp32_colour *s) {

@@ -34,6 +34,9 @@ void reproject_start(reproject *s, GLuint frame_texture, int width, int height) 
 bool reproject_do(reproject *s, const reproject_key *outer, const reproject_key *inner,
                   double between) {
   if (s->failed) return false;
+  // A render between frames draws at the viewport it was given: it is left as it was.
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
   glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
   glViewport(0, 0, s->width, s->height);
   glActiveTexture(GL_TEXTURE0);
@@ -57,5 +60,6 @@ bool reproject_do(reproject *s, const reproject_key *outer, const reproject_key 
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   return true;
 }

@@ -27,6 +27,6 @@ void reproject_destroy(reproject *s);
 // The frame's texture (RGBA32F, at least width x height) and size.
 void reproject_start(reproject *s, GLuint frame_texture, int width, int height);
 // Draws one frame between outer and inner (between as glsl/reproject_frag.glsl says);
-// leaves framebuffer 0 bound. False when the program failed to build.
+// leaves framebuffer 0 bound and the viewport as it was. False when the program failed to build.
 bool reproject_do(reproject *s, const reproject_key *outer, const reproject_key *inner,
                   double between);

@@ -13,6 +13,11 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+// A video's keyframes have twice its frames' raw size in each direction: the outer
+// keyframe, a factor 2 wider than the frames its pair spans, then has at least one texel
+// per raw result of every frame, so neither keyframe is ever stretched.
+enum { KEYFRAME_SCALE = 2 };
+
 struct keyframe_plan {
   int frames;         // n >= 2
   int keyframes;      // ceil(doublings) + 1, at least 2

@@ -194,6 +194,28 @@ TEST(video_cli, bad_input_is_refused_before_anything_renders) {
   }
 }
 
+// --samples 2: the frames are anti-aliased as a one-shot with the same samples is, the
+// video's size the picture's.
+TEST(video_cli, samples_apply_to_the_frames) {
+  std::string dir = scratch_dir("video_samples");
+  run_result r = run_in(dir, with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "0.4",
+                                        "--samples", "2", "--video-from", "0.2"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("one sample a pixel"), std::string::npos) << r.err;
+  decoded d = decode(dir + "/v.mp4");
+  EXPECT_EQ(d.width, 64);
+  EXPECT_EQ(d.height, 36);
+  ASSERT_EQ(d.frames.size(), 4u);
+  for (const char *samples : {"1", "2"})
+    ASSERT_EQ(run_in(dir, with_view({"--one-shot", "--name", std::string("s") + samples,
+                                     "--samples", samples}))
+                  .status,
+              0);
+  double sampled = mean_difference(d.frames.back(), ppm_pixels(dir + "/s2_0000_00_00.ppm"));
+  double single = mean_difference(d.frames.back(), ppm_pixels(dir + "/s1_0000_00_00.ppm"));
+  EXPECT_LT(sampled, 0.75 * single) << sampled << " " << single;
+}
+
 namespace {
 
 // A long video, sent the signal as soon as its hidden file is being written; what the

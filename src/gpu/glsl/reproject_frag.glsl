@@ -2,9 +2,10 @@
 // factor 2 apart): the outer one covers the whole frame, the inner one its middle with
 // at least the frame's detail. Where both are escaped and clean the four nearest
 // keyframe texels are interpolated, otherwise the nearest one is taken (an interior or
-// glitched texel never smears into its neighbours). The inner keyframe's weight grows
-// from 0 at the outer keyframe's radius to 1 at its own, and fades out over a band at
-// its edge, so that neither a seam nor a jump from one pair to the next shows. Distance
+// glitched texel never smears into its neighbours). The inner keyframe, the denser, has
+// the most weight: it grows from 0 at the outer keyframe's radius (where the frame takes
+// over from the pair before) to 1 halfway to its own, and fades out over a band at its
+// edge, so that neither a seam nor a jump from one pair to the next shows. Distance
 // estimates are rescaled from keyframe texels to frame pixels.
 uniform sampler2D outer_key;
 uniform sampler2D inner_key;
@@ -48,7 +49,7 @@ void main() {
   vec2 reach = 0.5 * vec2(inner_dims) / inner_scale - abs(d);
   float edge = min(reach.x, reach.y);
   float band = FADE * (1.0 - between) + 0.5;
-  float w = between * clamp(edge / band, 0.0, 1.0);
+  float w = clamp(2.0 * between, 0.0, 1.0) * clamp(edge / band, 0.0, 1.0);
   vec4 mine = w > 0.5 ? inner : outer;
   // Mixed only where both take part: an unused side's infinite distance must not make NaN.
   if (w > 0.0 && w < 1.0 && clean(outer) && clean(inner))
