@@ -56,3 +56,7 @@ bool completion_update(completion *c, int active, int progress, int steps, doubl
 }
 
 bool completion_done(const completion *c) { return c->done; }
+
+int completion_units_to_check(const completion *c) {
+  return c->next_check > c->steps ? c->next_check - c->steps : 1;
+}

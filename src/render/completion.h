@@ -27,3 +27,6 @@ void completion_reset(completion *c, int active);
 bool completion_update(completion *c, int active, int progress, int steps, double threshold,
                        bool settled, bool proven);
 bool completion_done(const completion *c);
+// The units of work until the next check (at least 1): work fed in units this large or
+// smaller is checked at the same counts as work fed one unit at a time.
+int completion_units_to_check(const completion *c);

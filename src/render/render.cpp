@@ -446,6 +446,7 @@ void render_log_view(render *r, const char *name) {
 
 void render_step_begin(render *r) {
   r->pass_steps = 0;
+  r->step_steps = 1;
   r->interior = 0;
   r->idle_iters = 0;
   r->least_iters = 0;
@@ -471,11 +472,39 @@ static int draw_escaped(render *r, const render_step_ops *ops, bool counted) {
   return (int)drawn;
 }
 
+// The length of the next step in steps (see RENDER_TAIL_STEPS). A long step never
+// detects: it ends two steps before the next probing step (which, and the step before
+// it whose escapes decide the probe, run alone), by the step tracker's next check and by
+// the idle bound. Under a work limit (a tile's cap) steps stay single: the work counts
+// the points that enter a step for its whole length, and the limit ends a slice between
+// steps.
+static int step_length(const render *r, const render_path *m) {
+  if (!m->step.lengthen || r->detect_pays || r->pass_steps == 0 || r->work_limit > 0) return 1;
+  int probe = 4;
+  while (probe <= r->pass_steps) probe *= 2;
+  int most = std::min(RENDER_TAIL_POINTS / std::max(1, r->count), (int)RENDER_TAIL_STEPS);
+  most = std::min(most, probe - 2 - r->pass_steps);
+  most = std::min(most, completion_units_to_check(&r->step_progress));
+  double idle_left = (RENDER_IDLE_ITERS - r->idle_iters) / m->step_iters;
+  if (idle_left < most) most = (int)idle_left;
+  return std::max(1, most);
+}
+
 // The cycle detection of the next step (see render_step_ops).
 static int detect_every(const render *r) {
   int step = r->pass_steps + 1;
   bool probe = step >= 4 && (step & (step - 1)) == 0 && (double)r->escaped * 16 <= r->count;
   return r->detect_pays ? 1 : probe ? RENDER_PROBE : 0;
+}
+
+// The idle iterations after a step of steps steps in which points left: those of its
+// steps after the last in which one escaped (a long step's points only escape; all of
+// a direct pass's running points are at the same count, steps times step_iters on).
+static double idle_after(const render *r, long long step_iters, int steps, double most) {
+  if (steps == 1 || most < 0) return 0;
+  int last = (int)std::ceil(most / (double)step_iters);
+  last = std::max(r->pass_steps - steps + 1, std::min(r->pass_steps, last));
+  return (double)(r->pass_steps - last) * step_iters;
 }
 
 // The next points of the step in progress on the compute pipeline, sized to take about
@@ -523,7 +552,10 @@ void render_method_step(render *r) {
   }
   const render_path *m = render_path_of(&r->params);
   const render_step_ops *ops = &m->step;
-  int every = detect_every(r);
+  // A compute step keeps its length over its dispatches.
+  if (!compute_pipeline || r->sweep_next == 0) r->step_steps = step_length(r, m);
+  int steps = r->step_steps;
+  int every = steps > 1 ? 0 : detect_every(r);
   bool detect = every > 0;
   // Where points may leave proved interior, the escaped ones are counted: in a detecting
   // step, and in a pass's first, where the direct steps prove the cardioid and the
@@ -533,17 +565,22 @@ void render_method_step(render *r) {
   int running = 0, drawn = -1;
   clear_gl_errors();
   if (compute_pipeline) {
-    if (r->sweep_next == 0) ops->detect(r, every);
+    if (r->sweep_next == 0) {
+      ops->detect(r, every);
+      if (ops->lengthen) ops->lengthen(r, steps);
+    }
     if (!compute_step(r, ops, &running, &drawn)) return;
     // Counted as on the feedback pipeline: else every point that left counts as escaped.
     if (!counted) drawn = -1;
   } else {
     ops->detect(r, every);
+    if (ops->lengthen) ops->lengthen(r, steps);
     ops->step(r);
     ops->unescaped(r, &running);
   }
-  r->pass_steps += 1;
-  r->work += (double)r->count * m->step_iters;
+  r->pass_steps += steps;
+  double step_iters = (double)m->step_iters * steps;
+  r->work += r->count * step_iters;
   points_extent extent = {r->sweep.least, r->sweep.most};
   if (!compute_pipeline)
     extent = points_extent_read(r->buffers[1], r->count, (point_kind)r->params.method);
@@ -551,7 +588,7 @@ void render_method_step(render *r) {
   // A step where no point left counts a step's worth of iterations, or what the slowest
   // running point advanced when that is more: a round of the rebasing path skips up to a
   // whole period.
-  double advance = m->step_iters;
+  double advance = step_iters;
   if (extent.least >= 0) {
     advance = std::max(advance, extent.least - r->least_iters);
     r->least_iters = extent.least;
@@ -565,7 +602,7 @@ void render_method_step(render *r) {
   if (left > 0) {
     if (drawn >= 0 && drawn <= left) escaped = drawn;
     r->interior += left - escaped;
-    r->idle_iters = 0;
+    r->idle_iters = idle_after(r, m->step_iters, steps, extent.most);
   } else {
     r->idle_iters += advance;
   }
@@ -574,8 +611,8 @@ void render_method_step(render *r) {
   // A pass without escapes so far whose points are proved interior may end as quiet once
   // the slowest running point is far along: the rest is taken for interior too.
   bool proven = r->interior > 0 && extent.least >= RENDER_QUIET_ITERS;
-  if (completion_update(&r->step_progress, running + r->interior, escaped, 1, r->params.sharpness,
-                        settled, proven) &&
+  if (completion_update(&r->step_progress, running + r->interior, escaped, steps,
+                        r->params.sharpness, settled, proven) &&
       completion_done(&r->step_progress))
     r->callback = nullptr;
   if (r->idle_iters >= RENDER_IDLE_ITERS && running > 0) {

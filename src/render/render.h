@@ -57,7 +57,8 @@ struct render {
   double work_time;
   double timing;
   int count;
-  int pass_steps;      // steps of the current pass
+  int pass_steps;      // steps of the current pass, in steps of its path's step_iters
+  int step_steps;      // of them, the step in progress
   int interior;        // points of this pass proved interior by their cycles
   double idle_iters;   // iterations since a point last left the stream
   double least_iters;  // the slowest running point's count after the last step

@@ -47,11 +47,20 @@ struct image_stats {
 // interior and the slowest running point has made RENDER_QUIET_ITERS iterations.
 // Every rule counts iterations and points, never time: the same view at the same size
 // ends its passes at the same steps whatever the load and the dispatches' sizes.
+// Where a path allows (lengthen), a step of few running points runs up to
+// RENDER_TAIL_STEPS steps in a row, RENDER_TAIL_POINTS over the running points, so that
+// the last points of a pass do not pay a dispatch and the read-backs every step_iters
+// iterations. A long step runs no cycle detection and ends before the steps that probe,
+// by the step tracker's next check and by the idle bound: every point iterates as in
+// short steps, the tracker checks at the same steps with the same counts, and every rule
+// fires at the same step.
 enum {
   RENDER_IDLE_ITERS = 1 << 24,
   RENDER_PROBE = 16,
   RENDER_SETTLE = 2,
-  RENDER_QUIET_ITERS = 1 << 16
+  RENDER_QUIET_ITERS = 1 << 16,
+  RENDER_TAIL_POINTS = 16384,
+  RENDER_TAIL_STEPS = 128
 };
 //
 // On the compute pipeline the dispatches of a step are sized by work: each dispatch is
@@ -126,6 +135,7 @@ image_stats render_image_stats(const picture_size *size, const float *texels = n
 // (render_methods.cpp):
 void render_direct_begin(render *r);
 void render_direct_detect(render *r, int every);
+void render_direct_lengthen(render *r, int steps);
 void render_direct_step(render *r);
 void render_direct_unescaped(render *r, int *running);
 void render_direct_escaped(render *r);

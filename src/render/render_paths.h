@@ -58,6 +58,9 @@ struct render_step_ops {
   void (*escaped)(render *r);                  // draws the count points of B1
   void (*prepare)(render *r);                  // compute: before a step's first dispatch
   GLuint (*compute)(render *r);                // compute: the program of the pass's steps
+  // The next steps' length in steps of step_iters (render_method_step); null where a
+  // step has one length.
+  void (*lengthen)(render *r, int steps);
 };
 
 // What a perturbation path does at the start of a pass besides its shared work (the

@@ -23,7 +23,7 @@ static long long iterations_reached(const render *r) {
 static double pass_steps_done(const render *r) {
   double t = r->pass_steps;
   if (compute_pipeline && r->callback == render_method_step && r->sweep_next > 0 && r->count > 0)
-    t += (double)r->sweep_next / r->count;
+    t += (double)r->sweep_next / r->count * r->step_steps;
   return t;
 }
 

@@ -29,14 +29,17 @@ void direct_step_start(direct_step *s, GLuint src, double er2) {
   if (stage_choose_run(s)) locate(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   s->detect = glGetUniformLocation(s->run, "detect");
+  s->steps = glGetUniformLocation(s->run, "steps");
   glUseProgram(s->run);
   if (s->kind == POINTS_FP32)
     glUniform1f(s->er2, (float)er2);
   else
     glUniform1d(s->er2, er2);
   glUniform1i(s->detect, 0);
+  glUniform1i(s->steps, 1);
   glUseProgram(0);
   s->detecting = 0;
+  s->stepping = 1;
   if (s->run == s->program)  // compute steps read the points buffer themselves
     stage_bind_points(s->vao, src, s->kind, s->cne0, s->zdz0, -1);
   log_message(LOG_DEBUG, "VBO step: %d -> ?\n", (int)src);
@@ -44,6 +47,10 @@ void direct_step_start(direct_step *s, GLuint src, double er2) {
 
 void direct_step_detect(direct_step *s, int every) {
   stage_set_int(s->run, s->detect, every, &s->detecting);
+}
+
+void direct_step_length(direct_step *s, int steps) {
+  stage_set_int(s->run, s->steps, steps, &s->stepping);
 }
 
 void direct_step_do(direct_step *s, int *count, GLuint dst, GLuint query) {

@@ -10,9 +10,10 @@
 
 struct direct_step : stage {
   point_kind kind;  // POINTS_FP32 or POINTS_FP64
-  GLint er2, detect;
+  GLint er2, detect, steps;
   GLint cne0, zdz0;
   int detecting;  // the detect uniform's value
+  int stepping;   // the steps uniform's value
 };
 
 void direct_step_create(direct_step *s, point_kind kind);
@@ -20,4 +21,7 @@ void direct_step_start(direct_step *s, GLuint src, double er2);
 // Cycle detection in the following steps: 0 off (as after direct_step_start), 1 for every
 // point, k for one point in k, chosen by its pixel (stage_set_detect_rows).
 void direct_step_detect(direct_step *s, int every);
+// The steps of the step length each following step runs in a row, as that many steps
+// would (1, as after direct_step_start, for one).
+void direct_step_length(direct_step *s, int steps);
 void direct_step_do(direct_step *s, int *count, GLuint dst, GLuint query);

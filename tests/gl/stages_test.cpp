@@ -336,6 +336,63 @@ void check_escape_counts(bench &b) {
   EXPECT_EQ(places.size(), 8u);
 }
 
+// The step's records after steps of the given lengths from the init, each step's
+// output (escaped points too) fed back whole as the next one's input.
+std::vector<unsigned char> records_after(bench &b, method m, const std::vector<float> &cs,
+                                         const std::vector<int> &lengths) {
+  const int n_points = (int)cs.size() / 2;
+  b.write_coordinates(cs);
+  mp zero(0), one(1);
+  int count = 0;
+  b.init(m, &count, n_points, 1, zero, zero, one);
+  b.step_start(m, b.buffers[0]);
+  direct_step *s = b.stage_of<direct_step>(m, 1);
+  for (size_t k = 0; k < lengths.size(); ++k) {
+    if (k > 0) {
+      glBindBuffer(GL_COPY_READ_BUFFER, b.buffers[1]);
+      glBindBuffer(GL_COPY_WRITE_BUFFER, b.buffers[0]);
+      glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, buffer_bytes);
+      glBindBuffer(GL_COPY_READ_BUFFER, 0);
+      glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
+    direct_step_length(s, lengths[k]);
+    count = n_points;
+    b.step(m, &count, b.buffers[1]);
+  }
+  direct_step_length(s, 1);
+  std::vector<unsigned char> bytes = read_buffer(b.buffers[1]);
+  bytes.resize((size_t)n_points * point_stride(m == FP64, b.de));
+  return bytes;
+}
+
+// A long step is that many steps in a row, to the byte: points escaping in each of four
+// steps (right of the cusp at 1/4, after about pi / sqrt(c - 1/4) iterations), one
+// proved interior at its first step (0), one escaping at once (2) and one never (-2).
+void check_long_steps(bench &b, method m) {
+  SCOPED_TRACE(method_label(m));
+  const int step_iters = m == FP32 ? 512 : 1024;
+  std::vector<float> cs = {0, 0, 2, 0, -2, 0};
+  for (int k = 0; k < 30; ++k) {
+    float d = 3.14159f / (float)(step_iters / 8 + k * step_iters / 8);
+    cs.insert(cs.end(), {0.25f + d * d, 0.0f});
+  }
+  ASSERT_LE((int)cs.size() / 2 * point_stride(true, b.de), buffer_bytes);
+  std::vector<unsigned char> singles = records_after(b, m, cs, {1, 1, 1, 1});
+  std::vector<point> p = read_points(singles, m == FP64, b.de, (int)cs.size() / 2);
+  EXPECT_EQ(p[0].n, -1.0);
+  EXPECT_EQ(p[1].n, 4.0);
+  EXPECT_EQ(p[2].n, 4.0 * step_iters);
+  std::set<int> steps_escaped;
+  for (size_t k = 3; k < p.size(); ++k)
+    if (p[k].e > 0) steps_escaped.insert((int)std::ceil(p[k].n / step_iters));
+  EXPECT_EQ(steps_escaped, (std::set<int>{1, 2, 3, 4}));
+  const std::vector<std::vector<int>> schedules = {{4}, {1, 3}, {2, 2}, {1, 1, 2}};
+  for (const std::vector<int> &lengths : schedules) {
+    SCOPED_TRACE(testing::PrintToString(lengths));
+    EXPECT_TRUE(records_after(b, m, cs, lengths) == singles);
+  }
+}
+
 // A 4 x 1 image at centre -1, radius 1: its pixels are c = -4, -2, 0 and 2. One step
 // and the escaped stage leave the two escaped results in their own texels; the
 // running point (-2) and the interior one (0) keep the cleared value.
@@ -405,6 +462,8 @@ TEST(stages, escape_counts_without_de) {
   ASSERT_TRUE(b.open(false, 4));
   check_escape_counts(b);
 }
+TEST(stages, long_steps_with_de) { check_both_methods(true, check_long_steps); }
+TEST(stages, long_steps_without_de) { check_both_methods(false, check_long_steps); }
 TEST(stages, escaped_results_with_de) { check_both_methods(true, check_escaped_texels); }
 TEST(stages, escaped_results_without_de) { check_both_methods(false, check_escaped_texels); }
 

@@ -188,3 +188,55 @@ TEST(completion, reset_keeps_the_check_interval) {
   EXPECT_EQ(c.progress_total, 8);
   EXPECT_EQ(c.progress_recent, 0);
 }
+
+// Work fed in units of at most completion_units_to_check meets every check at the same
+// count of units as work fed one unit at a time, so it gets the same verdicts: a pass
+// whose progress dwindles (escapes falling off, then none for a long stretch), fed one
+// step at a time and in steps of up to 3, 16 or 128.
+TEST(completion, units_to_check_keep_the_verdicts) {
+  const int units = 5000, start = 100000;
+  std::vector<int> progress(units + 1, 0);
+  for (int u = 1; u <= units; ++u) progress[u] = u < 700 ? 20000 / (u * u) + (u % 7 == 0) : 0;
+  struct check {
+    int steps;
+    bool almost, done;
+    bool operator==(const check &o) const {
+      return steps == o.steps && almost == o.almost && done == o.done;
+    }
+  };
+  auto run = [&](int most) {
+    std::vector<check> checks;
+    completion c;
+    completion_start(&c, start);
+    int done_units = 0, active = start;
+    while (done_units < units && !completion_done(&c)) {
+      int n = std::min(most, std::min(units - done_units, completion_units_to_check(&c)));
+      EXPECT_GE(n, 1);
+      int made = 0;
+      for (int k = 1; k <= n; ++k) made += progress[done_units + k];
+      done_units += n;
+      active -= made;
+      if (completion_update(&c, active, made, n, 1e-5, true, false))
+        checks.push_back({c.steps, c.almost, c.done});
+    }
+    return checks;
+  };
+  const std::vector<check> one = run(1);
+  ASSERT_FALSE(one.empty());
+  EXPECT_TRUE(one.back().done);
+  EXPECT_EQ(one.back().steps, 4096);  // low at 2048 and 4096, after the last escapes
+  for (int most : {3, 16, 128}) {
+    SCOPED_TRACE(most);
+    EXPECT_TRUE(run(most) == one);
+  }
+}
+
+TEST(completion, units_to_check_count_to_the_next_check) {
+  completion c;
+  completion_start(&c, 100);
+  const int want[] = {1, 1, 2, 1, 4, 3, 2, 1, 8};  // before each of the first units
+  for (int u = 0; u < 9; ++u) {
+    EXPECT_EQ(completion_units_to_check(&c), want[u]) << u;
+    completion_update(&c, 100 - u, 1, 1, 0.01, true, false);
+  }
+}

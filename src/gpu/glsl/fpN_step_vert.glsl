@@ -6,6 +6,7 @@
 // fpN_cycle.glsl); the iteration is the formula's (fpN_formula.glsl).
 uniform @real@ er2;
 uniform int detect;
+uniform int steps;  // steps of @STEP_ITERS@ iterations in this one
 uniform @real@ detect_rows;  // pixels per unit of c (cycle_tries)
 // er2 for the iterations, copied once per point: llvmpipe reads a uniform inside a branch
 // or a loop lane by lane, and folds a plain copy back; a copy made under a condition it
@@ -51,6 +52,66 @@ bool step_block(@vec2@ c, inout @vec2@ z, inout @vec2@ dz, inout @real@ e, int b
   return true;
 }
 
+// One step's worth of iterations: the count run (the point escaped at the last when e > 0
+// after), or -1 when its orbit was proved caught in an attracting cycle.
+int step_run(@vec2@ c, inout @vec2@ z, inout @vec2@ dz, inout @real@ e) {
+  bool inside = false;
+  int i = 0;
+  if (cycle_tries(ivec2(floor(cne0.xy * detect_rows)), detect)) {
+    // The proof runs outside the loop of iterations, which stays as light as the
+    // plain one; after a failed proof the loop goes on where it stopped. Counts are the
+    // iterations of this step.
+    @vec2@ zs = z;  // the saved iterate
+    @real@ zs2 = @real_huge@;
+    cycle_saves saves = cycle_saves_start();
+    for (;;) {
+      int p = 0;
+      for (; i < @STEP_ITERS@; ++i) {
+        if (!(e <= 0.0)) break;
+        if (cycle_returned(saves, i, cmag2(z - zs) <= CYCLE_RETURN * zs2)) {
+          p = i - saves.at;
+          break;
+        }
+        @real@ z2 = e + escape2;
+        if (cycle_save(saves, i, i, z2 < zs2)) {
+          zs = z;
+          zs2 = z2;
+        }
+        iterate(c, z, dz, e);
+      }
+      if (p == 0) break;
+      if (cycle_caught(c, zs, p)) {
+        inside = true;
+        break;
+      }
+      cycle_failed(saves, p, i);
+    }
+  }
+  // The plain loop finishes what the detecting one left (all of it when detection is
+  // off). Written out, outside a further branch and with a constant bound: else it
+  // runs slower in llvmpipe.
+  if (inside) i = @STEP_ITERS@;
+  // Blocks of iterations with one escape test each (the mask work of a test per
+  // iteration costs llvmpipe a third of the loop, and the variables the loop keeps
+  // cost it masked stores per block): past the escape radius an orbit only grows, so
+  // the test after a block catches an escape at any of its iterations, and a block that
+  // escapes leaves z as it was, for smaller blocks and then single iterations to run
+  // again from there, giving the same results as one test per iteration.
+  for (; i + 32 <= @STEP_ITERS@; i += 32)
+    if (!(e <= 0.0) || !step_block(c, z, dz, e, 32)) break;
+  for (; i + 8 <= @STEP_ITERS@; i += 8)
+    if (!(e <= 0.0) || !step_block(c, z, dz, e, 8)) break;
+  for (; i < @STEP_ITERS@; ++i) {
+    if (!(e <= 0.0)) break;
+#ifdef DE
+    dz = formula_dc(z, dz);
+#endif
+    z = formula(z, c);
+    e = cmag2(z) - escape2;
+  }
+  return inside ? -1 : i;
+}
+
 void main() {
   escape2 = point_index() >= 0 ? er2 : 0.0;
   @vec2@ c = cne0.xy;
@@ -64,61 +125,16 @@ void main() {
   if (n == 0.0 && formula_interior(c)) {
     n = -1.0;
   } else if (n >= 0.0) {
-    bool inside = false;
-    int i = 0;
-    if (cycle_tries(ivec2(floor(cne0.xy * detect_rows)), detect)) {
-      // The proof runs outside the loop of iterations, which stays as light as the
-      // plain one; after a failed proof the loop goes on where it stopped. Counts are the
-      // iterations of this step.
-      @vec2@ zs = z;  // the saved iterate
-      @real@ zs2 = @real_huge@;
-      cycle_saves saves = cycle_saves_start();
-      for (;;) {
-        int p = 0;
-        for (; i < @STEP_ITERS@; ++i) {
-          if (!(e <= 0.0)) break;
-          if (cycle_returned(saves, i, cmag2(z - zs) <= CYCLE_RETURN * zs2)) {
-            p = i - saves.at;
-            break;
-          }
-          @real@ z2 = e + escape2;
-          if (cycle_save(saves, i, i, z2 < zs2)) {
-            zs = z;
-            zs2 = z2;
-          }
-          iterate(c, z, dz, e);
-        }
-        if (p == 0) break;
-        if (cycle_caught(c, zs, p)) {
-          inside = true;
-          break;
-        }
-        cycle_failed(saves, p, i);
+    // A long step is that many steps of @STEP_ITERS@ in a row, each as a step on its own.
+    for (int k = 0; k < steps; ++k) {
+      int i = step_run(c, z, dz, e);
+      if (i < 0) {
+        n = -1.0;
+        break;
       }
-    }
-    // The plain loop finishes what the detecting one left (all of it when detection is
-    // off). Written out, outside a further branch and with a constant bound: else it
-    // runs slower in llvmpipe.
-    if (inside) i = @STEP_ITERS@;
-    // Blocks of iterations with one escape test each (the mask work of a test per
-    // iteration costs llvmpipe a third of the loop, and the variables the loop keeps
-    // cost it masked stores per block): past the escape radius an orbit only grows, so
-    // the test after a block catches an escape at any of its iterations, and a block that
-    // escapes leaves z as it was, for smaller blocks and then single iterations to run
-    // again from there, giving the same results as one test per iteration.
-    for (; i + 32 <= @STEP_ITERS@; i += 32)
-      if (!(e <= 0.0) || !step_block(c, z, dz, e, 32)) break;
-    for (; i + 8 <= @STEP_ITERS@; i += 8)
-      if (!(e <= 0.0) || !step_block(c, z, dz, e, 8)) break;
-    for (; i < @STEP_ITERS@; ++i) {
+      n += @real@(i);
       if (!(e <= 0.0)) break;
-#ifdef DE
-      dz = formula_dc(z, dz);
-#endif
-      z = formula(z, c);
-      e = cmag2(z) - escape2;
     }
-    n = inside ? -1.0 : n + @real@(i);
   }
   cne = @vec4@(c, n, e);
 #ifdef DE
