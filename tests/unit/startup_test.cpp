@@ -159,7 +159,7 @@ const char *const usage_copy =
     "    --slopes A P R      light from angle A degrees, strength P, ratio R percent\n"
     "    --no-slopes         no slopes (also over a kfr file's)\n"
     "    --samples N         anti-aliasing: N x N samples a pixel (1 to 8), averaged\n"
-    "                        in linear light (one-shot, tile and zoom runs)\n"
+    "                        in linear light (one-shot, tile, zoom and video runs)\n"
     "\n"
     "Only use at most one of: --interactive --one-shot (--tile --zoom) --video\n"
     "\n"
