@@ -9,6 +9,8 @@
 // (built and run by bench/deep-reference.sh)
 #include <mpfr.h>
 
+#include "ppm_read.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -21,27 +23,6 @@
 typedef std::complex<long double> cld;
 
 static long double to_ld(mpfr_srcptr x) { return mpfr_get_ld(x, MPFR_RNDN); }
-
-// A binary PPM's size and pixels (a comment line after the magic is skipped).
-static bool read_ppm(const char *path, int *w, int *h, std::vector<unsigned char> *rgb) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  char magic[3] = {0};
-  int max = 0;
-  bool ok = fscanf(f, "%2s ", magic) == 1;
-  int c = fgetc(f);
-  if (c == '#')
-    while (c != '\n' && c != EOF) c = fgetc(f);
-  else
-    ungetc(c, f);
-  ok = ok && fscanf(f, "%d %d %d", w, h, &max) == 3 && fgetc(f) != EOF;
-  if (ok) {
-    rgb->resize((size_t)*w * *h * 3);
-    ok = fread(rgb->data(), 1, rgb->size(), f) == rgb->size();
-  }
-  fclose(f);
-  return ok;
-}
 
 static int compare(const char *a, const char *b) {
   int wa, ha, wb, hb;

@@ -14,6 +14,8 @@
 // of the period-doubling cascade.
 #include <mpfr.h>
 
+#include "ppm_read.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -152,26 +154,6 @@ static int views(unsigned long seed, int count, const char *fixtures) {
     }
   }
   return 0;
-}
-
-static bool read_ppm(const char *path, int *w, int *h, std::vector<unsigned char> *rgb) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  char magic[3] = {0};
-  int max = 0;
-  bool ok = fscanf(f, "%2s ", magic) == 1;
-  int c = fgetc(f);
-  if (c == '#')
-    while (c != '\n' && c != EOF) c = fgetc(f);
-  else
-    ungetc(c, f);
-  ok = ok && fscanf(f, "%d %d %d", w, h, &max) == 3 && fgetc(f) != EOF;
-  if (ok) {
-    rgb->resize((size_t)*w * *h * 3);
-    ok = fread(rgb->data(), 1, rgb->size(), f) == rgb->size();
-  }
-  fclose(f);
-  return ok;
 }
 
 static int join(int cols, int rows, const char *out, char **tiles) {
