@@ -8,8 +8,10 @@
 # Environment: BENCH_SIZE (default 1280x720), BENCH_SECONDS (30), BENCH_FPS (60),
 # BENCH_SAMPLE (frames rendered one by one, evenly spread; default 24: their mean time
 # times the frame count estimates rendering them all), BENCH_SAMPLES (--samples of the
-# video and the direct renders, default 1), BENCH_OUT (folder, default new). Both are
-# coloured in the default look (the kfr file's own colouring left aside).
+# video and the direct renders, default 1), BENCH_KEYFRAME_SCALE (the video's
+# --keyframe-scale, default the program's), BENCH_BIN (the program to time, default the
+# one built here), BENCH_OUT (folder, default new). Both are coloured in the default look
+# (the kfr file's own colouring left aside).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kfr="$root/../shared/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr"
@@ -20,8 +22,13 @@ sample=${BENCH_SAMPLE:-24}
 samples=${BENCH_SAMPLES:-1}
 out=${BENCH_OUT:-$(mktemp -d /tmp/fathomlens-video-bench.XXXXXX)}
 mkdir -p "$out"
-"$root/tools/build"
-bin="$root/build/fathomlens"
+bin=${BENCH_BIN:-}
+if [[ -z $bin ]]; then
+  "$root/tools/build"
+  bin="$root/build/fathomlens"
+fi
+scale_args=()
+[[ -z ${BENCH_KEYFRAME_SCALE:-} ]] || scale_args=(--keyframe-scale "$BENCH_KEYFRAME_SCALE")
 export MESA_SHADER_CACHE_DISABLE=true
 unset DISPLAY
 cd "$out"
@@ -30,8 +37,16 @@ rm -f video.mp4
 now() { date +%s.%N; }
 t0=$(now)
 # Both in the default look: the direct renders have no kfr file to take a colouring from.
+# The video's messages (debug, for the GPU dispatches) each with the seconds since the
+# start, to tell where the time went.
 "$bin" --video video.mp4 --size "$size" --fps "$fps" --seconds "$seconds" --samples "$samples" \
-  --palette classic "$kfr" --verbose info >video.out 2>video.log
+  "${scale_args[@]}" --palette classic "$kfr" --verbose debug 2>&1 >video.out |
+  python3 -c '
+import sys, time
+start = time.monotonic()
+for line in sys.stdin:
+    sys.stdout.write("%.4f\t%s" % (time.monotonic() - start, line))
+' >video.log
 t1=$(now)
 video_seconds=$(echo "$t1 - $t0" | bc)
 probe=$(ffprobe -v error -count_frames -select_streams v:0 \
@@ -89,19 +104,29 @@ printf 'video: %s s for %s frames (ffprobe: %s)\n' "$video_seconds" "$frames" "$
 printf 'one by one: %.1f s for %d sampled frames, %.0f s estimated for all %s\n' \
   "$direct_seconds" "${#picks[@]}" "$estimate" "$frames"
 printf 'speed-up: %.1fx\n' "$(echo "$estimate / $video_seconds" | bc -l)"
-# Where the video's time went: its keyframes' renders by method (from their "done in"
-# lines), the slowest of them, and the rest (set-up, frames, encoding).
-awk -v total="$video_seconds" '
-  /^NOTICE\t(fp32|fp64|fpxx) rendering$/ { method = $2 }
-  /^NOTICE\tview: / { for (i = 1; i < NF; i++) if ($i == "@") radius = $(i + 1) }
-  /^INFO\tdone in / {
-    t = $4; n[method]++; sum[method] += t; all += t
-    if (t > slow_t) { slow_t = t; slow = method " at radius " radius }
-  }
+# Where the video's time went, from the timed messages: each keyframe from its render's
+# start to its "done in" line, split into its set-up (to its first GPU dispatch: the
+# reference orbit, the table and the first pass made ready), its GPU dispatches and the
+# rest of its render (readbacks, glitch passes' set-up), by method; the slowest keyframe;
+# the frames between "done in" and the next keyframe's start (reprojection, colouring,
+# handing frames to the encoder); and everything else (start, end, the last encoding).
+awk -F '\t' -v total="$video_seconds" '
+  $3 == "render_start()" && !running { start = $1; first = -1; gpu = 0; running = 1
+    if (done_at) { frames += $1 - done_at; done_at = 0 } }
+  $2 == "NOTICE" && $3 ~ /^(fp32|fp64|fpxx) rendering$/ { split($3, w, " "); method = w[1] }
+  $2 == "NOTICE" && $3 ~ /^view: / { n_w = split($3, w, " "); for (i = 1; i < n_w; i++) if (w[i] == "@") radius = w[i + 1] }
+  $2 == "DEBUG" && $3 ~ /^dispatch: / && running {
+    n_w = split($3, w, " "); d = w[n_w - 1]; gpu += d; if (first < 0) first = $1 - d }
+  $2 == "INFO" && $3 ~ /^done in / && running {
+    t = $1 - start; setup = (first < 0 ? t : first - start)
+    n[method]++; sum[method] += t; set[method] += setup; dev[method] += gpu; all += t
+    if (t > slow_t) { slow_t = t; slow = method " at radius " radius; slow_setup = setup }
+    running = 0; done_at = $1 }
   END {
-    for (m in n) printf "keyframes %s: %d in %.1f s\n", m, n[m], sum[m]
-    printf "slowest keyframe: %.1f s (%s)\n", slow_t, slow
-    printf "besides keyframe renders: %.1f s\n", total - all
+    for (m in n) printf "keyframes %s: %d in %.1f s (set-up %.1f s, GPU dispatches %.1f s, rest %.1f s)\n", m, n[m], sum[m], set[m], dev[m], sum[m] - set[m] - dev[m]
+    printf "slowest keyframe: %.1f s (%s; set-up %.1f s)\n", slow_t, slow, slow_setup
+    printf "frames between keyframes: %.1f s\n", frames
+    printf "besides keyframe renders and frames: %.1f s\n", total - all - frames
   }' video.log
 printf 'frames within 16 of direct renders (frame:share): %s\n' "${shares[*]}"
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -8,7 +8,6 @@
 #include "base/log.h"
 #include "parse/palette_file.h"
 #include "view/colouring_text.h"
-#include "view/keyframe_plan.h"
 
 // A finite decimal real and nothing else (no nan, inf or hexadecimal).
 static bool read_real(const char *option, const char *text, double *x) {
@@ -155,8 +154,11 @@ bool samples_rule(options *o) {
   }
   long long columns = o->tile ? o->tile_columns : 1, rows = o->tile ? o->tile_rows : 1;
   // A video renders keyframes larger than its frames' samples.
-  long long scale = o->video ? o->samples * (long long)KEYFRAME_SCALE : o->samples;
-  long long w = (long long)o->width * scale, h = (long long)o->height * scale;
+  long long w = (long long)o->width * o->samples, h = (long long)o->height * o->samples;
+  if (o->video) {
+    w = (long long)std::ceil(w * o->keyframe_scale);
+    h = (long long)std::ceil(h * o->keyframe_scale);
+  }
   if (w <= PIXELS_SIDE_MAX && h <= PIXELS_SIDE_MAX && w * columns <= INT_MAX && h * rows <= INT_MAX)
     return true;
   log_message(LOG_FATAL, "--samples %d: %dx%d pictures would be rendered at %lldx%lld, too large\n",

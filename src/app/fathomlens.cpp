@@ -175,8 +175,8 @@ int main(int argc, char **argv) {
       // A video renders only keyframes, larger than its frames (view/keyframe_plan.h),
       // one result a texel; its frames take the samples.
       params.colour.samples = 1;
-      params.width *= KEYFRAME_SCALE;
-      params.height *= KEYFRAME_SCALE;
+      params.width = keyframe_plan_key_size(params.width, o.keyframe_scale);
+      params.height = keyframe_plan_key_size(params.height, o.keyframe_scale);
     }
     // Under too small an address-space limit the context would crash being made.
     loaded = loaded && address_space_check(params.width, params.height);

@@ -14,6 +14,7 @@
 #include "output/output_name.h"
 #include "output/video_encode.h"
 #include "parse/parse.h"
+#include "view/keyframe_plan.h"
 #include "view/view.h"
 
 void options_init(options *o) {
@@ -28,6 +29,7 @@ void options_init(options *o) {
   o->frame = 2.5;
   o->fps = 60;
   o->quality = 20;
+  o->keyframe_scale = KEYFRAME_SCALE;
   colouring_init(&o->colour);
   o->samples = 1;
 }
@@ -211,6 +213,17 @@ static bool set_quality(options *o, char **values) {
     return false;
   }
   o->quality = (int)q;
+  return true;
+}
+static bool set_keyframe_scale(options *o, char **values) {
+  double scale = 0;
+  if (!read_positive("--keyframe-scale", values[0], &scale)) return false;
+  if (scale < 1 || scale > KEYFRAME_SCALE_MAX) {
+    log_message(LOG_FATAL, "--keyframe-scale: expected 1 to %d: %s\n", KEYFRAME_SCALE_MAX,
+                values[0]);
+    return false;
+  }
+  o->keyframe_scale = scale;
   return true;
 }
 
@@ -454,6 +467,7 @@ static const option_entry option_table[] = {
     {"--seconds", nullptr, 1, set_seconds},
     {"--zoom-speed", nullptr, 1, set_zoom_speed},
     {"--quality", nullptr, 1, set_quality},
+    {"--keyframe-scale", nullptr, 1, set_keyframe_scale},
     {"--keyframes", nullptr, 1, set_keyframes},
     {"--pipeline", nullptr, 1, set_pipeline},
     {"-size", "--size", 1, set_size},
@@ -600,13 +614,14 @@ bool tile_size_rule(const options *o) {
 
 bool video_rule(const options *o) {
   if (!o->video) {
-    const char *lone = o->video_from       ? "--video-from"
-                       : o->seconds        ? "--seconds"
-                       : o->zoom_speed     ? "--zoom-speed"
-                       : o->fps != 60      ? "--fps"
-                       : o->quality != 20  ? "--quality"
-                       : o->keyframe_range ? "--keyframes"
-                                           : nullptr;
+    const char *lone = o->video_from                         ? "--video-from"
+                       : o->seconds                          ? "--seconds"
+                       : o->zoom_speed                       ? "--zoom-speed"
+                       : o->fps != 60                        ? "--fps"
+                       : o->quality != 20                    ? "--quality"
+                       : o->keyframe_scale != KEYFRAME_SCALE ? "--keyframe-scale"
+                       : o->keyframe_range                   ? "--keyframes"
+                                                             : nullptr;
     if (lone) log_message(LOG_FATAL, "%s needs --video\n", lone);
     return !lone;
   }
@@ -685,6 +700,8 @@ static const char usage_body[] =
     "    --seconds S         the video's length, or\n"
     "    --zoom-speed D      its speed in doublings a second (default 1)\n"
     "    --quality Q         x264 quality, 0 (best) to 51 (default 20)\n"
+    "    --keyframe-scale K  keyframes at K times the frame's size, 1 (faster) to\n"
+    "                        2 (sharper, the default)\n"
     "    --keyframes A-B     render only keyframes A to B of a --video run, saved as\n"
     "                        STEM_KKKK_00_00.exr (needs --name); a --video run with\n"
     "                        --name loads the keyframes it finds saved\n"

@@ -45,6 +45,7 @@ struct options {
   int fps;
   double seconds, zoom_speed;
   int quality;
+  double keyframe_scale;  // keyframes at this times the frames' raw size, 1 to 2
   // --keyframes: only these keyframes of the video, saved as EXR files (a farm's part).
   bool keyframe_range;
   int keyframe_first, keyframe_last;

@@ -23,20 +23,22 @@ static bool plan_make(keyframe_plan *plan, const view *start, const options *o,
   // The frames' raw results: samples x samples a pixel.
   int width = o->width * o->samples, height = o->height * o->samples;
   keyframe_plan probe;
-  if (!keyframe_plan_make(&probe, start->radius, end, 2, width, height, KEYFRAME_SCALE)) {
+  if (!keyframe_plan_make(&probe, start->radius, end, 2, width, height, o->keyframe_scale)) {
     log_message(LOG_FATAL, "--video: the start radius %Rg is not outside the view's %Rg\n",
                 start->radius, end);
     return false;
   }
   int frames = frame_count(o, probe.doublings);
-  keyframe_plan_make(plan, start->radius, end, frames, width, height, KEYFRAME_SCALE);
+  keyframe_plan_make(plan, start->radius, end, frames, width, height, o->keyframe_scale);
   if (o->keyframe_range && o->keyframe_last >= plan->keyframes) {
     log_message(LOG_FATAL, "--keyframes: range %d-%d is outside the video's keyframes 0-%d\n",
                 o->keyframe_first, o->keyframe_last, plan->keyframes - 1);
     return false;
   }
-  log_message(LOG_NOTICE, "video: %d frames at %d fps (%.1f s), %.2f doublings, %d keyframes\n",
-              frames, o->fps, (double)frames / o->fps, plan->doublings, plan->keyframes);
+  log_message(LOG_NOTICE,
+              "video: %d frames at %d fps (%.1f s), %.2f doublings, %d keyframes of %dx%d\n",
+              frames, o->fps, (double)frames / o->fps, plan->doublings, plan->keyframes,
+              plan->key_width, plan->key_height);
   return true;
 }
 

@@ -25,10 +25,12 @@ bool keyframe_plan_make(keyframe_plan *p, const mpfr_t r0, const mpfr_t r1, int 
   if (p->keyframes < 2) p->keyframes = 2;
   p->width = width;
   p->height = height;
-  p->key_width = (int)std::ceil(width * key_scale);
-  p->key_height = (int)std::ceil(height * key_scale);
+  p->key_width = keyframe_plan_key_size(width, key_scale);
+  p->key_height = keyframe_plan_key_size(height, key_scale);
   return true;
 }
+
+int keyframe_plan_key_size(int size, double key_scale) { return (int)std::ceil(size * key_scale); }
 
 double keyframe_plan_depth(const keyframe_plan *p, int frame) {
   if (frame >= p->frames - 1) return p->doublings;

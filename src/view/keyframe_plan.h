@@ -13,10 +13,12 @@
 #include <gmp.h>
 #include <mpfr.h>
 
-// A video's keyframes have twice its frames' raw size in each direction: the outer
-// keyframe, a factor 2 wider than the frames its pair spans, then has at least one texel
-// per raw result of every frame, so neither keyframe is ever stretched.
-enum { KEYFRAME_SCALE = 2 };
+// A video's keyframes have by default twice its frames' raw size in each direction: the
+// outer keyframe, a factor 2 wider than the frames its pair spans, then has at least one
+// texel per raw result of every frame, so neither keyframe is ever stretched. At scale 1
+// (a quarter of the pixels to render) the outer keyframe is stretched up to 2x where it
+// shows, outside the inner one.
+enum { KEYFRAME_SCALE = 2, KEYFRAME_SCALE_MAX = 2 };  // the default and the largest offered
 
 struct keyframe_plan {
   int frames;         // n >= 2
@@ -40,6 +42,8 @@ int keyframe_plan_pair(const keyframe_plan *p, int frame);
 double keyframe_plan_between(const keyframe_plan *p, int frame);
 // The frames of pair j: first .. last (last < first when the pair has none).
 void keyframe_plan_frames_of(const keyframe_plan *p, int pair, int *first, int *last);
+// A keyframe side for a frame side of size raw results: size * key_scale, rounded up.
+int keyframe_plan_key_size(int size, double key_scale);
 // Radii (out keeps its precision, at least 53 bits): keyframe j r0 / 2^j, frame k
 // r0 / 2^depth.
 void keyframe_plan_key_radius(mpfr_t out, const mpfr_t r0, int key);

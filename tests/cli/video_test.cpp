@@ -1,6 +1,7 @@
 // --video with the real program: a short real video decoded with FFmpeg's libraries is
-// H.264 in MP4, yuv420p, of the size, rate and frame count asked for, its first and last
-// frames those of direct renders at the start and end radii; a second run keeps the first
+// H.264 in MP4, yuv420p, of the size, rate and frame count asked for at each keyframe
+// scale (the default twice the frame's size, the same bytes as asking for it), its first
+// and last frames those of direct renders at the start and end radii; a second run keeps the first
 // file; two runs of the same video make the same bytes; a deep video's keyframes, whose
 // references are searched for while the keyframe before renders, are the files of the
 // same keyframes rendered alone; bad input is refused before anything renders and leaves
@@ -120,19 +121,6 @@ std::vector<std::string> with_view(const std::vector<std::string> &args) {
 
 TEST(video_cli, a_short_video_decodes_to_its_frames) {
   std::string dir = scratch_dir("video_short");
-  run_result r = run_in(dir, with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "1.2"}));
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("video: 12 frames at 10 fps"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("ETA"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("saved: v.mp4"), std::string::npos) << r.err;
-  decoded d = decode(dir + "/v.mp4");
-  EXPECT_EQ(d.codec, "h264");
-  EXPECT_EQ(d.pixels, "yuv420p");
-  EXPECT_EQ(d.width, 64);
-  EXPECT_EQ(d.height, 36);
-  EXPECT_EQ(d.rate.num, 10);
-  EXPECT_EQ(d.rate.den, 1);
-  ASSERT_EQ(d.frames.size(), 12u);
   // The first frame is the start radius, the last the view's.
   ASSERT_EQ(run_in(dir, {"--one-shot", "--name", "first", "--view", "-0.75", "0.1", "2", "--size",
                          "64x36"})
@@ -141,9 +129,44 @@ TEST(video_cli, a_short_video_decodes_to_its_frames) {
   ASSERT_EQ(run_in(dir, with_view({"--one-shot", "--name", "last"})).status, 0);
   std::vector<unsigned char> first = ppm_pixels(dir + "/first_0000_00_00.ppm");
   std::vector<unsigned char> last = ppm_pixels(dir + "/last_0000_00_00.ppm");
-  EXPECT_LT(mean_difference(d.frames.front(), first), 10.0);
-  EXPECT_LT(mean_difference(d.frames.back(), last), 10.0);
-  EXPECT_GT(mean_difference(d.frames.front(), last), 30.0);
+  // The same video from keyframes at each scale: the default is twice the frame's size.
+  const struct {
+    const char *file;
+    std::vector<std::string> scale;
+    const char *keyframes;
+  } cases[] = {
+      {"v.mp4", {}, "7 keyframes of 128x72"},
+      {"one.mp4", {"--keyframe-scale", "1"}, "7 keyframes of 64x36"},
+      {"two.mp4", {"--keyframe-scale", "2"}, "7 keyframes of 128x72"},
+      {"mid.mp4", {"--keyframe-scale", "1.5"}, "7 keyframes of 96x54"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args =
+        with_view({"--video", c.file, "--fps", "10", "--seconds", "1.2"});
+    args.insert(args.end(), c.scale.begin(), c.scale.end());
+    run_result r = run_in(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(std::string("video: 12 frames at 10 fps (1.2 s), 5.32 doublings, ") +
+                         c.keyframes),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("ETA"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("saved: ") + c.file), std::string::npos) << r.err;
+    decoded d = decode(dir + "/" + c.file);
+    EXPECT_EQ(d.codec, "h264");
+    EXPECT_EQ(d.pixels, "yuv420p");
+    EXPECT_EQ(d.width, 64);
+    EXPECT_EQ(d.height, 36);
+    EXPECT_EQ(d.rate.num, 10);
+    EXPECT_EQ(d.rate.den, 1);
+    ASSERT_EQ(d.frames.size(), 12u);
+    EXPECT_LT(mean_difference(d.frames.front(), first), 10.0);
+    EXPECT_LT(mean_difference(d.frames.back(), last), 10.0);
+    EXPECT_GT(mean_difference(d.frames.front(), last), 30.0);
+  }
+  EXPECT_EQ(read_file(dir + "/two.mp4"), read_file(dir + "/v.mp4"));
+  EXPECT_NE(read_file(dir + "/one.mp4"), read_file(dir + "/v.mp4"));
   // The name taken: the second video gets a suffix and the first stays.
   std::string before = read_file(dir + "/v.mp4");
   run_result again =
@@ -178,6 +201,14 @@ TEST(video_cli, bad_input_is_refused_before_anything_renders) {
       {{"--video", "v.mp4", "--png"}, "--png does not go with --video"},
       {{"--video", "v.mp4", "--keyframes", "3-9", "--name", "k"},
        "outside the video's keyframes 0-6"},
+      {{"--video", "v.mp4", "--keyframe-scale", "3"}, "--keyframe-scale: expected 1 to 2: 3"},
+      {{"--video", "v.mp4", "--keyframe-scale", "0"}, "--keyframe-scale: expected a positive"},
+      {{"--video", "v.mp4", "--keyframe-scale", "0.99"}, "--keyframe-scale: expected 1 to 2"},
+      {{"--video", "v.mp4", "--keyframe-scale", "2.01"}, "--keyframe-scale: expected 1 to 2"},
+      {{"--video", "v.mp4", "--keyframe-scale", "-1"}, "--keyframe-scale: expected a positive"},
+      {{"--video", "v.mp4", "--keyframe-scale", "two"}, "--keyframe-scale: expected a positive"},
+      {{"--video", "v.mp4", "--keyframe-scale", ""}, "--keyframe-scale: expected a positive"},
+      {{"--keyframe-scale", "1"}, "--keyframe-scale needs --video"},
   };
   for (const auto &c : cases) {
     std::string line;

@@ -1,7 +1,8 @@
 // The keyframe plan of zoom videos: keyframe count and radii a factor 2 apart from the
 // start to at or inside the end, frame radii at constant exponential speed from the
 // start to exactly the end, every frame between the two keyframes of its pair with the
-// detail its scales say, margins, depths past the range of doubles, and refusals.
+// detail its scales say, at each keyframe scale a video offers, margins, depths past the
+// range of doubles, and refusals.
 #include "view/keyframe_plan.h"
 
 #include <gtest/gtest.h>
@@ -37,57 +38,65 @@ TEST(keyframe_plan, counts_radii_and_pairs_for_several_depths) {
       {"4", "0.25", 5, 5},              // whole doublings, few frames
       {"2", "1e-300000", 100, 996581},  // far past doubles
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(c.start) + " to " + c.end);
-    mpfr_t r0, r1, r, next;
-    mpfr_inits2(64, r0, r1, r, next, (mpfr_ptr) nullptr);
-    mpfr_set_str(r0, c.start, 10, MPFR_RNDN);
-    mpfr_set_str(r1, c.end, 10, MPFR_RNDN);
-    keyframe_plan p;
-    ASSERT_TRUE(keyframe_plan_make(&p, r0, r1, c.frames, 64, 36, 1.0));
-    EXPECT_EQ(p.keyframes, c.keyframes);
-    EXPECT_NEAR(p.doublings, log2_ratio(r0, r1), 1e-9 * p.doublings);
-    // The last keyframe lies at or inside the end, the one before outside it.
-    keyframe_plan_key_radius(r, r0, p.keyframes - 1);
-    EXPECT_LE(mpfr_cmp(r, r1), 0);
-    keyframe_plan_key_radius(r, r0, p.keyframes - 2);
-    EXPECT_GT(mpfr_cmp(r, r1), 0);
-    // Frames: from the start to exactly the end at constant ratio, each within its pair.
-    keyframe_plan_frame_radius(r, r0, &p, 0);
-    EXPECT_TRUE(mpfr_equal_p(r, r0));
-    keyframe_plan_frame_radius(r, r0, &p, p.frames - 1);
-    EXPECT_NEAR(log2_ratio(r, r1), 0, 1e-9);
-    int covered = 0;
-    for (int pair = 0; pair < p.keyframes - 1; ++pair) {
-      int first, last;
-      keyframe_plan_frames_of(&p, pair, &first, &last);
-      if (last < first) continue;
-      EXPECT_EQ(first, covered);  // pairs take the frames in order, none twice
-      covered = last + 1;
-    }
-    EXPECT_EQ(covered, p.frames);
-    double step = p.doublings / (p.frames - 1);
-    for (int k = 0; k < p.frames; k += 1 + p.frames / 50) {
-      SCOPED_TRACE(k);
-      keyframe_plan_frame_radius(r, r0, &p, k);
-      keyframe_plan_frame_radius(next, r0, &p, k + 1 < p.frames ? k + 1 : k);
-      if (k + 1 < p.frames) {
-        EXPECT_NEAR(log2_ratio(r, next), step, 1e-9 * (1 + k * step));
+  // Every case at both keyframe scales a video offers: the same keyframes and frames,
+  // the keyframes' size and texels per pixel scaled.
+  for (double scale : {1.0, 1.5, 2.0})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.start) + " to " + c.end + " at key scale " +
+                   std::to_string(scale));
+      mpfr_t r0, r1, r, next;
+      mpfr_inits2(64, r0, r1, r, next, (mpfr_ptr) nullptr);
+      mpfr_set_str(r0, c.start, 10, MPFR_RNDN);
+      mpfr_set_str(r1, c.end, 10, MPFR_RNDN);
+      keyframe_plan p;
+      ASSERT_TRUE(keyframe_plan_make(&p, r0, r1, c.frames, 64, 36, scale));
+      EXPECT_EQ(p.keyframes, c.keyframes);
+      EXPECT_EQ(p.key_width, (int)(64 * scale));
+      EXPECT_EQ(p.key_height, (int)(36 * scale));
+      EXPECT_NEAR(p.doublings, log2_ratio(r0, r1), 1e-9 * p.doublings);
+      // The last keyframe lies at or inside the end, the one before outside it.
+      keyframe_plan_key_radius(r, r0, p.keyframes - 1);
+      EXPECT_LE(mpfr_cmp(r, r1), 0);
+      keyframe_plan_key_radius(r, r0, p.keyframes - 2);
+      EXPECT_GT(mpfr_cmp(r, r1), 0);
+      // Frames: from the start to exactly the end at constant ratio, each within its pair.
+      keyframe_plan_frame_radius(r, r0, &p, 0);
+      EXPECT_TRUE(mpfr_equal_p(r, r0));
+      keyframe_plan_frame_radius(r, r0, &p, p.frames - 1);
+      EXPECT_NEAR(log2_ratio(r, r1), 0, 1e-9);
+      int covered = 0;
+      for (int pair = 0; pair < p.keyframes - 1; ++pair) {
+        int first, last;
+        keyframe_plan_frames_of(&p, pair, &first, &last);
+        if (last < first) continue;
+        EXPECT_EQ(first, covered);  // pairs take the frames in order, none twice
+        covered = last + 1;
       }
-      int j = keyframe_plan_pair(&p, k);
-      double between = keyframe_plan_between(&p, k);
-      EXPECT_GE(between, 0.0);
-      EXPECT_LE(between, 1.0);
-      // The outer keyframe covers the frame; the inner one has at least its detail.
-      double outer = keyframe_plan_texels_per_pixel(&p, k, j);
-      double inner = keyframe_plan_texels_per_pixel(&p, k, j + 1);
-      EXPECT_NEAR(outer, std::exp2(-between), 1e-9);
-      EXPECT_NEAR(inner, 2 * outer, 1e-9);
-      EXPECT_LE(outer, 1.0 + 1e-12);
-      EXPECT_GE(inner, 1.0 - 1e-12);
+      EXPECT_EQ(covered, p.frames);
+      double step = p.doublings / (p.frames - 1);
+      for (int k = 0; k < p.frames; k += 1 + p.frames / 50) {
+        SCOPED_TRACE(k);
+        keyframe_plan_frame_radius(r, r0, &p, k);
+        keyframe_plan_frame_radius(next, r0, &p, k + 1 < p.frames ? k + 1 : k);
+        if (k + 1 < p.frames) {
+          EXPECT_NEAR(log2_ratio(r, next), step, 1e-9 * (1 + k * step));
+        }
+        int j = keyframe_plan_pair(&p, k);
+        double between = keyframe_plan_between(&p, k);
+        EXPECT_GE(between, 0.0);
+        EXPECT_LE(between, 1.0);
+        // The outer keyframe covers the frame with scale/2 to scale texels a pixel; the
+        // inner one has at least scale.
+        double outer = keyframe_plan_texels_per_pixel(&p, k, j);
+        double inner = keyframe_plan_texels_per_pixel(&p, k, j + 1);
+        EXPECT_NEAR(outer, scale * std::exp2(-between), 1e-9);
+        EXPECT_NEAR(inner, 2 * outer, 1e-9);
+        EXPECT_LE(outer, scale + 1e-12);
+        EXPECT_GE(outer, scale / 2.0 - 1e-12);
+        EXPECT_GE(inner, scale - 1e-12);
+      }
+      mpfr_clears(r0, r1, r, next, (mpfr_ptr) nullptr);
     }
-    mpfr_clears(r0, r1, r, next, (mpfr_ptr) nullptr);
-  }
 }
 
 TEST(keyframe_plan, margin_scales_keyframes_and_their_texels) {

@@ -125,6 +125,8 @@ const char *const usage_copy =
     "    --seconds S         the video's length, or\n"
     "    --zoom-speed D      its speed in doublings a second (default 1)\n"
     "    --quality Q         x264 quality, 0 (best) to 51 (default 20)\n"
+    "    --keyframe-scale K  keyframes at K times the frame's size, 1 (faster) to\n"
+    "                        2 (sharper, the default)\n"
     "    --keyframes A-B     render only keyframes A to B of a --video run, saved as\n"
     "                        STEM_KKKK_00_00.exr (needs --name); a --video run with\n"
     "                        --name loads the keyframes it finds saved\n"
@@ -718,7 +720,7 @@ TEST_F(startup_test, tile_size_rule) {
 TEST_F(startup_test, usage_text_byte_for_byte) {
   std::string out = capture_stdout([] { print_usage("some/dir/prog"); });
   EXPECT_EQ(out, usage_copy);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 91);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 93);
 }
 
 TEST_F(startup_test, version_is_one_line_on_stdout) {
