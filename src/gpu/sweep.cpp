@@ -1,20 +1,33 @@
 #include "gpu/sweep.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "gpu/shader.h"
 
 // The locations compute_head.glsl gives its uniforms.
 enum { POINT_FIRST = 0, POINT_END = 1, PICTURE = 2, POINT_BASE = 3 };
+enum { TEXEL_BYTES = 16 };
 
 void sweep_create(sweep *s) {
   glGenBuffers(1, &s->counts);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
   glBufferData(GL_SHADER_STORAGE_BUFFER, 4 * sizeof(GLuint), nullptr, GL_DYNAMIC_READ);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+  glGenTextures(1, &s->texels);
+  s->texel_first = -1;
+  s->texel_align = TEXEL_BYTES;
+  glGetIntegerv(GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, &s->texel_align);
+  if (s->texel_align < TEXEL_BYTES) s->texel_align = TEXEL_BYTES;
+  s->texels_max = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &s->texels_max);
 }
 
 void sweep_destroy(sweep *s) {
   glDeleteBuffers(1, &s->counts);
+  glDeleteTextures(1, &s->texels);
   s->counts = 0;
+  s->texels = 0;
 }
 
 void sweep_begin(sweep *s, GLuint program, GLuint points, int stride, GLuint scratch,
@@ -27,10 +40,31 @@ void sweep_begin(sweep *s, GLuint program, GLuint points, int stride, GLuint scr
   s->ida_texture = ida_texture;
   s->width = w;
   s->height = h;
+  s->texel_first =
+      stride % TEXEL_BYTES == 0 ? glGetUniformLocation(program, "point_texel_first") : -1;
   const GLuint start[4] = {0, 0, 0xffffffffu, 0};
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->counts);
   glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof start, start);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+// The dispatch's points as texels for a program that reads them so, from an offset the
+// context allows (sweep_points_most keeps the range within a buffer texture's size).
+static void bind_texels(sweep *s, int first, int end) {
+  if (s->texel_first < 0) return;
+  GLintptr from = (GLintptr)first * s->stride, to = (GLintptr)end * s->stride;
+  GLintptr offset = from / s->texel_align * s->texel_align;
+  glActiveTexture(GL_TEXTURE0 + POINTS_TEXEL_UNIT);
+  glBindTexture(GL_TEXTURE_BUFFER, s->texels);
+  glTexBufferRange(GL_TEXTURE_BUFFER, GL_RGBA32UI, s->points, offset, to - offset);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(s->texel_first, (GLint)((from - offset) / TEXEL_BYTES));
+}
+
+int sweep_points_most(const sweep *s) {
+  if (s->texel_first < 0) return INT_MAX;
+  long long bytes = (long long)s->texels_max * TEXEL_BYTES - (s->texel_align - TEXEL_BYTES);
+  return (int)std::max(0LL, std::min((long long)INT_MAX, bytes / s->stride));
 }
 
 void sweep_do(sweep *s, int first, int end) {
@@ -44,6 +78,7 @@ void sweep_do(sweep *s, int first, int end) {
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, s->scratch);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, s->counts);
   glBindImageTexture(0, s->ida_texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+  bind_texels(s, first, end);
   glDispatchCompute(dispatch_groups(end - first), 1, 1);
   // Whatever reads the points, the counts or the picture next sees this dispatch's writes.
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
@@ -71,6 +106,9 @@ void sweep_end(sweep *s, int *kept, int *drawn) {
   glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof counts, counts);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
   for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
+  glActiveTexture(GL_TEXTURE0 + POINTS_TEXEL_UNIT);
+  glBindTexture(GL_TEXTURE_BUFFER, 0);
+  glActiveTexture(GL_TEXTURE0);
   *kept = (int)counts[0];
   *drawn = (int)counts[1];
   s->least = counts[0] > 0 ? (double)counts[2] : -1;

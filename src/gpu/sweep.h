@@ -12,8 +12,16 @@
 #pragma once
 #include "gpu/gl.h"
 
+// The texture unit at which a step's points are bound as a buffer texture of 16-byte
+// texels for its reads, where a record is a whole number of texels (compute_head.glsl).
+#define POINTS_TEXEL_UNIT 12
+
 struct sweep {
-  GLuint counts;  // kept, drawn
+  GLuint counts;      // kept, drawn
+  GLuint texels;      // the points' buffer texture
+  GLint texel_first;  // the program's point_texel_first, -1 when it reads no texels
+  GLint texel_align;  // GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, at least 16
+  GLint texels_max;   // GL_MAX_TEXTURE_BUFFER_SIZE
   // The step's: its program, its points and their records' size, the scratch buffer, the
   // picture it draws.
   GLuint program, points, scratch, ida_texture;
@@ -32,6 +40,9 @@ void sweep_destroy(sweep *s);
 // dispatch's kept points, into the ida texture of a w x h picture.
 void sweep_begin(sweep *s, GLuint program, GLuint points, int stride, GLuint scratch,
                  GLuint ida_texture, int w, int h);
+// The most points one dispatch of the step may take (where the program reads its points
+// as texels, as many as a buffer texture holds).
+int sweep_points_most(const sweep *s);
 // Points first .. end - 1 of the step, at most the scratch's records. Waits for the
 // dispatch, whose kept points it moves after those of the dispatches before it.
 void sweep_do(sweep *s, int first, int end);

@@ -518,9 +518,10 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
   }
   int first = r->sweep_next;
   // No dispatch has more groups than the context allows, nor more points than the
-  // scratch holds.
+  // scratch or a buffer texture holds.
   int most = std::min(dispatch_points_max(compute_groups_max),
                       scratch_points(r->params.width, r->params.height));
+  most = std::min(most, sweep_points_most(&r->sweep));
   int n = std::min(std::min(r->sweep_points, most), r->count - first);
   timer_reset(r->dispatch_timer);
   timer_start(r->dispatch_timer);

@@ -36,6 +36,9 @@ TEST(same_bytes, whatever_the_slicing_and_the_pipeline) {
   const sliced_view views[] = {
       {"fp32 whole set", {"--view", "-0.75", "0", "2"}},
       {"fp64 seahorse valley", {"--view", "-0.743643887037151", "0.131825904205330", "1e-10"}},
+      {"fp32 whole set without DE", {"--no-de", "--view", "-0.75", "0", "2"}},
+      {"fp64 seahorse valley without DE",
+       {"--no-de", "--view", "-0.743643887037151", "0.131825904205330", "1e-10"}},
       {"fpxx 1e-50 benchmark", {fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr")}},
       {"extended-range 4e533 benchmark",
        {fixture_path("kfr/LegalizeAdulthood_benchmarks_4e533.kfr")}},

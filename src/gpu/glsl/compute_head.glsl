@@ -26,6 +26,38 @@ double err0;
 int point_at;
 int point_index() { return point_at; }
 
+// The records as texels of 16 bytes, POINT_TEXELS a record, where a record is a whole
+// number of them (fp64, and fp32 with DE): llvmpipe reads a storage buffer a lane at a
+// time through memory, but a buffer texture's texels a vector at a time. The dispatch
+// binds its points from texel point_texel_first on (sweep.h).
+#if POINT_KIND == 1 || (POINT_KIND == 0 && defined(DE))
+#define POINT_TEXELS (POINT_STRIDE * (POINT_KIND == 1 ? 8 : 4) / 16)
+layout(binding = POINTS_TEXEL_UNIT) uniform usamplerBuffer point_texels;
+layout(location = 4) uniform int point_texel_first;
+
+#if POINT_KIND == 1
+dvec2 texel_doubles(int t) {
+  uvec4 u = texelFetch(point_texels, t);
+  return dvec2(packDouble2x32(u.xy), packDouble2x32(u.zw));
+}
+
+void point_load(uint i) {
+  int t = point_texel_first + int(i - point_first) * POINT_TEXELS;
+  cne0 = dvec4(texel_doubles(t), texel_doubles(t + 1));
+#ifdef DE
+  zdz0 = dvec4(texel_doubles(t + 2), texel_doubles(t + 3));
+#else
+  zdz0 = texel_doubles(t + 2);
+#endif
+}
+#else
+void point_load(uint i) {
+  int t = point_texel_first + int(i - point_first) * POINT_TEXELS;
+  cne0 = uintBitsToFloat(texelFetch(point_texels, t));
+  zdz0 = uintBitsToFloat(texelFetch(point_texels, t + 1));
+}
+#endif
+#else
 void point_load(uint i) {
   uint b = i * uint(POINT_STRIDE);
   cne0 = point_vec4(src[b], src[b + 1u], src[b + 2u], src[b + 3u]);
@@ -38,5 +70,6 @@ void point_load(uint i) {
   err0 = src[b + uint(4 + POINT_ZDZ)];
 #endif
 }
+#endif
 
 #define main point_step
