@@ -3,10 +3,14 @@
 # the time from a click (zoom in by √2 at the window's centre) to the first visible change
 # (the title, drawn with the kept picture in the same turn, shows the new view), to the
 # coarse preview on screen (its log line, written as it is shown) and to the end of the
-# render, and the one-shot time of the zoomed view for comparison; then J pressed
+# render, and the one-shot time of the zoomed view for comparison, with the ratio of the
+# two and the same for the CPU time each render took (over every thread: what it cost the
+# machine, which other work on it stretches far less than the wall time); then J pressed
 # from the whole set until the window shows a minibrot of period 1000 or more below 1e-100,
 # with the presses counted. Prints the load of the machine too (software OpenGL spreads the
 # steps over every core: other work slows them).
+#   bench/navigate-bench.sh [whole] [seahorse] [kfr-1e-50] [kfr-1e-300] [i-1e-1000]
+#                           [kfr-1e-1086] [dive]      (the parts named; default all)
 # Environment: BENCH_SIZE (default 1280x720), BENCH_OUT (folder for logs), BENCH_BINARY
 # (the program to run; default: build it here).
 set -uo pipefail
@@ -51,10 +55,18 @@ window_of() {
   echo "$w"
 }
 
-printf '%-14s %12s %12s %12s %12s\n' view click-change preview interactive one-shot
+# shellcheck source=bench/kfr_view.sh
+. "$root/bench/kfr_view.sh"
+
+printf '%-14s %12s %12s %12s %12s %7s %10s %10s %7s\n' view click-change preview interactive one-shot ratio \
+  cpu-inter cpu-one cpu-rat
+# The parts named on the command line (view names, dive), or all.
+wanted=("$@")
+want() { ((${#wanted[@]} == 0)) || [[ " ${wanted[*]} " == *" $1 "* ]]; }
 click_view() {
   local name=$1
   shift
+  want "$name" || return 0
   local log="$out/$name.log"
   "$bin" --interactive --size "$size" --verbose info "$@" >"$out/$name.out" 2>"$log" &
   local app=$!
@@ -75,8 +87,9 @@ click_view() {
   t2=$(now)
   wait $!
   wait_log "$log" "INFO	done in " 2
-  local inter
+  local inter inter_cpu
   inter=$(grep "INFO	done in " "$log" | tail -1 | awk '{print $4}')
+  inter_cpu=$(grep "INFO	done in " "$log" | tail -1 | awk '{print $(NF-3)}')
   local view
   xdotool key c
   wait_log "$log" "--view " 1
@@ -84,20 +97,26 @@ click_view() {
   xdotool key q
   wait "$app" || true
   # shellcheck disable=SC2086
-  local one
-  one=$(cd "$out" && env -u DISPLAY "$bin" --one-shot --size "$size" --verbose info --name "$name" $view 2>&1 |
-        grep "INFO	done in " | awk '{print $4}')
-  printf '%-14s %11.3fs %11.3fs %11.2fs %11.2fs\n' "$name" "$(echo "$t1 - $t0" | bc)" \
-    "$(echo "$t2 - $t0" | bc)" "$inter" "$one"
+  local done one one_cpu
+  done=$(cd "$out" && env -u DISPLAY "$bin" --one-shot --size "$size" --verbose info --name "$name" $view 2>&1 |
+         grep "INFO	done in ")
+  one=$(echo "$done" | awk '{print $4}')
+  one_cpu=$(echo "$done" | awk '{print $(NF-3)}')
+  printf '%-14s %11.3fs %11.3fs %11.2fs %11.2fs %7.2f %9.2fs %9.2fs %7.2f\n' "$name" \
+    "$(echo "$t1 - $t0" | bc)" "$(echo "$t2 - $t0" | bc)" "$inter" "$one" \
+    "$(echo "$inter / $one" | bc -l)" "$inter_cpu" "$one_cpu" "$(echo "$inter_cpu / $one_cpu" | bc -l)"
 }
 
 click_view whole --view -0.75 0 2
 click_view seahorse --view -0.743643887037151 0.131825904205330 1e-10
 click_view kfr-1e-50 "$params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr"
+# shellcheck disable=SC2046
+click_view kfr-1e-300 $(kfr_view "$params/kfr/LegalizeAdulthood_benchmarks_4e533.kfr" 1e-300)
 click_view i-1e-1000 --view 3e-1000 1 1e-1000
 click_view kfr-1e-1086 "$params/kfr/LegalizeAdulthood_benchmarks_1e1086.kfr"
 
 # J from the whole set until the title shows a period of 1000 or more below 1e-100.
+want dive || exit 0
 log="$out/dive.log"
 "$bin" --interactive --size "$size" --verbose info --view -0.75 0 2 >"$out/dive.out" 2>"$log" &
 app=$!

@@ -13,14 +13,8 @@ mkdir -p "$out"
 "$root/tools/build"
 export MESA_SHADER_CACHE_DISABLE=true
 
-# A kfr file's centre as --view arguments with another radius (kfr stores -Im).
-kfr_view() {
-  local re im
-  re=$(grep -a '^Re: ' "$1" | tail -n 1 | cut -c5- | tr -d '\r')
-  im=$(grep -a '^Im: ' "$1" | tail -n 1 | cut -c5- | tr -d '\r')
-  case "$im" in -*) im=${im#-} ;; *) im="-$im" ;; esac
-  echo "--view $re $im $2"
-}
+# shellcheck source=bench/kfr_view.sh
+. "$root/bench/kfr_view.sh"
 
 declare -A views=(
   [default]=""

@@ -67,3 +67,9 @@ double timer_process_seconds() {
   }
   return mono_now - start;
 }
+
+double timer_process_cpu_seconds() {
+  timespec ts;
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0;
+  return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}

@@ -22,3 +22,6 @@ double timer_total(const timer *t);
 // Seconds since the process began (its start time in the kernel's table, kept across
 // exec, to the clock tick; then the monotonic clock), for the log's phase stamps.
 double timer_process_seconds();
+// CPU seconds of every thread of the process so far: what a render costs the machine, which
+// other work on it stretches far less than the wall time.
+double timer_process_cpu_seconds();

@@ -351,9 +351,11 @@ void render_start(render *r, const render_params *request) {
   r->callback = render_pass_begin;
   r->work_time = 0;
   r->timing = 0;
+  r->cpu_began = timer_process_cpu_seconds();
   r->progress_last = -1;
   r->most_iters = 0;
   r->work = 0;
+  r->left_points = 0;
   log_message(LOG_DEBUG, "render_start()\n");
   r->broken = false;
   r->too_deep = render_too_deep(request);
@@ -626,6 +628,7 @@ void render_method_step(render *r) {
     r->beyond_reference = true;
     r->callback = nullptr;
   }
+  r->left_points += left;
   r->count = running;
 }
 
@@ -668,7 +671,8 @@ void render_finish(render *r, const render_params *request, int status, int pass
   if (s.status == STATUS_ERROR || status < 0) status = s.status;
   s.figures.passes = passes;
   benchmark_line(request->filename, status, request->method, s.figures);
-  log_message(LOG_INFO, "done in %f seconds, %.0f iterations computed\n", r->timing, r->work);
+  log_message(LOG_INFO, "done in %f seconds, %.0f iterations computed, %.2f s of CPU\n", r->timing,
+              r->work, timer_process_cpu_seconds() - r->cpu_began);
   r->done = true;
 }
 
@@ -694,22 +698,37 @@ void render_draw(render *r, const render_params *request, bool settled) {
   r->drawn = r->drawn || r->on_screen;
 }
 
+long long render_draw_state(const render *r) {
+  long long left = r->left_points;
+  if (compute_pipeline && r->sweep_next > 0) left += r->sweep_next - (long long)r->sweep.kept;
+  return left;
+}
+
+void render_drew(render *r) {
+  r->draw_shows = render_draw_state(r);
+  timer_reset(r->draw_timer);
+  timer_start(r->draw_timer);
+}
+
 // While a render runs the window's picture is drawn once per RENDER_DRAW_SECONDS, not on
 // every turn: colouring and showing a 1280x720 picture in software OpenGL takes as long
-// as a good share of a turn's work. Where a draw costs more (a loaded machine: 70 ms and
-// more), the draws are spaced RENDER_DRAW_SPACING times its cost apart, so that they
-// never take more than a twentieth of the render's time. A new render shows at once (the
-// kept picture in its place), and a render that is over, or idle, on every turn (what
-// wakes an idle loop).
+// as a good share of a turn's work (and some 0.15 s of CPU over every core). Where a
+// draw costs more (12 ms on a quiet machine, 70 ms and more on a loaded one), the draws
+// are spaced RENDER_DRAW_SPACING times its cost apart, so that they never take more than
+// a fiftieth of the render's time; a picture that no point has changed since the last
+// draw (the kept picture while the set-up runs, the preview while every point still
+// runs) waits RENDER_DRAW_UNCHANGED times as long. A new render shows at once (the kept
+// picture in its place), and a render that is over, or idle, on every turn (what wakes
+// an idle loop).
 static bool draw_due(render *r) {
   timer_stop(r->draw_timer);
   double t = timer_total(r->draw_timer);
   timer_start(r->draw_timer);
   double spacing = std::max(RENDER_DRAW_SECONDS, RENDER_DRAW_SPACING * r->draw_cost);
+  if (render_draw_state(r) == r->draw_shows) spacing *= RENDER_DRAW_UNCHANGED;
   if (!r->callback || r->draw_now || !(t < spacing)) {
     r->draw_now = false;
-    timer_reset(r->draw_timer);
-    timer_start(r->draw_timer);
+    render_drew(r);
     return true;
   }
   return false;

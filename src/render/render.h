@@ -56,6 +56,7 @@ struct render {
   timer *dispatch_timer;  // the compute pipeline's last dispatch
   double work_time;
   double timing;
+  double cpu_began;  // the process's CPU seconds when the render began
   int count;
   int pass_steps;      // steps of the current pass, in steps of its path's step_iters
   int step_steps;      // of them, the step in progress
@@ -102,7 +103,9 @@ struct render {
   bool drawn;
   bool draw_now;
   timer *draw_timer;
-  double draw_cost;  // seconds the last draw of a running render took
+  double draw_cost;       // seconds the last draw of a running render took
+  long long draw_shows;   // what the last draw showed (render_draw_state): equal, the same picture
+  long long left_points;  // points that left the stream in this render's finished steps
   // A coarse preview first (render/render_preview.cpp), for an interactive window (set by
   // the caller; off as made); the lattice of the pass that runs (1 for the render's own
   // passes); whether this render's preview is over; whether the pass that begins next

@@ -70,7 +70,10 @@ enum {
 // How often a display draws the picture of a render that runs (see render_display).
 #define RENDER_DRAW_SECONDS 0.25
 // Draws that cost more are spaced this many times their cost apart.
-#define RENDER_DRAW_SPACING 20
+#define RENDER_DRAW_SPACING 50
+// A running render's picture that no point has changed since the last draw is drawn
+// again only after this many spacings (to mend a window that lost its contents).
+#define RENDER_DRAW_UNCHANGED 8
 // The most points one dispatch of a step takes: the compute pipeline's second point
 // buffer holds that many (a 16 MiB scratch of fp64 records), not the whole picture.
 enum { RENDER_SCRATCH_POINTS = 1 << 18 };
@@ -107,6 +110,12 @@ void render_preview_choose(render *r);
 // After the last step of the preview: its picture is shown and kept, and the render's
 // first pass is next.
 void render_preview_end(render *r);
+// What a draw of the running render shows, as one number that changes whenever a pixel
+// may have: the points that have left the stream in the render (a point leaves as its
+// pixel is decided), also within a step's dispatches so far.
+long long render_draw_state(const render *r);
+// A draw of the running render has just shown the picture: the next is a spacing away.
+void render_drew(render *r);
 // Nothing of the previous render (or preview) counts as decided.
 void render_clear_ida(render *r);
 

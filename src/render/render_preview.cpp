@@ -83,4 +83,5 @@ void render_preview_end(render *r) {
   r->done = r->last_pass = r->beyond_reference = false;
   r->sweep_points = r->sweep_points_kept;
   r->callback = render_pass_begin;
+  render_drew(r);
 }

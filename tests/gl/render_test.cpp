@@ -910,6 +910,20 @@ struct preview_case {
   const char *file;  // a parameter file's view instead, or null
 };
 
+// The case's view in q, and its method at height h; false when its file does not load.
+bool case_view(request *q, const preview_case &c, int h) {
+  if (c.file) {
+    view v;
+    view_init(&v);
+    bool loaded = load_parameter_file(fixture_path(c.file).c_str(), nullptr, &v);
+    if (loaded) render_params_set_view(&q->p, &v);
+    view_clear(&v);
+    if (!loaded) return false;
+  }
+  q->p.method = render_method_for(q->p.view.radius, h);
+  return true;
+}
+
 }  // namespace
 
 // In a window on the compute pipeline a render first shows a coarse preview: every
@@ -934,14 +948,7 @@ TEST(render, a_coarse_preview_comes_first_and_leaves_the_picture_unchanged) {
       if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
       d.r.on_screen = d.r.previews = window;
       request q(w, h, c.re, c.im, c.radius);
-      if (c.file) {
-        view v;
-        view_init(&v);
-        ASSERT_TRUE(load_parameter_file(fixture_path(c.file).c_str(), nullptr, &v));
-        render_params_set_view(&q.p, &v);
-        view_clear(&v);
-      }
-      q.p.method = render_method_for(q.p.view.radius, h);
+      ASSERT_TRUE(case_view(&q, c, h));
       capture_stdout([&] {
         if (window) {
           ASSERT_TRUE(render_update(&d.r, &q.p, 0.0));  // the storage and the start
@@ -975,5 +982,51 @@ TEST(render, a_coarse_preview_comes_first_and_leaves_the_picture_unchanged) {
     }
     EXPECT_EQ(cells, 8 * 5);
     EXPECT_GE(agree, cells * 9 / 10) << agree << " of " << cells << " cells";
+  }
+}
+
+// A window skips the draws of a running render that would show the picture it showed
+// last: its draw state stays put only while no pixel changes, also between the
+// dispatches of one step (64 points each here), and moves with the points that leave.
+// For a direct path and a rebasing one.
+TEST(render, the_draw_state_moves_whenever_the_picture_does) {
+  const int w = 32, h = 18;
+  const preview_case cases[] = {
+      {"fp64 seahorse", -0.743643887037151, 0.131825904205330, 1e-10, nullptr},
+      {"fpxx rebasing", 0, 0, 0, "kfr/LegalizeAdulthood_benchmarks_1e50.kfr"}};
+  const bool saved_pipeline = compute_pipeline;
+  for (const preview_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    compute_pipeline = true;
+    driver d;
+    ASSERT_TRUE(d.open(w, h));
+    if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
+    d.r.sweep_fixed = 64;
+    request q(w, h, c.re, c.im, c.radius);
+    ASSERT_TRUE(case_view(&q, c, h));
+    int moves = 0, within_steps = 0, calls = 0;
+    capture_stdout([&] {
+      ASSERT_TRUE(render_update(&d.r, &q.p, 0.0));  // the storage and the start
+      long long state = render_draw_state(&d.r);
+      EXPECT_EQ(state, 0);
+      std::vector<float> before = read_ida(d.r);
+      while (d.r.callback && calls < 100000) {
+        render_run_step(&d.r);
+        calls += 1;
+        long long now = render_draw_state(&d.r);
+        std::vector<float> after = read_ida(d.r);
+        ASSERT_GE(now, state);
+        if (now == state) ASSERT_TRUE(after == before) << "the picture changed, the state did not";
+        if (now != state) moves += 1;
+        if (now != state && d.r.sweep_next > 0) within_steps += 1;
+        state = now;
+        before = after;
+      }
+      EXPECT_LE(state, (long long)w * h);
+    });
+    compute_pipeline = saved_pipeline;
+    EXPECT_FALSE(d.r.callback) << "the render did not end in " << calls << " calls";
+    EXPECT_GT(moves, 1);
+    EXPECT_GT(within_steps, 0) << "no state moved between the dispatches of a step";
   }
 }
