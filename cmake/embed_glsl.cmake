@@ -3,9 +3,10 @@
 # at run time while the sources stay editable as GLSL.
 #
 # A file fpN_<rest>.glsl is one source for both direct precisions: it becomes
-# glsl_fp32_<rest> and glsl_fp64_<rest>, its @real@, @vec2@, @vec4@, @flat@, @STEP_ITERS@
-# and @real_huge@ replaced by each precision's words (doubles are passed between
-# stages flat; @real_huge@ is above every squared modulus of the precision).
+# glsl_fp32_<rest> and glsl_fp64_<rest>, its @real@, @vec2@, @vec4@, @flat@, @STEP_ITERS@,
+# @real_huge@ and @real_eps@ replaced by each precision's words (doubles are passed
+# between stages flat; @real_huge@ is above every squared modulus of the precision,
+# @real_eps@ its unit roundoff).
 set(cpp "// generated at build time from src/gpu/glsl\n#include \"glsl_sources.h\"\n")
 set(h "// generated at build time from src/gpu/glsl\n#pragma once\n")
 
@@ -31,6 +32,7 @@ foreach(f ${glsl_files})
         set(flat "")
         set(STEP_ITERS FP32_STEP_ITERS)
         set(real_huge 3.0e38)
+        set(real_eps 5.9604645e-8)
       else()
         set(real double)
         set(vec2 dvec2)
@@ -38,6 +40,7 @@ foreach(f ${glsl_files})
         set(flat "flat ")
         set(STEP_ITERS FP64_STEP_ITERS)
         set(real_huge 1.0e300)
+        set(real_eps 1.1102230246251565e-16)
       endif()
       string(CONFIGURE "${body}" instance @ONLY)
       embed(fp${precision}_${rest} "${instance}")

@@ -22,11 +22,13 @@ static const char step_defines[] = DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64
 static const char de_define[] = "#define DE 1\n";
 
 // The complex arithmetic of a precision, the formula in it and the direct steps' cycle
-// proof over it, in that order.
+// and interior proofs over it, in that order.
 static const char *precision_library(bool doubles) {
   const shader_formula *f = shader_formula_in_use();
-  static const std::string single = std::string(glsl_fp32_complex) + f->fp32 + glsl_fp32_cycle;
-  static const std::string twice = std::string(glsl_fp64_complex) + f->fp64 + glsl_fp64_cycle;
+  static const std::string single =
+      std::string(glsl_fp32_complex) + f->fp32 + glsl_fp32_cycle + glsl_fp32_interior;
+  static const std::string twice =
+      std::string(glsl_fp64_complex) + f->fp64 + glsl_fp64_cycle + glsl_fp64_interior;
   return doubles ? twice.c_str() : single.c_str();
 }
 
@@ -40,6 +42,7 @@ int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],
   pieces[n++] = step_defines;
   pieces[n++] = de_enabled ? de_define : "";
   pieces[n++] = glsl_cycle;
+  pieces[n++] = glsl_interior;
   pieces[n++] = precision_library(false);
   if (fp64_supported) pieces[n++] = precision_library(true);
   for (int i = 0; i < SHADER_SOURCES_MAX; ++i)

@@ -19,7 +19,7 @@
 #define REBASE_STEP_ROUNDS 1024
 
 // A shader's own sources: at most SHADER_SOURCES_MAX, null ones skipped.
-enum { SHADER_SOURCES_MAX = 4, SHADER_PIECES_MAX = 6 + SHADER_SOURCES_MAX };
+enum { SHADER_SOURCES_MAX = 4, SHADER_PIECES_MAX = 7 + SHADER_SOURCES_MAX };
 
 // The pieces of a shader of this type with these sources, in order; returns their number.
 int shader_pieces(GLenum type, const char *const sources[SHADER_SOURCES_MAX],

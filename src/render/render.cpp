@@ -499,6 +499,19 @@ static int detect_every(const render *r) {
   return r->detect_pays ? 1 : probe ? RENDER_PROBE : 0;
 }
 
+// The interior proof of the next step (see render_step_ops): in the detecting steps
+// 4, 8, 16, ... of a pass, for the points that detect, over periods up to a quarter of
+// the iterations the points have made (at least RENDER_PROVE_PERIODS, at most
+// RENDER_PROVE_PERIODS_MAX). It costs a point up to a few windows' iterations, so the
+// doubling spacing keeps it to a small share of any point's work.
+static void prove_next(render *r, const render_path *m, int every) {
+  int step = r->pass_steps + 1;
+  double made = (double)r->pass_steps * m->step_iters;
+  int window = (int)std::min((double)RENDER_PROVE_PERIODS_MAX,
+                             std::max((double)RENDER_PROVE_PERIODS, made / 4));
+  m->step.prove(r, (step & (step - 1)) == 0 ? every : 0, window);
+}
+
 // The idle iterations after a step of steps steps in which points left: those of its
 // steps after the last in which one escaped (a long step's points only escape; all of
 // a direct pass's running points are at the same count, steps times step_iters on).
@@ -570,6 +583,7 @@ void render_method_step(render *r) {
   if (compute_pipeline) {
     if (r->sweep_next == 0) {
       ops->detect(r, every);
+      if (ops->prove) prove_next(r, m, every);
       if (ops->lengthen) ops->lengthen(r, steps);
     }
     if (!compute_step(r, ops, &running, &drawn)) return;
@@ -577,6 +591,7 @@ void render_method_step(render *r) {
     if (!counted) drawn = -1;
   } else {
     ops->detect(r, every);
+    if (ops->prove) prove_next(r, m, every);
     if (ops->lengthen) ops->lengthen(r, steps);
     ops->step(r);
     ops->unescaped(r, &running);

@@ -36,7 +36,11 @@ struct image_stats {
 // than 1/16 of the running points escaped in the step before, try to catch orbits in
 // attracting cycles for one point in RENDER_PROBE, chosen by its pixel (detection costs time where
 // it finds nothing); every step after one in which that proved at least 1/64 of the
-// points it tried interior catches them for all points. The points proved interior
+// points it tried interior catches them for all points. Those of the probing steps
+// whose number is a power of two, where the path has one (fp32 and fp64), first run the
+// interior proof from where the orbits stand, for the same points, over periods up to a
+// quarter of the iterations made (RENDER_PROVE_PERIODS to RENDER_PROVE_PERIODS_MAX): it
+// proves orbits that settle too slowly for the detection. The points proved interior
 // still count as active for the step tracker (as they did when nothing caught them), so
 // that the sharpness rule ends passes as before. A pass in which no point has left the
 // stream for RENDER_IDLE_ITERS iterations ends: its running points stay unescaped. The
@@ -60,7 +64,9 @@ enum {
   RENDER_SETTLE = 2,
   RENDER_QUIET_ITERS = 1 << 16,
   RENDER_TAIL_POINTS = 16384,
-  RENDER_TAIL_STEPS = 128
+  RENDER_TAIL_STEPS = 128,
+  RENDER_PROVE_PERIODS = 1024,
+  RENDER_PROVE_PERIODS_MAX = 4096
 };
 //
 // On the compute pipeline the dispatches of a step are sized by work: each dispatch is
@@ -145,6 +151,7 @@ image_stats render_image_stats(const picture_size *size, const float *texels = n
 void render_direct_begin(render *r);
 void render_direct_detect(render *r, int every);
 void render_direct_lengthen(render *r, int steps);
+void render_direct_prove(render *r, int every, int window);
 void render_direct_step(render *r);
 void render_direct_unescaped(render *r, int *running);
 void render_direct_escaped(render *r);

@@ -44,6 +44,9 @@ void render_direct_unescaped(render *r, int *running) {
 void render_direct_escaped(render *r) { direct_escaped_do(escaped_of(r), r->count); }
 void render_direct_detect(render *r, int every) { direct_step_detect(step_of(r), every); }
 void render_direct_lengthen(render *r, int steps) { direct_step_length(step_of(r), steps); }
+void render_direct_prove(render *r, int every, int window) {
+  direct_step_prove(step_of(r), every, window);
+}
 GLuint render_direct_compute(render *r) { return step_of(r)->run; }
 void render_no_prepare(render *) {}
 

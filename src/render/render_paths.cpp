@@ -70,7 +70,7 @@ const render_stage_kind render_stage_kinds[STAGE_SLOTS] = {
 #define DIRECT_OPS                                                                            \
   {                                                                                           \
     render_direct_detect, render_direct_step, render_direct_unescaped, render_direct_escaped, \
-        render_no_prepare, render_direct_compute, render_direct_lengthen                      \
+        render_no_prepare, render_direct_compute, render_direct_lengthen, render_direct_prove \
   }
 // Every perturbation path: the init and approximation stages, its step, and the stages
 // that keep and draw its points.
@@ -82,7 +82,7 @@ const render_stage_kind render_stage_kinds[STAGE_SLOTS] = {
 #define DEEP_OPS(path)                                                                      \
   {                                                                                         \
     path##_detect, path##_step, render_fpxx_unescaped, render_fpxx_escaped, path##_prepare, \
-        path##_compute, nullptr                                                             \
+        path##_compute, nullptr, nullptr                                                    \
   }
 
 const render_path render_paths[RENDER_PATHS] = {

@@ -61,6 +61,9 @@ struct render_step_ops {
   // The next steps' length in steps of step_iters (render_method_step); null where a
   // step has one length.
   void (*lengthen)(render *r, int steps);
+  // The interior proof from where orbits stand at the start of the next steps (every as
+  // for detect), for periods up to window; null where the step has none.
+  void (*prove)(render *r, int every, int window);
 };
 
 // What a perturbation path does at the start of a pass besides its shared work (the

@@ -29,6 +29,8 @@ void direct_step_start(direct_step *s, GLuint src, double er2) {
   if (stage_choose_run(s)) locate(s);
   s->er2 = glGetUniformLocation(s->run, "er2");
   s->detect = glGetUniformLocation(s->run, "detect");
+  s->prove = glGetUniformLocation(s->run, "prove");
+  s->prove_window = glGetUniformLocation(s->run, "prove_window");
   s->steps = glGetUniformLocation(s->run, "steps");
   glUseProgram(s->run);
   if (s->kind == POINTS_FP32)
@@ -36,9 +38,13 @@ void direct_step_start(direct_step *s, GLuint src, double er2) {
   else
     glUniform1d(s->er2, er2);
   glUniform1i(s->detect, 0);
+  glUniform1i(s->prove, 0);
+  glUniform1i(s->prove_window, 0);
   glUniform1i(s->steps, 1);
   glUseProgram(0);
   s->detecting = 0;
+  s->proving = 0;
+  s->window = 0;
   s->stepping = 1;
   if (s->run == s->program)  // compute steps read the points buffer themselves
     stage_bind_points(s->vao, src, s->kind, s->cne0, s->zdz0, -1);
@@ -47,6 +53,11 @@ void direct_step_start(direct_step *s, GLuint src, double er2) {
 
 void direct_step_detect(direct_step *s, int every) {
   stage_set_int(s->run, s->detect, every, &s->detecting);
+}
+
+void direct_step_prove(direct_step *s, int every, int window) {
+  stage_set_int(s->run, s->prove, every, &s->proving);
+  stage_set_int(s->run, s->prove_window, window, &s->window);
 }
 
 void direct_step_length(direct_step *s, int steps) {

@@ -45,6 +45,9 @@ const pipeline_case cases[] = {
     {"fp64 seahorse", "-0.743643887037151", "0.131825904205330", "1e-10", METHOD_FP64},
     // Mostly interior: the cycle detection proves most points' orbits periodic.
     {"fp64 with interior", "-0.7436438870371587", "0.1318259042053", "1e-7", METHOD_FP64},
+    // At the cusp of a period-112 minibrot, 80 % interior: orbits that settle slowly,
+    // proved by Newton's method from where they stand.
+    {"fp64 at a cusp", kfr_re, kfr_im, "2.33e-10", METHOD_FP64},
     {"fp64 without DE", "-0.743643887037151", "0.131825904205330", "1e-10", METHOD_FP64, false},
     {"fpxx rebasing", kfr_re, kfr_im, "2e-50", METHOD_FPXX},
     {"fpxx rebasing without DE", kfr_re, kfr_im, "2e-50", METHOD_FPXX, false},

@@ -393,6 +393,106 @@ void check_long_steps(bench &b, method m) {
   }
 }
 
+// Each point as if its first iteration were done (n = 1, z = c, dz = 1), so that the
+// first step's cardioid test does not decide it.
+void start_past_first_iteration(bench &b, method m, int n_points) {
+  const bool doubles = m == FP64;
+  const int stride = point_stride(doubles, b.de), scalar = doubles ? 8 : 4;
+  std::vector<unsigned char> bytes = read_buffer(b.buffers[0]);
+  for (int k = 0; k < n_points; ++k) {
+    unsigned char *at = bytes.data() + (size_t)k * stride;
+    auto get = [&](int i) {
+      if (doubles) {
+        double v;
+        memcpy(&v, at + i * scalar, 8);
+        return v;
+      }
+      float f;
+      memcpy(&f, at + i * scalar, 4);
+      return (double)f;
+    };
+    auto put = [&](int i, double v) {
+      if (doubles) {
+        memcpy(at + i * scalar, &v, 8);
+      } else {
+        float f = (float)v;
+        memcpy(at + i * scalar, &f, 4);
+      }
+    };
+    put(2, 1.0);
+    put(4, get(0));
+    put(5, get(1));
+    if (b.de) put(6, 1.0);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, b.buffers[0]);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes.size(), bytes.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The interior proof from where orbits stand, on points whose cycles attract so weakly
+// (multipliers 0.996 to 0.998, past what the steps' cycle detection proves) that their
+// orbits settle over thousands of iterations: just inside the main cardioid's cusp (in
+// floats 4e-6 inside, where their rounding still lets the bound hold) and inside the
+// period-3 bulb next to its root, both proved within two steps. Just outside the cusp
+// and in the neck between the cardioid and the period-2 disc, orbits that pass slowly
+// by parabolic points are never taken for interior and escape where the iteration
+// escapes (in doubles to the count; floats drift on such slow orbits).
+void check_interior_proof(bench &b, method m) {
+  SCOPED_TRACE(method_label(m));
+  const int step_iters = m == FP32 ? 512 : 1024;
+  struct proof_case {
+    float re, im;
+    bool interior;
+  };
+  const proof_case cases[] = {
+      {m == FP32 ? 0.25f - 4e-6f : 0.25f - 1e-6f, 0.0f, true},
+      {-0.12499998979675148f, 0.6497114999448278f, true},
+      {0.25f + 1e-6f, 0.0f, false},
+      {-0.75f, 1e-3f, false},
+  };
+  const int n_points = (int)(sizeof cases / sizeof cases[0]);
+  std::vector<float> cs;
+  for (const proof_case &c : cases) cs.insert(cs.end(), {c.re, c.im});
+  b.write_coordinates(cs);
+  mp zero(0), one(1);
+  int count = 0;
+  b.init(m, &count, n_points, 1, zero, zero, one);
+  ASSERT_EQ(count, n_points);
+  start_past_first_iteration(b, m, n_points);
+  b.step_start(m, b.buffers[0]);
+  direct_step *s = b.stage_of<direct_step>(m, 1);
+  direct_step_prove(s, 1, RENDER_PROVE_PERIODS);
+  const int steps = 8192 / step_iters;
+  std::vector<int> proved_at(n_points, 0);
+  std::vector<point> p;
+  for (int k = 1; k <= steps; ++k) {
+    count = n_points;
+    b.step(m, &count, b.buffers[1]);
+    p = read_points(read_buffer(b.buffers[1]), m == FP64, b.de, n_points);
+    for (int i = 0; i < n_points; ++i)
+      if (p[i].n < 0 && proved_at[i] == 0) proved_at[i] = k;
+    glBindBuffer(GL_COPY_READ_BUFFER, b.buffers[1]);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, b.buffers[0]);
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, buffer_bytes);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  }
+  direct_step_prove(s, 0, 0);
+  for (int i = 0; i < n_points; ++i) {
+    SCOPED_TRACE(testing::Message() << "c = " << cases[i].re << " + " << cases[i].im << " i");
+    if (cases[i].interior) {
+      EXPECT_GE(proved_at[i], 1);
+      EXPECT_LE(proved_at[i], 2);
+      continue;
+    }
+    EXPECT_EQ(proved_at[i], 0);
+    EXPECT_GT(p[i].e, 0.0) << "still running after " << p[i].n;
+    orbit o = iterate(p[i].c_re, p[i].c_im, steps * step_iters);
+    EXPECT_GT(o.n, 2 * step_iters);
+    if (m == FP64) EXPECT_EQ(p[i].n, o.n);
+  }
+}
+
 // A 4 x 1 image at centre -1, radius 1: its pixels are c = -4, -2, 0 and 2. One step
 // and the escaped stage leave the two escaped results in their own texels; the
 // running point (-2) and the interior one (0) keep the cleared value.
@@ -464,6 +564,8 @@ TEST(stages, escape_counts_without_de) {
 }
 TEST(stages, long_steps_with_de) { check_both_methods(true, check_long_steps); }
 TEST(stages, long_steps_without_de) { check_both_methods(false, check_long_steps); }
+TEST(stages, interior_proof_with_de) { check_both_methods(true, check_interior_proof); }
+TEST(stages, interior_proof_without_de) { check_both_methods(false, check_interior_proof); }
 TEST(stages, escaped_results_with_de) { check_both_methods(true, check_escaped_texels); }
 TEST(stages, escaped_results_without_de) { check_both_methods(false, check_escaped_texels); }
 
@@ -557,20 +659,22 @@ TEST(shader, pieces_follow_the_context_and_de) {
       const char *pieces[SHADER_PIECES_MAX] = {};
       const char *const sources[SHADER_SOURCES_MAX] = {body, nullptr, nullptr, nullptr};
       int n = shader_pieces(GL_VERTEX_SHADER, sources, pieces);
-      ASSERT_EQ(n, fp64 ? 7 : 6);
+      ASSERT_EQ(n, fp64 ? 8 : 7);
       EXPECT_STREQ(pieces[0], fp64 ? header_410 : header_330);
       EXPECT_STREQ(pieces[1], defines);
       EXPECT_STREQ(pieces[2], de ? "#define DE 1\n" : "");
       std::string cycle = pieces[3];
       EXPECT_NE(cycle.find("const float CYCLE_RETURN"), std::string::npos);
       EXPECT_NE(cycle.find("const int CYCLE_NEWTON_STEPS"), std::string::npos);
-      std::string single = pieces[4];
+      std::string interior = pieces[4];
+      EXPECT_NE(interior.find("const int INTERIOR_WINDOW_MAX"), std::string::npos);
+      std::string single = pieces[5];
       EXPECT_NE(single.find("float cmag2(vec2 z)"), std::string::npos);
       EXPECT_NE(single.find("vec2 csqr(vec2 z)"), std::string::npos);
       EXPECT_NE(single.find("vec2 cmul(vec2 z, vec2 w)"), std::string::npos);
       EXPECT_EQ(single.find("double"), std::string::npos);
       if (fp64) {
-        std::string dbl = pieces[5];
+        std::string dbl = pieces[6];
         EXPECT_NE(dbl.find("double cmag2(dvec2 z)"), std::string::npos);
         EXPECT_NE(dbl.find("dvec2 csqr(dvec2 z)"), std::string::npos);
         EXPECT_NE(dbl.find("dvec2 cmul(dvec2 z, dvec2 w)"), std::string::npos);

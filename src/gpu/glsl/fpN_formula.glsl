@@ -18,6 +18,14 @@ void formula_dw(@vec2@ z, inout @vec2@ d1, inout @vec2@ d2) {
   d1 = 2.0 * cmul(z, d1);
 }
 
+// A bound on how far one computed iteration lies from the exact iteration of the exact
+// z, from a bound e on how far z (of modulus az; c of modulus ac) lies from it: the
+// derivative 2 |z| and the square carry e on, and the iteration's few roundings add at
+// most 8 units of roundoff of |z|^2 + |c| (for interior_attracts).
+@real@ formula_rounding(@real@ az, @real@ ac, @real@ e) {
+  return (2.0 * az + e) * e + 8.0 * @real_eps@ * (az * az + ac);
+}
+
 // Points whose orbits are known not to escape: the main cardioid and the period-2 disc.
 bool formula_interior(@vec2@ c) {
   @real@ a = c.x - 0.25;

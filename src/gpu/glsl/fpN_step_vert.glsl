@@ -3,9 +3,12 @@
 // Advances a point by up to @STEP_ITERS@ iterations in @real@ precision; n = -1
 // marks a point proved interior: by the cardioid and period-2 tests at its first step,
 // or, while detection is on, by catching its orbit in an attracting cycle (cycle_caught,
-// fpN_cycle.glsl); the iteration is the formula's (fpN_formula.glsl).
+// fpN_cycle.glsl), or, in a proving step, by interior_proved (fpN_interior.glsl) from
+// where its orbit stands; the iteration is the formula's (fpN_formula.glsl).
 uniform @real@ er2;
 uniform int detect;
+uniform int prove;  // interior_proved before the step: like detect, for one point in prove
+uniform int prove_window;  // the longest period it looks for
 uniform int steps;  // steps of @STEP_ITERS@ iterations in this one
 uniform @real@ detect_rows;  // pixels per unit of c (cycle_tries)
 // er2 for the iterations, copied once per point: llvmpipe reads a uniform inside a branch
@@ -123,6 +126,9 @@ void main() {
   dz = zdz0.zw;
 #endif
   if (n == 0.0 && formula_interior(c)) {
+    n = -1.0;
+  } else if (n >= 0.0 && e <= 0.0 && cycle_tries(ivec2(floor(c * detect_rows)), prove) &&
+             interior_proved(c, z, prove_window)) {
     n = -1.0;
   } else if (n >= 0.0) {
     // A long step is that many steps of @STEP_ITERS@ in a row, each as a step on its own.
