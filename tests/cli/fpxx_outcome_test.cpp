@@ -110,7 +110,11 @@ TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one) {
       {FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info", "--view", re, im, "4e-228"},
       dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err.find("nucleus"), std::string::npos) << "no period found: " << r.err;
+  // The box search's progress line (on a loaded machine, past 2 s) names no outcome.
+  EXPECT_EQ(std::regex_replace(r.err, std::regex("NOTICE\tnucleus box search: [^\n]*\n"), "")
+                .find("nucleus"),
+            std::string::npos)
+      << "no period found: " << r.err;
   EXPECT_NE(r.err.find("INFO\tbla orbit: 1048576 iterations (cut short), 19 levels\n"),
             std::string::npos)
       << r.err;
