@@ -22,6 +22,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "bla_reference.h"
+
 #include "app/headless.h"
 #include "base/process.h"
 #include "glsl_sources.h"
@@ -30,7 +32,6 @@
 #include "gpu/stage.h"
 #include "gpu/sweep.h"
 #include "parse/parse.h"
-#include "perturb/nucleus_fit.h"
 #include "stages/fpxx_bla.h"
 #include "view/view.h"
 
@@ -230,20 +231,15 @@ int main(int argc, char **argv) {
   view v;
   view_init(&v);
   if (!load_parameter_file(argv[1], nullptr, &v)) return 1;
-  // The first reference as a render takes it: the nucleus found about the centre pixel.
   complex_mp ref;
   complex_mp_init(&ref, 53);
-  pixel_to_complex(ref.re, ref.im, w, h, &v, 0.5 * w + 0.5, 0.5 * h + 0.5);
   nucleus_fit fit;
-  bool fitted = nucleus_fit_find(&fit, ref.re, ref.im, v.radius, REF_ORBIT_MAX_ITERS);
   double er2 = 524288.0 * std::log(2.0);
-  const fpxx_frame frame = {&v, &ref, w, h};
   fpxx_bla bla;
-  fpxx_bla_create(&bla);
-  fpxx_bla_plan(&bla, er2, &frame, fitted ? &fit : nullptr);
-  fpxx_bla_compute(&bla);
-  printf("view %s at %dx%d: period %u, orbit %d iterations, %d levels\n", argv[1], w, h,
-         fitted ? fit.period : 0, bla.ref.length, bla.bla.levels);
+  bla_reference_make(&v, w, h, er2, &ref, &fit, &bla);
+  const fpxx_frame frame = {&v, &ref, w, h};
+  printf("view %s at %dx%d: period %u, orbit %d iterations, %d levels\n", argv[1], w, h, fit.period,
+         bla.ref.length, bla.bla.levels);
   // The points, row by row: offsets from the reference, the rest 0.
   point_layout l = point_layout_of(POINTS_FPXX);
   int doubles = l.stride / 8, count = w * h;

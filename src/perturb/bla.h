@@ -11,14 +11,16 @@
 //
 // The choice of eps. With eps = 2^-53, the rounding of a double, a skip is as exact as
 // the perturbation steps it replaces, but most deep pixels then skip little: their
-// difference from the reference stays above 2^-53 of it for most of the orbit. The
-// pixels are placed by single-precision view coordinates anyway (a few 2^-24 of a pixel
-// off), and a relative error of z shows in the picture as an error of that kind, grown
-// by the pixel's sensitivity. eps = BLA_EPSILON = 2^-26 keeps the approximation's share
-// below the placement's: at the most sensitive pixel of the deep test views the smooth
-// count moves by less than half the placement's uncertainty (2^-24 would move it by
-// more than all of it). Pixels on the boundary itself, whose counts no single-precision
-// placement decides, can end a few iterations apart from an exact iteration.
+// difference from the reference stays above 2^-53 of it for most of the orbit. A larger
+// eps lets a pixel skip sooner and further, at a cost in accuracy: a skip's relative
+// error, carried on and grown wherever the pixel's orbit later passes near 0 (and
+// rebases), moves its count and distance estimate as a displacement of the pixel would,
+// on the deep test views by up to about 3 eps of the view's height (BLA_DISPLACEMENT
+// bounds it with a margin; the single-precision placement of the pixels is a sixth of
+// that). eps = BLA_EPSILON = 2^-20 keeps it below a hundredth of a pixel at 3840x2160,
+// with a little more than half the rounds of 2^-26 on the deep views
+// (bench/bla-rounds.sh); 2^-18 starts to change the grey of small clusters of pixels
+// near the set by a few levels. A build may set another eps (bench/bla-rounds.sh does).
 //
 // The table is a binary tree over the orbit: level l (1 .. levels) entry j merges the
 // steps 1 + j 2^l .. (j + 1) 2^l. It starts at step 1 since the step from Z_0 = 0,
@@ -31,7 +33,10 @@
 
 #include "perturb/ref_orbit.h"
 
-#define BLA_EPSILON 0x1p-26
+#ifndef BLA_EPSILON
+#define BLA_EPSILON 0x1p-20
+#endif
+#define BLA_DISPLACEMENT (8 * BLA_EPSILON)
 
 enum { BLA_MAX_LEVELS = 24 };
 

@@ -90,11 +90,11 @@ TEST(fpxx_outcome, rebasing_renders_deep_views_in_one_pass) {
   }
 }
 
-// Six radii right of the 5e227 benchmark's centre the pixels still run to 1.1 million
+// 24 radii right of the 5e227 benchmark's centre the pixels still run to 1.1 million
 // iterations, past the first pass's orbit of 2^20, and the box holds no nucleus of a
 // period up to 2^20: the reference is the centre, every pixel outlasts its orbit before
 // any escaped, and the pass starts again with an orbit twice as long, which covers them
-// (the reference escapes at 1,096,057). Once, every pass kept the same length, and the
+// (the reference escapes at 1,097,152). Once, every pass kept the same length, and the
 // render ran 84 futile passes (71 s) to end as "glitch".
 TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one) {
   std::string dir = scratch_dir("fpxx_outcome_long_orbit");
@@ -107,7 +107,7 @@ TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one) {
       "99778713222794215453436628998200591914208207632674780780978496784843807690510401829301"
       "30906954219841357439242588516636723119208741633849706549551012e-02";
   run_result r = run_command(
-      {FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info", "--view", re, im, "4e-228"},
+      {FL_BINARY, "--one-shot", "--size", "32x18", "--verbose", "info", "--view", re, im, "1e-228"},
       dir);
   ASSERT_EQ(r.status, 0) << r.err;
   // The box search's progress line (on a loaded machine, past 2 s) names no outcome.
@@ -122,7 +122,7 @@ TEST(fpxx_outcome, pixels_outlasting_the_orbit_get_a_longer_one) {
                        "iterations: the pass starts again with up to 2097152\n"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("INFO\tbla orbit: 1096057 iterations (complete), "), std::string::npos)
+  EXPECT_NE(r.err.find("INFO\tbla orbit: 1097152 iterations (complete), "), std::string::npos)
       << r.err;
   EXPECT_EQ(count_of(r.err, "INFO\tpass: "), 1) << r.err;
   std::smatch m;

@@ -16,6 +16,7 @@
 
 #include "base/log.h"
 #include "base/process.h"
+#include "perturb/bla.h"
 #include "perturb/nucleus.h"
 #include "perturb/ref_set.h"
 #include "render/render_driver.h"
@@ -226,9 +227,12 @@ oracle mp_escape(const mpfr_t re, const mpfr_t im, mpfr_prec_t prec, long limit,
 // its pixels by single-precision view coordinates (the fill's records), a few millionths
 // of a pixel off: where the distance to the set is of that order, the count itself is
 // that uncertain, so the comparison is made only where the resulting spread is small.
+// The rebasing path's skips move a pixel's count and distance estimate further, as a
+// displacement of the pixel by up to BLA_DISPLACEMENT of the height would (perturb/bla.h).
 void check_pixels(const render_params *p, const std::vector<texel> &image,
                   const std::vector<int> &pixels) {
   const double placement = 8 * std::ldexp(1.0, -24) * H;  // pixels
+  const double offset = placement + (p->approx && !p->series ? BLA_DISPLACEMENT * H : 0.0);
   float largest = 0;
   int glitched = 0;
   for (const texel &t : image) {
@@ -255,10 +259,11 @@ void check_pixels(const render_params *p, const std::vector<texel> &image,
       continue;
     }
     counts.insert(m.n);
-    double tolerance = 0.01 + m.n * 2.4e-7 + spread;  // float resolution of the count
+    // The float resolution of the count, and the spread of all that moves the pixel.
+    double tolerance = 0.01 + m.n * 2.4e-7 + spread * offset / placement;
     bool same = std::fabs(std::floor(t.iters) - m.n) <= 1 &&
                 std::fabs(t.iters - m.smooth) <= tolerance &&
-                (de_enabled ? std::fabs(t.de - m.de) <= (1e-3 + 3 * placement / m.distance) * m.de
+                (de_enabled ? std::fabs(t.de - m.de) <= (1e-3 + 3 * offset / m.distance) * m.de
                             : t.de == 0);
     if (!same) {
       // Only a glitched pixel may be off, and only within the allowed share.

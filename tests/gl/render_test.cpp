@@ -838,9 +838,10 @@ TEST(render, interior_split_matches_mpfr_across_a_component_edge) {
 }
 
 // The share done counts work as well as escapes: through a render of the 1e-50 benchmark
-// view, whose pixels all run a whole step before the first escapes, it rises with the steps
-// of the pass from 0, never falls within the pass, and ends at 1; the iterations figure
-// follows the steps.
+// view on the series path, whose pixels all run many steps before the first escapes (on
+// the rebasing path most escape within the first), it rises with the steps of the pass
+// from 0, never falls within the pass, and ends at 1; the iterations figure follows the
+// steps.
 TEST(render, the_share_done_rises_through_a_deep_render) {
   driver d;
   ASSERT_TRUE(d.open(32, 18));
@@ -851,6 +852,7 @@ TEST(render, the_share_done_rises_through_a_deep_render) {
   request q(32, 18, 0, 0, 1);
   render_params_set_view(&q.p, &v);
   q.p.method = render_method_for(v.radius, 18);
+  q.p.series = true;
   std::vector<double> shares;
   std::vector<int> counts;
   std::vector<long long> iters;

@@ -111,9 +111,9 @@ TEST(bla, entries_hold_to_their_radius_and_no_further) {
 
 // Pixels of the deep 1e-20 view (32 x 18, as the GL test renders it), iterated with
 // skips and rebasing against the nucleus reference, and directly in MPFR: the same
-// escape count and smooth count (within what the approximation's error grows to, see
-// bla.h). Their orbits come close to 0 again and again, so each
-// rebases on the way.
+// escape count and smooth count (within what the approximation's error grows to: the
+// spread of a displacement of BLA_DISPLACEMENT of the height, see bla.h). Their orbits
+// come close to 0 again and again, so each rebases on the way.
 TEST(bla, rebasing_pixels_match_mpfr_iteration) {
   const char *centre_re = "-0.0494700290631040937516922267273536301187457124882248793181";
   const char *centre_im = "0.6747875758446753640113920531305976563347707068224034806979";
@@ -151,7 +151,11 @@ TEST(bla, rebasing_pixels_match_mpfr_iteration) {
     double z2 = q.z[0] * q.z[0] + q.z[1] * q.z[1];
     double v = std::log2(std::log(z2) / std::log(ER2));
     double smooth = 1 + q.n - std::min(std::max(v, 0.00001), 0.99999);
-    EXPECT_NEAR(smooth, want.smooth, 0.01) << "the base tolerance of the deep GL tests";
+    // |grad smooth| = 2 / (distance ln 2), the distance |z| ln |z| / |dz| in pixels.
+    double distance =
+        0.5 * std::sqrt(z2) * std::log(z2) / std::hypot(q.dz[0], q.dz[1]) / (2 * radius / h);
+    double spread = 2 / std::log(2.0) * BLA_DISPLACEMENT * h / distance;
+    EXPECT_NEAR(smooth, want.smooth, 0.01 + spread) << "the deep GL tests' tolerance";
     EXPECT_GT(rebases, 0);
     EXPECT_LT(rounds * 4, q.n) << "skips do most of the work";
     EXPECT_EQ(q.err, 0) << "a complete orbit";
