@@ -99,6 +99,7 @@ void render_init(render *r) {
   // Tests prove that nothing depends on how a step is sliced by fixing the slices.
   const char *fixed = getenv("FATHOMLENS_DISPATCH_POINTS");
   r->sweep_fixed = fixed ? std::max(0, atoi(fixed)) : 0;
+  r->dispatch_seconds = RENDER_DISPATCH_SECONDS;
   // Raw results must not be clamped to [0, 1] anywhere on their way.
   glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
   glGetError();
@@ -259,6 +260,8 @@ bool render_update(render *r, const render_params *request, double budget) {
     // next turn, after this one's display.
     return r->callback != nullptr;
   }
+  r->dispatch_seconds =
+      budget >= RENDER_LONG_SLICE ? RENDER_DISPATCH_SECONDS_LONG : RENDER_DISPATCH_SECONDS;
   for (;;) {
     timer_stop(r->slice_timer);
     double t = timer_total(r->slice_timer);
@@ -455,7 +458,9 @@ void render_step_begin(render *r) {
   r->detect_pays = false;
   r->escaped = 0;
   r->sweep_next = 0;
-  if (r->sweep_points <= 0) r->sweep_points = 64 * COMPUTE_GROUP;
+  if (r->sweep_points <= 0)
+    r->sweep_points =
+        r->dispatch_seconds > RENDER_DISPATCH_SECONDS ? RENDER_SCRATCH_POINTS : 64 * COMPUTE_GROUP;
   if (r->sweep_fixed > 0) r->sweep_points = r->sweep_fixed;
 }
 
@@ -523,7 +528,7 @@ static double idle_after(const render *r, long long step_iters, int steps, doubl
 }
 
 // The next points of the step in progress on the compute pipeline, sized to take about
-// RENDER_DISPATCH_SECONDS by the time the last dispatch took; true once the step's last
+// r->dispatch_seconds by the time the last dispatch took; true once the step's last
 // points are done, with the points kept and drawn.
 static bool compute_step(render *r, const render_step_ops *ops, int *running, int *drawn) {
   if (r->sweep_next == 0) {
@@ -550,7 +555,7 @@ static bool compute_step(render *r, const render_step_ops *ops, int *running, in
   // A full dispatch tells how long points take; the scale is kept within a factor of two
   // per dispatch, so that one slow or fast range cannot swing it far.
   if (n == r->sweep_points && took > 0 && r->sweep_fixed == 0) {
-    double scale = std::max(0.5, std::min(2.0, RENDER_DISPATCH_SECONDS / took));
+    double scale = std::max(0.5, std::min(2.0, r->dispatch_seconds / took));
     int points = (int)std::min((double)most, r->sweep_points * scale);
     r->sweep_points = std::max(COMPUTE_GROUP, points / COMPUTE_GROUP * COMPUTE_GROUP);
   }

@@ -58,22 +58,23 @@ struct render {
   double timing;
   double cpu_began;  // the process's CPU seconds when the render began
   int count;
-  int pass_steps;      // steps of the current pass, in steps of its path's step_iters
-  int step_steps;      // of them, the step in progress
-  int interior;        // points of this pass proved interior by their cycles
-  double idle_iters;   // iterations since a point last left the stream
-  double least_iters;  // the slowest running point's count after the last step
-  double most_iters;   // the largest count of a point escaped in this render
-  double work;         // iterations computed in this render: points stepped times a step's
-                       // iterations, over every pass (what the tile cap counts)
-  double work_limit;   // set by the caller, who then ends the render (render_cut_short): a
-                       // slice ends at the step whose work reaches it; 0: none
-  bool detect_pays;    // the last detecting step proved enough points interior
-  int escaped;         // points that escaped in the last step
-  struct sweep sweep;  // the compute pipeline's step
-  int sweep_next;      // the first point of the step's next dispatch; 0 between steps
-  int sweep_points;    // points of the next dispatch
-  int sweep_fixed;     // FATHOMLENS_DISPATCH_POINTS: every dispatch this many points; 0: timed
+  int pass_steps;           // steps of the current pass, in steps of its path's step_iters
+  int step_steps;           // of them, the step in progress
+  int interior;             // points of this pass proved interior by their cycles
+  double idle_iters;        // iterations since a point last left the stream
+  double least_iters;       // the slowest running point's count after the last step
+  double most_iters;        // the largest count of a point escaped in this render
+  double work;              // iterations computed in this render: points stepped times a step's
+                            // iterations, over every pass (what the tile cap counts)
+  double work_limit;        // set by the caller, who then ends the render (render_cut_short): a
+                            // slice ends at the step whose work reaches it; 0: none
+  bool detect_pays;         // the last detecting step proved enough points interior
+  int escaped;              // points that escaped in the last step
+  struct sweep sweep;       // the compute pipeline's step
+  int sweep_next;           // the first point of the step's next dispatch; 0 between steps
+  int sweep_points;         // points of the next dispatch
+  int sweep_fixed;          // FATHOMLENS_DISPATCH_POINTS: every dispatch this many points; 0: timed
+  double dispatch_seconds;  // what a timed dispatch is to take, by the slice's budget
   // The stage records, one a slot (render/render_paths.h): those of every path this
   // context runs, null for the others.
   stage *stages[STAGE_SLOTS];

@@ -71,8 +71,15 @@ enum {
 //
 // On the compute pipeline the dispatches of a step are sized by work: each dispatch is
 // to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget
-// (render_update returns between dispatches) while every core stays busy.
+// (render_update returns between dispatches) while every core stays busy. In slices of
+// RENDER_LONG_SLICE seconds or more (no window waits on them) a dispatch is to take
+// RENDER_DISPATCH_SECONDS_LONG, and the first of a render takes as many points as the
+// scratch holds: every dispatch waits for its slowest core (llvmpipe splits a dispatch's
+// groups between its threads up front), and on a loaded machine that wait is most of what
+// more dispatches cost.
 #define RENDER_DISPATCH_SECONDS 0.02
+#define RENDER_DISPATCH_SECONDS_LONG 0.25
+#define RENDER_LONG_SLICE 1.0
 // How often a display draws the picture of a render that runs (see render_display).
 #define RENDER_DRAW_SECONDS 0.25
 // Draws that cost more are spaced this many times their cost apart.
