@@ -708,12 +708,20 @@ void render_colour(fp32_colour *colour, GLuint raw_texture, const render_params 
                  (float)std::pow(0.5, request->weight), settled);
 }
 
+void render_colour_own(render *r, const render_params *request, bool settled, int lattice) {
+  fp32_colour *colour = colour_of(r);
+  colour->lattice = lattice;
+  // The direct methods never mark a result glitched: their draws need no masking.
+  colour->glitch_free = r->params.method != METHOD_FPXX;
+  render_colour(colour, r->ida_texture, request, settled);
+  colour->lattice = 1;
+  colour->glitch_free = false;
+}
+
 void render_draw(render *r, const render_params *request, bool settled) {
   // A preview's cells show on screen as their pixels decide; what a save draws (settled)
   // is the render alone.
-  colour_of(r)->lattice = settled ? 1 : r->lattice;
-  render_colour(colour_of(r), r->ida_texture, request, settled);
-  colour_of(r)->lattice = 1;
+  render_colour_own(r, request, settled, settled ? 1 : r->lattice);
   if (r->on_screen) fp32_colour_show(colour_of(r));
   r->drawn = r->drawn || r->on_screen;
 }

@@ -131,6 +131,9 @@ long long render_draw_state(const render *r);
 void render_drew(render *r);
 // Nothing of the previous render (or preview) counts as decided.
 void render_clear_ida(render *r);
+// The render's own raw results coloured as request asks (render_colour), a preview's
+// lattice x lattice cells each in its middle result's colour (1: every pixel its own).
+void render_colour_own(render *r, const render_params *request, bool settled, int lattice);
 
 // The pieces of the pass loop.
 // The next piece of the render that runs (its callback), as render_update runs them,

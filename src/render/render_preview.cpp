@@ -59,9 +59,7 @@ void render_preview_end(render *r) {
   fp32_colour *colour = colour_of(r);
   // Every cell is decided: its pixel escaped, or is taken for interior as a finished
   // pass takes the points still running.
-  colour->lattice = r->lattice;
-  render_colour(colour, r->ida_texture, p, true);
-  colour->lattice = 1;
+  render_colour_own(r, p, true, r->lattice);
   fp32_colour_show(colour);
   r->drawn = true;
   const view_map same = {1.0, 0.0, 0.0};

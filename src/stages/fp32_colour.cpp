@@ -14,36 +14,75 @@ enum { KEPT_UNIT = 1, STOPS_UNIT = 6 };
 static const stage_program program = {"fp32_colour", glsl_colour_vert, nullptr, glsl_colour_frag, 0,
                                       nullptr,       nullptr};
 
+static void locate(GLuint p, fp32_colour_uniforms *u) {
+  u->aspect = glGetUniformLocation(p, "aspect");
+  u->ida0 = glGetUniformLocation(p, "ida0");
+  u->errs = glGetUniformLocation(p, "errs");
+  u->dims = glGetUniformLocation(p, "dims");
+  u->thickness = glGetUniformLocation(p, "thickness");
+  u->kept0 = glGetUniformLocation(p, "kept0");
+  u->kept_map = glGetUniformLocation(p, "kept_map");
+  u->kept_dims = glGetUniformLocation(p, "kept_dims");
+  u->has_kept = glGetUniformLocation(p, "has_kept");
+  u->settled = glGetUniformLocation(p, "settled");
+  u->use_palette = glGetUniformLocation(p, "use_palette");
+  u->de_shading = glGetUniformLocation(p, "de_shading");
+  u->stops0 = glGetUniformLocation(p, "stops0");
+  u->stop_count = glGetUniformLocation(p, "stop_count");
+  u->method = glGetUniformLocation(p, "method");
+  u->smooth_count = glGetUniformLocation(p, "smooth_count");
+  u->flat_bands = glGetUniformLocation(p, "flat_bands");
+  u->density = glGetUniformLocation(p, "density");
+  u->offset = glGetUniformLocation(p, "offset");
+  u->interior = glGetUniformLocation(p, "interior");
+  u->slopes = glGetUniformLocation(p, "slopes");
+  u->light = glGetUniformLocation(p, "light");
+  u->slope_power = glGetUniformLocation(p, "slope_power");
+  u->slope_ratio = glGetUniformLocation(p, "slope_ratio");
+  u->samples_at = glGetUniformLocation(p, "samples");
+  u->lattice_at = glGetUniformLocation(p, "lattice");
+}
+
+// The uniforms that only the size sets, of program p with uniforms u.
+static void set_size(const fp32_colour *s, GLuint p, const fp32_colour_uniforms *u) {
+  glUseProgram(p);
+  glUniform1f(u->aspect, (float)(1.0 / ((double)s->width / s->height)));
+  glUniform1i(u->ida0, 0);
+  glUniform1i(u->kept0, KEPT_UNIT);
+  glUniform1i(u->stops0, STOPS_UNIT);
+  glUniform2i(u->dims, s->width, s->height);
+  glUseProgram(0);
+}
+
+// The program of the next draw, the one without masking built when first needed (the
+// masking one where it fails to build).
+static GLuint draw_program(fp32_colour *s, const fp32_colour_uniforms **u) {
+  *u = &s->at[0];
+  if (!s->glitch_free) return s->program;
+  if (!s->plain) {
+    s->plain = shader_create_tf("fp32_colour without masking", "#define GLITCH_FREE 1\n",
+                                glsl_colour_vert, nullptr, glsl_colour_frag, 0, nullptr);
+    GLint linked = GL_FALSE;
+    if (s->plain) glGetProgramiv(s->plain, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+      glDeleteProgram(s->plain);
+      s->plain = 0;
+      s->glitch_free = false;
+      return s->program;
+    }
+    locate(s->plain, &s->at[1]);
+    if (s->width > 0) set_size(s, s->plain, &s->at[1]);
+  }
+  *u = &s->at[1];
+  return s->plain;
+}
+
 void fp32_colour_create(fp32_colour *s) {
   stage_create(s, &program);
   stage_ready(s);
-  s->aspect = glGetUniformLocation(s->program, "aspect");
-  s->ida0 = glGetUniformLocation(s->program, "ida0");
-  s->errs = glGetUniformLocation(s->program, "errs");
-  s->dims = glGetUniformLocation(s->program, "dims");
-  s->thickness = glGetUniformLocation(s->program, "thickness");
-  s->kept0 = glGetUniformLocation(s->program, "kept0");
-  s->kept_map = glGetUniformLocation(s->program, "kept_map");
-  s->kept_dims = glGetUniformLocation(s->program, "kept_dims");
-  s->has_kept = glGetUniformLocation(s->program, "has_kept");
-  s->settled = glGetUniformLocation(s->program, "settled");
-  s->pt = glGetAttribLocation(s->program, "pt");
-  s->use_palette = glGetUniformLocation(s->program, "use_palette");
-  s->de_shading = glGetUniformLocation(s->program, "de_shading");
-  s->stops0 = glGetUniformLocation(s->program, "stops0");
-  s->stop_count = glGetUniformLocation(s->program, "stop_count");
-  s->method = glGetUniformLocation(s->program, "method");
-  s->smooth_count = glGetUniformLocation(s->program, "smooth_count");
-  s->flat_bands = glGetUniformLocation(s->program, "flat_bands");
-  s->density = glGetUniformLocation(s->program, "density");
-  s->offset = glGetUniformLocation(s->program, "offset");
-  s->interior = glGetUniformLocation(s->program, "interior");
-  s->slopes = glGetUniformLocation(s->program, "slopes");
-  s->light = glGetUniformLocation(s->program, "light");
-  s->slope_power = glGetUniformLocation(s->program, "slope_power");
-  s->slope_ratio = glGetUniformLocation(s->program, "slope_ratio");
-  s->samples_at = glGetUniformLocation(s->program, "samples");
-  s->lattice_at = glGetUniformLocation(s->program, "lattice");
+  locate(s->program, &s->at[0]);
+  s->plain = 0;
+  s->glitch_free = false;
   s->lattice = 1;
   glGenTextures(1, &s->stops);
   s->stops_loaded_count = 0;
@@ -72,6 +111,8 @@ void fp32_colour_create(fp32_colour *s) {
 
 void fp32_colour_destroy(fp32_colour *s) {
   stage_release(s);
+  if (s->plain) glDeleteProgram(s->plain);
+  s->plain = 0;
   glDeleteBuffers(1, &s->vbo);
   glDeleteFramebuffers(1, &s->framebuffer);
   glDeleteTextures(2, s->pictures);
@@ -81,13 +122,8 @@ void fp32_colour_destroy(fp32_colour *s) {
 void fp32_colour_resize(fp32_colour *s, int texture_width, int texture_height, int w, int h) {
   s->width = w;
   s->height = h;
-  glUseProgram(s->program);
-  glUniform1f(s->aspect, (float)(1.0 / ((double)w / h)));
-  glUniform1i(s->ida0, 0);
-  glUniform1i(s->kept0, KEPT_UNIT);
-  glUniform1i(s->stops0, STOPS_UNIT);
-  glUniform2i(s->dims, w, h);
-  glUseProgram(0);
+  set_size(s, s->program, &s->at[0]);
+  if (s->plain) set_size(s, s->plain, &s->at[1]);
   float A = (float)((double)w / h);
   float W = (float)((double)w / texture_width);
   float H = (float)((double)h / texture_height);
@@ -95,8 +131,8 @@ void fp32_colour_resize(fp32_colour *s, int texture_width, int texture_height, i
   glBindVertexArray(s->vao);
   glBindBuffer(GL_ARRAY_BUFFER, s->vbo);
   glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
-  glVertexAttribPointer(s->pt, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glEnableVertexAttribArray(s->pt);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glEnableVertexAttribArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindVertexArray(0);
 }
@@ -149,28 +185,28 @@ static void load_stops(fp32_colour *s, const colouring *c) {
   s->stops_loaded_count = n;
 }
 
-// The colouring record's uniforms; the program is in use.
-static void set_colouring(fp32_colour *s, const colouring *c) {
+// The colouring record's uniforms u; their program is in use.
+static void set_colouring(fp32_colour *s, const fp32_colour_uniforms *u, const colouring *c) {
   bool palette = c->shading != SHADING_DE && c->stop_count > 0;
-  glUniform1i(s->use_palette, palette);
-  glUniform1i(s->de_shading, !palette || c->shading == SHADING_BOTH);
-  glUniform1i(s->stop_count, c->stop_count);
-  glUniform1i(s->method, c->method);
-  glUniform1i(s->smooth_count, c->smooth);
-  glUniform1i(s->flat_bands, c->flat);
-  glUniform1f(s->density, (float)c->density);
-  glUniform1f(s->offset, (float)c->offset);
+  glUniform1i(u->use_palette, palette);
+  glUniform1i(u->de_shading, !palette || c->shading == SHADING_BOTH);
+  glUniform1i(u->stop_count, c->stop_count);
+  glUniform1i(u->method, c->method);
+  glUniform1i(u->smooth_count, c->smooth);
+  glUniform1i(u->flat_bands, c->flat);
+  glUniform1f(u->density, (float)c->density);
+  glUniform1f(u->offset, (float)c->offset);
   // The classic interior is exactly what the shader always had.
   if (c->interior_set)
-    glUniform3f(s->interior, c->interior[0] / 255.0f, c->interior[1] / 255.0f,
+    glUniform3f(u->interior, c->interior[0] / 255.0f, c->interior[1] / 255.0f,
                 c->interior[2] / 255.0f);
   else
-    glUniform3f(s->interior, 1.0f, 0.7f, 0.0f);
-  glUniform1i(s->slopes, c->slopes);
+    glUniform3f(u->interior, 1.0f, 0.7f, 0.0f);
+  glUniform1i(u->slopes, c->slopes);
   double a = c->slope_angle * M_PI / 180;
-  glUniform2f(s->light, (float)std::cos(a), (float)std::sin(a));
-  glUniform1f(s->slope_power, (float)c->slope_power);
-  glUniform1f(s->slope_ratio, (float)(c->slope_ratio / 100));
+  glUniform2f(u->light, (float)std::cos(a), (float)std::sin(a));
+  glUniform1f(u->slope_power, (float)c->slope_power);
+  glUniform1f(u->slope_ratio, (float)(c->slope_ratio / 100));
   if (!palette) return;
   glActiveTexture(GL_TEXTURE0 + STOPS_UNIT);
   load_stops(s, c);
@@ -190,17 +226,18 @@ void fp32_colour_do(fp32_colour *s, GLuint ida_texture, const colouring *c, bool
   glBindTexture(GL_TEXTURE_2D, s->pictures[k]);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, ida_texture);
-  glUseProgram(s->program);
-  glUniform1i(s->errs, errs);
-  glUniform1f(s->thickness, thickness);
-  glUniform1i(s->settled, settled);
-  set_colouring(s, c);
-  glUniform1i(s->samples_at, s->samples);
-  glUniform1i(s->lattice_at, s->lattice > 1 ? s->lattice : 1);
-  glUniform1i(s->has_kept, s->kept);
+  const fp32_colour_uniforms *u = nullptr;
+  glUseProgram(draw_program(s, &u));
+  glUniform1i(u->errs, errs);
+  glUniform1f(u->thickness, thickness);
+  glUniform1i(u->settled, settled);
+  set_colouring(s, u, c);
+  glUniform1i(u->samples_at, s->samples);
+  glUniform1i(u->lattice_at, s->lattice > 1 ? s->lattice : 1);
+  glUniform1i(u->has_kept, s->kept);
   // The map is in the raw results' pixels; the kept picture is drawn in the picture's.
-  glUniform3f(s->kept_map, s->map[0], s->map[1] / (float)s->samples, s->map[2] / (float)s->samples);
-  glUniform2f(s->kept_dims, (float)s->picture_width[k], (float)s->picture_height[k]);
+  glUniform3f(u->kept_map, s->map[0], s->map[1] / (float)s->samples, s->map[2] / (float)s->samples);
+  glUniform2f(u->kept_dims, (float)s->picture_width[k], (float)s->picture_height[k]);
   glBindVertexArray(s->vao);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glBindVertexArray(0);

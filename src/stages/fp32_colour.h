@@ -14,13 +14,24 @@
 #include "view/colouring.h"
 #include "view/view_map.h"
 
-struct fp32_colour : stage {
+// Where a colouring program takes its uniforms.
+struct fp32_colour_uniforms {
   GLint aspect, ida0, errs, dims, thickness;
   GLint kept0, kept_map, kept_dims, has_kept, settled;
-  GLint pt;
   GLint use_palette, de_shading, stops0, stop_count, method, smooth_count, flat_bands;
   GLint density, offset, interior, slopes, light, slope_power, slope_ratio, samples_at;
   GLint lattice_at;
+};
+
+struct fp32_colour : stage {
+  // The stage's program, and one without glitch masking (0 until first used): software
+  // OpenGL runs every branch of a shader for every pixel, and the masking's costs about
+  // as much as the rest of a draw. The vertex attribute pt is at location 0 in both.
+  GLuint plain;
+  fp32_colour_uniforms at[2];  // of program and of plain
+  // The next draws' raw results hold no glitched pixel (set by the caller; false as
+  // created): they take the program without masking, which colours them the same.
+  bool glitch_free;
   GLuint stops;                                        // the palette's stops, a row of RGBA8 texels
   unsigned char stops_loaded[COLOURING_STOPS_MAX][3];  // what stops holds
   int stops_loaded_count;                              // 0 before the first upload

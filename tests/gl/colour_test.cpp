@@ -401,3 +401,48 @@ TEST(colour, recolouring_leaves_the_raw_results) {
   colouring_init(&p.look);
   EXPECT_EQ(p.draw(texels, false, 1.0f), first) << "the classic look comes back the same";
 }
+
+// Results without glitched pixels (the direct methods') take the program without
+// masking: it colours them byte for byte as the masking one does, in every look, settled
+// or not, with DE and without; a glitched pixel, which only such results never hold,
+// would show its own colour there.
+TEST(colour, without_masking_clean_results_come_out_the_same) {
+  for (bool de : {true, false}) {
+    SCOPED_TRACE(de ? "with DE" : "without DE");
+    painter p;
+    ASSERT_TRUE(p.open(de, window_size, window_size));
+    std::vector<texel> t = uniform({3.25f, 2.5f, 0.5f, 0});
+    for (int y = 0; y < texture_size; ++y)
+      for (int x = 0; x < texture_size; ++x)
+        at(t, x, y) = {1.5f + 1.75f * x + 0.5f * y * y, 0.25f + 0.5f * y, 0.3f * x, 0};
+    at(t, 2, 5) = unescaped;
+    at(t, 5, 2) = unescaped;
+    const char *looks[] = {"classic", "fire", "grey"};
+    for (const char *name : looks) {
+      for (bool slopes : {false, true}) {
+        for (bool settled : {true, false}) {
+          SCOPED_TRACE(std::string(name) + (slopes ? ", slopes" : "") +
+                       (settled ? ", settled" : ", unsettled"));
+          ASSERT_TRUE(colouring_builtin(&p.look, name));
+          p.look.slopes = slopes;
+          p.colour.glitch_free = false;
+          std::vector<unsigned char> masking = p.draw(t, false, 1.0f, settled);
+          p.colour.glitch_free = true;
+          std::vector<unsigned char> plain = p.draw(t, false, 1.0f, settled);
+          EXPECT_EQ(plain, masking);
+        }
+      }
+    }
+    // The same glitched pixel: masked by its neighbours' mean, or its own colour.
+    colouring_init(&p.look);
+    std::vector<texel> g = uniform({9, 100, 0, 0});
+    at(g, 3, 3) = {5, 2, 0, 5};
+    p.colour.glitch_free = false;
+    std::vector<unsigned char> masked = p.draw(g, false, 1.0f);
+    p.colour.glitch_free = true;
+    std::vector<unsigned char> own = p.draw(g, false, 1.0f);
+    if (de) expect_pixel(masked, p.w, 3, 3, grey(tanh4));
+    if (de) expect_pixel(own, p.w, 3, 3, grey(tanh1));
+    EXPECT_NE(own[3 * (3 * p.w + 3)], masked[3 * (3 * p.w + 3)]) << "the mean is not drawn";
+  }
+}

@@ -5,7 +5,8 @@
 // render is settled, pixels not yet escaped are undecided: they show the kept picture
 // of the previous view where it reaches (kept_map takes this pixel's position there),
 // and a neutral grey elsewhere, never the interior's yellow; undecided neighbours take
-// no part in a decided pixel's colour.
+// no part in a decided pixel's colour. GLITCH_FREE leaves the masking out, for results
+// that hold no glitched pixel.
 uniform sampler2D ida0;
 uniform ivec2 dims;
 uniform bool errs;
@@ -120,6 +121,10 @@ vec3 result_colour(ivec2 at) {
   vec3 rgb;
   if (undecided(me)) {
     rgb = kept_colour();
+#ifdef GLITCH_FREE
+  } else {
+    rgb = colour(it);
+#else
   } else if (me.w == 0.0 || errs) {
     rgb = colour(it);
   } else {
@@ -137,6 +142,7 @@ vec3 result_colour(ivec2 at) {
       }
     }
     rgb = n > 0 ? sum / float(n) : colour(it);
+#endif
   }
   return rgb;
 }
