@@ -129,6 +129,9 @@ int main(int argc, char **argv) {
   std::vector<double> counts(pixels);
   std::vector<double> times;
   const int chunk = 256;  // the pixels a thread takes at a time
+  // The thread team starts before the timed runs, so that a single run times the loop alone.
+#pragma omp parallel
+  { (void)omp_get_thread_num(); }
   for (int run = 0; run < runs; ++run) {
     double start = omp_get_wtime();
 #pragma omp parallel for schedule(dynamic, 1)

@@ -74,9 +74,8 @@ enum {
 // (render_update returns between dispatches) while every core stays busy. In slices of
 // RENDER_LONG_SLICE seconds or more (no window waits on them) a dispatch is to take
 // RENDER_DISPATCH_SECONDS_LONG, and the first of a render takes as many points as the
-// scratch holds: every dispatch waits for its slowest core (llvmpipe splits a dispatch's
-// groups between its threads up front), and on a loaded machine that wait is most of what
-// more dispatches cost.
+// scratch holds: every dispatch waits for its slowest thread, and on a loaded machine
+// that wait is most of what more dispatches cost.
 #define RENDER_DISPATCH_SECONDS 0.02
 #define RENDER_DISPATCH_SECONDS_LONG 0.25
 #define RENDER_LONG_SLICE 1.0
