@@ -711,8 +711,9 @@ void render_colour(fp32_colour *colour, GLuint raw_texture, const render_params 
 void render_colour_own(render *r, const render_params *request, bool settled, int lattice) {
   fp32_colour *colour = colour_of(r);
   colour->lattice = lattice;
-  // The direct methods never mark a result glitched: their draws need no masking.
-  colour->glitch_free = r->params.method != METHOD_FPXX;
+  // The direct methods never mark a result glitched: their draws need no masking, nor
+  // do those of a rebasing render's first pass on a complete orbit.
+  colour->glitch_free = r->params.method != METHOD_FPXX || render_fpxx_glitch_free(r);
   render_colour(colour, r->ida_texture, request, settled);
   colour->lattice = 1;
   colour->glitch_free = false;

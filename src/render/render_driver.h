@@ -219,6 +219,10 @@ void render_deep_rescale(render *r, const fpxx_frame *f);
 // more in vain (a view inside a period-doubling neck: its pixels would escape after some
 // 1e200).
 bool render_fpxx_beyond_reference(const render *r, double least);
+// Whether the results of the running fpxx render hold no glitched pixel for certain: a
+// rebasing pass marks a pixel glitched only where it outlasts an orbit cut short, and
+// the first pass's orbit (the one the stage holds, also a preview's) is complete.
+bool render_fpxx_glitch_free(const render *r);
 // Whether an fpxx render of these parameters takes the rebasing path (the default) or
 // the series approximation and glitch passes (--series) or plain perturbation
 // (--no-approx).

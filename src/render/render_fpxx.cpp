@@ -268,6 +268,12 @@ bool render_fpxx_beyond_reference(const render *r, double least) {
   return !s->complete && r->most_iters == 0 && least >= s->length;
 }
 
+bool render_fpxx_glitch_free(const render *r) {
+  const render_path *path = render_path_now(r);
+  return path->method == METHOD_FPXX && path->deep.rebasing && r->pass == 0 &&
+         rebase_of(r)->complete;
+}
+
 bool render_fpxx_rebasing(const render_params *p) { return p->approx && !p->series; }
 
 bool render_fpxx_deep(const render_params *p) {

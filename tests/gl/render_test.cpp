@@ -990,7 +990,8 @@ TEST(render, a_coarse_preview_comes_first_and_leaves_the_picture_unchanged) {
 // A window skips the draws of a running render that would show the picture it showed
 // last: its draw state stays put only while no pixel changes, also between the
 // dispatches of one step (64 points each here), and moves with the points that leave.
-// For a direct path and a rebasing one.
+// The draws of a rebasing render leave the glitch masking out only while no pixel is
+// glitched. For a direct path and a rebasing one.
 TEST(render, the_draw_state_moves_whenever_the_picture_does) {
   const int w = 32, h = 18;
   const preview_case cases[] = {
@@ -1006,7 +1007,7 @@ TEST(render, the_draw_state_moves_whenever_the_picture_does) {
     d.r.sweep_fixed = 64;
     request q(w, h, c.re, c.im, c.radius);
     ASSERT_TRUE(case_view(&q, c, h));
-    int moves = 0, within_steps = 0, calls = 0;
+    int moves = 0, within_steps = 0, calls = 0, glitch_free = 0;
     capture_stdout([&] {
       ASSERT_TRUE(render_update(&d.r, &q.p, 0.0));  // the storage and the start
       long long state = render_draw_state(&d.r);
@@ -1019,6 +1020,11 @@ TEST(render, the_draw_state_moves_whenever_the_picture_does) {
         std::vector<float> after = read_ida(d.r);
         ASSERT_GE(now, state);
         if (now == state) ASSERT_TRUE(after == before) << "the picture changed, the state did not";
+        if (q.p.method == METHOD_FPXX && render_fpxx_glitch_free(&d.r)) {
+          glitch_free += 1;
+          for (size_t i = 3; i < after.size(); i += 4)
+            ASSERT_EQ(after[i], 0.0f) << "texel " << i / 4;
+        }
         if (now != state) moves += 1;
         if (now != state && d.r.sweep_next > 0) within_steps += 1;
         state = now;
@@ -1030,5 +1036,6 @@ TEST(render, the_draw_state_moves_whenever_the_picture_does) {
     EXPECT_FALSE(d.r.callback) << "the render did not end in " << calls << " calls";
     EXPECT_GT(moves, 1);
     EXPECT_GT(within_steps, 0) << "no state moved between the dispatches of a step";
+    if (q.p.method == METHOD_FPXX) EXPECT_GT(glitch_free, 0);
   }
 }
