@@ -456,6 +456,8 @@ void render_step_begin(render *r) {
   r->idle_iters = 0;
   r->least_iters = 0;
   r->detect_pays = false;
+  r->prove_pays = false;
+  r->step_proving = 0;
   r->escaped = 0;
   r->sweep_next = 0;
   if (r->sweep_points <= 0)
@@ -505,8 +507,10 @@ static int detect_every(const render *r) {
 }
 
 // The interior proof of the next step (see render_step_ops): in the detecting steps
-// 4, 8, 16, ... of a pass, for the points that detect, over periods up to a quarter of
-// the iterations the points have made (at least RENDER_PROVE_PERIODS, at most
+// 4, 8, 16, ... of a pass, for the points that detect, or for all once it proved at
+// least 1/64 of the points it tried at the last of them (the detection may have stopped
+// paying meanwhile: the proof took the orbits it catches), over periods up to a quarter
+// of the iterations the points have made (at least RENDER_PROVE_PERIODS, at most
 // RENDER_PROVE_PERIODS_MAX). It costs a point up to a few windows' iterations, so the
 // doubling spacing keeps it to a small share of any point's work.
 static void prove_next(render *r, const render_path *m, int every) {
@@ -514,7 +518,9 @@ static void prove_next(render *r, const render_path *m, int every) {
   double made = (double)r->pass_steps * m->step_iters;
   int window = (int)std::min((double)RENDER_PROVE_PERIODS_MAX,
                              std::max((double)RENDER_PROVE_PERIODS, made / 4));
-  m->step.prove(r, (step & (step - 1)) == 0 ? every : 0, window);
+  bool due = every > 0 && (step & (step - 1)) == 0;
+  r->step_proving = due ? (r->prove_pays ? 1 : every) : 0;
+  m->step.prove(r, r->step_proving, window);
 }
 
 // The idle iterations after a step of steps steps in which points left: those of its
@@ -630,6 +636,8 @@ void render_method_step(render *r) {
     r->idle_iters += advance;
   }
   if (detect) r->detect_pays = (double)(left - escaped) * 64 * every >= (double)r->count;
+  if (r->step_proving > 0)
+    r->prove_pays = (double)(left - escaped) * 64 * r->step_proving >= (double)r->count;
   r->escaped = escaped;
   // A pass without escapes so far whose points are proved interior may end as quiet once
   // the slowest running point is far along: the rest is taken for interior too.

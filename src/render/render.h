@@ -69,6 +69,8 @@ struct render {
   double work_limit;        // set by the caller, who then ends the render (render_cut_short): a
                             // slice ends at the step whose work reaches it; 0: none
   bool detect_pays;         // the last detecting step proved enough points interior
+  bool prove_pays;          // the last step with the interior proof proved enough points
+  int step_proving;         // the interior proof's choice of points in the step in progress
   int escaped;              // points that escaped in the last step
   struct sweep sweep;       // the compute pipeline's step
   int sweep_next;           // the first point of the step's next dispatch; 0 between steps

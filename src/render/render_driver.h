@@ -38,7 +38,8 @@ struct image_stats {
 // it finds nothing); every step after one in which that proved at least 1/64 of the
 // points it tried interior catches them for all points. Those of the probing steps
 // whose number is a power of two, where the path has one (fp32 and fp64), first run the
-// interior proof from where the orbits stand, for the same points, over periods up to a
+// interior proof from where the orbits stand, for the same points (for all once the last
+// of them proved 1/64 of the points it tried), over periods up to a
 // quarter of the iterations made (RENDER_PROVE_PERIODS to RENDER_PROVE_PERIODS_MAX): it
 // proves orbits that settle too slowly for the detection. The points proved interior
 // still count as active for the step tracker (as they did when nothing caught them), so

@@ -1,7 +1,7 @@
 // One-shot runs of the real program in scratch folders: the saved file (name, header,
 // comment line, pixel rows top first), the report line, the exit status; the pictures
 // of three views against independently computed references; --overhead; the OpenGL
-// 3.3 fallback; views wholly inside the set;
+// 3.3 fallback; views wholly inside the set, and slowly settling interior proved early;
 // the neighbour shading without distance estimates.
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,37 @@ TEST(oneshot, views_inside_the_set_finish) {
     for (int y = 0; y < p.h; ++y)
       for (int x = 0; x < p.w; ++x) yellow += is_yellow(p.at(x, y));
     EXPECT_EQ(yellow, p.w * p.h);
+  }
+}
+
+// Orbits that settle slowly on weakly attracting cycles, at the cusp of the 1e-50
+// fixture's period-112 minibrot and in a mostly interior seahorse view, are proved
+// interior from where they stand: the renders end in a fraction of the iterations the
+// steps' cycle detection alone took (1.26e8 and 1.11e8 at this size), and no point is
+// left to the idle bound.
+TEST(oneshot, slowly_settling_interior_is_proved_early) {
+  const struct {
+    std::vector<std::string> view;
+    double most;
+  } cases[] = {
+      {{"-0.04947002906310409375169222672735363011874571248822487931810494",
+        "0.67478757584467536401139205313059765633477070682240348069799979", "2.33e-10"},
+       4e7},
+      {{"-0.7436438870371587", "0.1318259042053", "1e-7"}, 6e7},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.view[0] + " " + c.view[1] + " " + c.view[2]);
+    std::string dir = scratch_dir("oneshot_slow_interior");
+    ASSERT_FALSE(dir.empty());
+    run_result r =
+        run_in(dir, join({"--one-shot", "--size", "64x36", "--verbose", "info", "--view"}, c.view));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        r.err, m, std::regex("INFO\tdone in [0-9.]+ seconds, ([0-9]+) iterations computed")))
+        << r.err;
+    EXPECT_LT(std::stod(m[1].str()), c.most);
+    EXPECT_EQ(r.err.find("left unescaped"), std::string::npos) << r.err;
   }
 }
 
