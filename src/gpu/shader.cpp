@@ -16,7 +16,7 @@ static const char header_410[] = "#version 410 core\nprecision highp float;\n";
 #define DEFINE_LINE(name) "#define " #name " " AS_TEXT(name) "\n"
 static const char header_430[] =
     "#version 430 core\nprecision highp float;\n#define COMPUTE 1\n" DEFINE_LINE(COMPUTE_GROUP)
-        DEFINE_LINE(POINTS_TEXEL_UNIT);
+        DEFINE_LINE(POINTS_TEXEL_UNIT) DEFINE_LINE(POINTS_IMAGE_UNIT);
 static const char step_defines[] = DEFINE_LINE(FP32_STEP_ITERS) DEFINE_LINE(FP64_STEP_ITERS)
     DEFINE_LINE(FPXX_STEP_ITERS) DEFINE_LINE(REBASE_STEP_ROUNDS);
 static const char de_define[] = "#define DE 1\n";

@@ -15,6 +15,7 @@ void sweep_create(sweep *s) {
   glBufferData(GL_SHADER_STORAGE_BUFFER, 4 * sizeof(GLuint), nullptr, GL_DYNAMIC_READ);
   glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
   glGenTextures(1, &s->texels);
+  glGenTextures(1, &s->kept_texels);
   s->texel_first = -1;
   s->texel_align = TEXEL_BYTES;
   glGetIntegerv(GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, &s->texel_align);
@@ -26,8 +27,24 @@ void sweep_create(sweep *s) {
 void sweep_destroy(sweep *s) {
   glDeleteBuffers(1, &s->counts);
   glDeleteTextures(1, &s->texels);
+  glDeleteTextures(1, &s->kept_texels);
   s->counts = 0;
   s->texels = 0;
+  s->kept_texels = 0;
+}
+
+// The scratch as the image the running points are kept in, as many texels of it as a
+// dispatch may fill (sweep_points_most).
+static void bind_kept_texels(sweep *s) {
+  GLint64 bytes = 0;
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, s->scratch);
+  glGetBufferParameteri64v(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &bytes);
+  glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+  bytes = std::min(bytes, (GLint64)s->texels_max * TEXEL_BYTES) / TEXEL_BYTES * TEXEL_BYTES;
+  glBindTexture(GL_TEXTURE_BUFFER, s->kept_texels);
+  glTexBufferRange(GL_TEXTURE_BUFFER, GL_RGBA32UI, s->scratch, 0, (GLsizeiptr)bytes);
+  glBindTexture(GL_TEXTURE_BUFFER, 0);
+  glBindImageTexture(POINTS_IMAGE_UNIT, s->kept_texels, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32UI);
 }
 
 void sweep_begin(sweep *s, GLuint program, GLuint points, int stride, GLuint scratch,
@@ -49,9 +66,11 @@ void sweep_begin(sweep *s, GLuint program, GLuint points, int stride, GLuint scr
 }
 
 // The dispatch's points as texels for a program that reads them so, from an offset the
-// context allows (sweep_points_most keeps the range within a buffer texture's size).
+// context allows (sweep_points_most keeps the range within a buffer texture's size), and
+// the scratch for the points it keeps.
 static void bind_texels(sweep *s, int first, int end) {
   if (s->texel_first < 0) return;
+  bind_kept_texels(s);
   GLintptr from = (GLintptr)first * s->stride, to = (GLintptr)end * s->stride;
   GLintptr offset = from / s->texel_align * s->texel_align;
   glActiveTexture(GL_TEXTURE0 + POINTS_TEXEL_UNIT);
@@ -109,6 +128,7 @@ void sweep_end(sweep *s, int *kept, int *drawn) {
   glActiveTexture(GL_TEXTURE0 + POINTS_TEXEL_UNIT);
   glBindTexture(GL_TEXTURE_BUFFER, 0);
   glActiveTexture(GL_TEXTURE0);
+  glBindImageTexture(POINTS_IMAGE_UNIT, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32UI);
   *kept = (int)counts[0];
   *drawn = (int)counts[1];
   s->least = counts[0] > 0 ? (double)counts[2] : -1;

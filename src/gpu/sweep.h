@@ -13,15 +13,19 @@
 #include "gpu/gl.h"
 
 // The texture unit at which a step's points are bound as a buffer texture of 16-byte
-// texels for its reads, where a record is a whole number of texels (compute_head.glsl).
+// texels for its reads, and the image unit at which its scratch is bound as a buffer
+// image for the running points it keeps, where a record is a whole number of texels
+// (compute_head.glsl).
 #define POINTS_TEXEL_UNIT 12
+#define POINTS_IMAGE_UNIT 2
 
 struct sweep {
-  GLuint counts;      // kept, drawn
-  GLuint texels;      // the points' buffer texture
-  GLint texel_first;  // the program's point_texel_first, -1 when it reads no texels
-  GLint texel_align;  // GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, at least 16
-  GLint texels_max;   // GL_MAX_TEXTURE_BUFFER_SIZE
+  GLuint counts;       // kept, drawn
+  GLuint texels;       // the points' buffer texture
+  GLuint kept_texels;  // the scratch's
+  GLint texel_first;   // the program's point_texel_first, -1 when it reads no texels
+  GLint texel_align;   // GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, at least 16
+  GLint texels_max;    // GL_MAX_TEXTURE_BUFFER_SIZE
   // The step's: its program, its points and their records' size, the scratch buffer, the
   // picture it draws.
   GLuint program, points, scratch, ida_texture;

@@ -27,13 +27,15 @@ int point_at;
 int point_index() { return point_at; }
 
 // The records as texels of 16 bytes, POINT_TEXELS a record, where a record is a whole
-// number of them (fp64, and fp32 with DE): llvmpipe reads a storage buffer a lane at a
-// time through memory, but a buffer texture's texels a vector at a time. The dispatch
-// binds its points from texel point_texel_first on (sweep.h).
+// number of them (fp64, and fp32 with DE): llvmpipe reads and writes a storage buffer a
+// lane and a scalar at a time through memory, but a buffer texture's texels and a buffer
+// image's a vector at a time. The dispatch binds its points from texel point_texel_first
+// on, and its scratch as the image the running points are kept in (sweep.h).
 #if POINT_KIND == 1 || (POINT_KIND == 0 && defined(DE))
 #define POINT_TEXELS (POINT_STRIDE * (POINT_KIND == 1 ? 8 : 4) / 16)
 layout(binding = POINTS_TEXEL_UNIT) uniform usamplerBuffer point_texels;
 layout(location = 4) uniform int point_texel_first;
+layout(rgba32ui, binding = POINTS_IMAGE_UNIT) uniform writeonly uimageBuffer kept_texels;
 
 #if POINT_KIND == 1
 dvec2 texel_doubles(int t) {
@@ -50,11 +52,32 @@ void point_load(uint i) {
   zdz0 = texel_doubles(t + 2);
 #endif
 }
+
+uvec4 doubles_texel(dvec2 d) { return uvec4(unpackDouble2x32(d.x), unpackDouble2x32(d.y)); }
+
+// The running point, into record i of the scratch.
+void point_keep(uint i) {
+  int t = int(i) * POINT_TEXELS;
+  imageStore(kept_texels, t, doubles_texel(cne.xy));
+  imageStore(kept_texels, t + 1, doubles_texel(cne.zw));
+#ifdef DE
+  imageStore(kept_texels, t + 2, doubles_texel(zdz.xy));
+  imageStore(kept_texels, t + 3, doubles_texel(zdz.zw));
+#else
+  imageStore(kept_texels, t + 2, doubles_texel(zdz));
+#endif
+}
 #else
 void point_load(uint i) {
   int t = point_texel_first + int(i - point_first) * POINT_TEXELS;
   cne0 = uintBitsToFloat(texelFetch(point_texels, t));
   zdz0 = uintBitsToFloat(texelFetch(point_texels, t + 1));
+}
+
+void point_keep(uint i) {
+  int t = int(i) * POINT_TEXELS;
+  imageStore(kept_texels, t, floatBitsToUint(cne));
+  imageStore(kept_texels, t + 1, floatBitsToUint(zdz));
 }
 #endif
 #else
@@ -70,6 +93,8 @@ void point_load(uint i) {
   err0 = src[b + uint(4 + POINT_ZDZ)];
 #endif
 }
+
+void point_keep(uint i) { point_store(i); }
 #endif
 
 #define main point_step

@@ -56,5 +56,5 @@ void main() {
   }
   barrier();
   // Into the dispatch's scratch, from which they follow the step's points kept before.
-  if (keep) point_store(group_base + slot - point_base);
+  if (keep) point_keep(group_base + slot - point_base);
 }
