@@ -483,6 +483,16 @@ static bool take_navigation(run_state *s) {
   return true;
 }
 
+// A window's slice of render work between looks at its input: short while the render is
+// young (its preview and first pictures come within a few slices), longer once it has run
+// a while, whose dispatches (half a slice, render_update) wait less for the slowest core:
+// llvmpipe splits a dispatch between its threads up front. A click then waits at most a
+// slice and a dispatch. Slices never change a picture.
+static double window_slice(render *r) {
+  const double slice = 0.04, slice_long = 0.1, settle_seconds = 0.5;
+  return render_progress(r).seconds < settle_seconds ? slice : slice_long;
+}
+
 // The run's exit status: 1 when a file of the product was not saved (also a view too
 // deep to render), 2 when all were saved but the tile cap cut a tile short, 0 otherwise.
 static int run_status(const run_state *s) {
@@ -520,6 +530,7 @@ int run_loop(const options *opt, render_params *params, render *renderer, platfo
     if (interactive && !take_navigation(&s)) break;
     if (platform_closing(host)) break;
     renderer->work_limit = tiled(&s) ? tile_work_limit(&s) : 0;
+    if (interactive) budget = window_slice(renderer);
     bool more = render_update(renderer, params, budget);
     if (platform_closing(host)) break;
     more = render_display(renderer, params) || more;

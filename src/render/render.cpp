@@ -260,8 +260,8 @@ bool render_update(render *r, const render_params *request, double budget) {
     // next turn, after this one's display.
     return r->callback != nullptr;
   }
-  r->dispatch_seconds =
-      budget >= RENDER_LONG_SLICE ? RENDER_DISPATCH_SECONDS_LONG : RENDER_DISPATCH_SECONDS;
+  r->dispatch_seconds = budget >= RENDER_LONG_SLICE ? RENDER_DISPATCH_SECONDS_LONG
+                                                    : std::max(RENDER_DISPATCH_SECONDS, budget / 2);
   for (;;) {
     timer_stop(r->slice_timer);
     double t = timer_total(r->slice_timer);

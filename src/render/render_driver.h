@@ -71,7 +71,8 @@ enum {
 };
 //
 // On the compute pipeline the dispatches of a step are sized by work: each dispatch is
-// to take about RENDER_DISPATCH_SECONDS, so that a slice keeps to its budget
+// to take about RENDER_DISPATCH_SECONDS (half the slice where that is longer: a window's
+// slices grow once its render has run a while), so that a slice keeps to its budget
 // (render_update returns between dispatches) while every core stays busy. In slices of
 // RENDER_LONG_SLICE seconds or more (no window waits on them) a dispatch is to take
 // RENDER_DISPATCH_SECONDS_LONG, and the first of a render takes as many points as the
