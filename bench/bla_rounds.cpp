@@ -3,7 +3,8 @@
 // escape by the CPU model of the stage's rounds (bla_point_run: a skip or a perturbation
 // step, then the escape and rebase tests, as the GPU counts them), at most MAX rounds.
 // Prints the least, mean, 99th percentile and most rounds of the escaped pixels, the
-// mean iterations they represent, and how many escaped within MAX. The approximation's
+// mean iterations they represent, how many escaped within MAX, and the shares of the
+// rounds by what they do (a skip, or a single step, and why). The approximation's
 // epsilon is the one the libraries were built with (BLA_EPSILON).
 //   bla_rounds FILE|RE,IM,RADIUS WIDTH HEIGHT [MAX]  (built and run by bench/bla-rounds.sh)
 #include <algorithm>
@@ -29,6 +30,29 @@ struct pixel_rounds {
   double n;
   bool escaped;
 };
+
+// What a round does: a skip, or the single step from Z_0, from an odd k (where no entry
+// starts), or from an even k for a |z| of this size against |Z_m| (magnitudes |re| + |im|).
+enum { KIND_SKIP, KIND_START, KIND_ODD, KIND_LARGE, KIND_MILLI, KIND_EPSILON, KIND_SMALL, KINDS };
+static const char *const kind_names[KINDS] = {"skips",
+                                              "single steps from Z_0",
+                                              "from an odd k",
+                                              "from an even k, |z| >= |Z|",
+                                              "|Z| > |z| >= 1e-3 |Z|",
+                                              "1e-3 |Z| > |z| >= 2 eps |Z|",
+                                              "|z| < 2 eps |Z|"};
+
+static int round_kind(const bla_point *p, const ref_orbit *o, const bla_table *t) {
+  if (p->m == 0 || p->m == o->length) return KIND_START;
+  double z = std::fabs(p->z[0]) + std::fabs(p->z[1]);
+  double Z = std::fabs(o->z[2 * p->m]) + std::fabs(o->z[2 * p->m + 1]);
+  const bla_entry *e = nullptr;
+  if (bla_find(t, p->m, z, &e) > 0) return KIND_SKIP;
+  if ((p->m & 1) == 0) return KIND_ODD;
+  if (z >= Z) return KIND_LARGE;
+  if (z >= 1e-3 * Z) return KIND_MILLI;
+  return z >= 2 * BLA_EPSILON * Z ? KIND_EPSILON : KIND_SMALL;
+}
 
 int main(int argc, char **argv) {
   if (argc < 4) {
@@ -77,6 +101,7 @@ int main(int argc, char **argv) {
   std::vector<pixel_rounds> pixels((size_t)w * h);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> pool;
+  std::vector<std::vector<long>> kinds(threads, std::vector<long>(KINDS, 0));
   for (unsigned t = 0; t < threads; ++t)
     pool.emplace_back([&, t] {
       for (int i = (int)t; i < w * h; i += (int)threads) {
@@ -84,7 +109,11 @@ int main(int argc, char **argv) {
         double x = ((i % w) + 0.5) / w * 2 - 1, y = ((i / w) + 0.5) / h * 2 - 1;
         p.c[0] = offset[0] + x * radius / aspect;
         p.c[1] = offset[1] + y * radius;
-        int used = bla_point_run(&p, &bla.ref, &bla.bla, er2, s, most);
+        int used = 0;
+        for (; used < most && !p.escaped; ++used) {
+          ++kinds[t][round_kind(&p, &bla.ref, &bla.bla)];
+          bla_point_run(&p, &bla.ref, &bla.bla, er2, s, 1);
+        }
         pixels[i] = {used, p.n, p.escaped};
       }
     });
@@ -108,6 +137,17 @@ int main(int argc, char **argv) {
            represented / n);
   else
     printf("\n");
+  // Over every round of every pixel, escaped or not.
+  long all = 0, by_kind[KINDS] = {0};
+  for (const std::vector<long> &k : kinds)
+    for (int j = 0; j < KINDS; ++j) {
+      by_kind[j] += k[j];
+      all += k[j];
+    }
+  printf("  rounds:");
+  for (int j = 0; j < KINDS && all > 0; ++j)
+    printf("%s %s %.3f", j > 0 ? "," : "", kind_names[j], (double)by_kind[j] / all);
+  printf("\n");
   fpxx_bla_destroy(&bla);
   complex_mp_clear(&ref);
   view_clear(&v);
