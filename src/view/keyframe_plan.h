@@ -13,12 +13,15 @@
 #include <gmp.h>
 #include <mpfr.h>
 
-// A video's keyframes have by default twice its frames' raw size in each direction: the
-// outer keyframe, a factor 2 wider than the frames its pair spans, then has at least one
-// texel per raw result of every frame, so neither keyframe is ever stretched. At scale 1
-// (a quarter of the pixels to render) the outer keyframe is stretched up to 2x where it
-// shows, outside the inner one.
-enum { KEYFRAME_SCALE = 2, KEYFRAME_SCALE_MAX = 2 };  // the default and the largest offered
+// A video's keyframes are key_scale times its frames' raw size in each direction, 1 to
+// 2. At 2 the outer keyframe, a factor 2 wider than the frames its pair spans, has at
+// least one texel per raw result of every frame where it shows (outside the inner one);
+// at 1 (a quarter of the pixels to render) it is stretched up to 2x there. The default,
+// 1.5, stretches it at most 1.33x and renders 56 % of the pixels of 2: measured on the
+// deep benchmark, most of the agreement with direct renders that 2 gains over 1 at a
+// third of 2's time.
+const double KEYFRAME_SCALE = 1.5;
+enum { KEYFRAME_SCALE_MAX = 2 };
 
 struct keyframe_plan {
   int frames;         // n >= 2

@@ -1,6 +1,6 @@
 // --video with the real program: a short real video decoded with FFmpeg's libraries is
 // H.264 in MP4, yuv420p, of the size, rate and frame count asked for at each keyframe
-// scale (the default twice the frame's size, the same bytes as asking for it), its first
+// scale (the default 1.5 times the frame's size, the same bytes as asking for it), its first
 // and last frames those of direct renders at the start and end radii; a second run keeps the first
 // file; two runs of the same video make the same bytes; a deep video's keyframes, whose
 // references are searched for while the keyframe before renders, are the files of the
@@ -129,13 +129,13 @@ TEST(video_cli, a_short_video_decodes_to_its_frames) {
   ASSERT_EQ(run_in(dir, with_view({"--one-shot", "--name", "last"})).status, 0);
   std::vector<unsigned char> first = ppm_pixels(dir + "/first_0000_00_00.ppm");
   std::vector<unsigned char> last = ppm_pixels(dir + "/last_0000_00_00.ppm");
-  // The same video from keyframes at each scale: the default is twice the frame's size.
+  // The same video from keyframes at each scale: the default is 1.5 times the frame's size.
   const struct {
     const char *file;
     std::vector<std::string> scale;
     const char *keyframes;
   } cases[] = {
-      {"v.mp4", {}, "7 keyframes of 128x72"},
+      {"v.mp4", {}, "7 keyframes of 96x54"},
       {"one.mp4", {"--keyframe-scale", "1"}, "7 keyframes of 64x36"},
       {"two.mp4", {"--keyframe-scale", "2"}, "7 keyframes of 128x72"},
       {"mid.mp4", {"--keyframe-scale", "1.5"}, "7 keyframes of 96x54"},
@@ -165,8 +165,9 @@ TEST(video_cli, a_short_video_decodes_to_its_frames) {
     EXPECT_LT(mean_difference(d.frames.back(), last), 10.0);
     EXPECT_GT(mean_difference(d.frames.front(), last), 30.0);
   }
-  EXPECT_EQ(read_file(dir + "/two.mp4"), read_file(dir + "/v.mp4"));
+  EXPECT_EQ(read_file(dir + "/mid.mp4"), read_file(dir + "/v.mp4"));
   EXPECT_NE(read_file(dir + "/one.mp4"), read_file(dir + "/v.mp4"));
+  EXPECT_NE(read_file(dir + "/two.mp4"), read_file(dir + "/v.mp4"));
   // The name taken: the second video gets a suffix and the first stays.
   std::string before = read_file(dir + "/v.mp4");
   run_result again =

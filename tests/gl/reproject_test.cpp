@@ -25,6 +25,8 @@
 namespace {
 
 const int W = 96, H = 54;
+// Keyframes twice the frame's raw size (--keyframe-scale 2), never stretched.
+const int KEY_SCALE = 2;
 
 struct renderer {
   gl_context ctx;
@@ -119,7 +121,7 @@ void check_frames(const frames_case &c) {
   mpfr_t base;
   mpfr_init2(base, 53);
   mpfr_mul_d(base, centre.radius, c.base_scale, MPFR_RNDN);
-  int s = c.samples, key_width = KEYFRAME_SCALE * W * s, key_height = KEYFRAME_SCALE * H * s;
+  int s = c.samples, key_width = KEY_SCALE * W * s, key_height = KEY_SCALE * H * s;
   renderer g;
   ASSERT_TRUE(g.open());
   frame_build b;
@@ -131,7 +133,7 @@ void check_frames(const frames_case &c) {
   for (double between : {0.0, 0.3, 0.6, 0.9}) {
     SCOPED_TRACE("between " + std::to_string(between));
     std::vector<unsigned char> frame(3 * W * H);
-    double outer_scale = KEYFRAME_SCALE * std::exp2(-between), inner_scale = 2 * outer_scale;
+    double outer_scale = KEY_SCALE * std::exp2(-between), inner_scale = 2 * outer_scale;
     ASSERT_TRUE(frame_build_do(&b, 1, outer_scale, inner_scale, between, &g.p, frame.data()));
     g.at(&centre, base, between, W * s, H * s, s);
     std::vector<unsigned char> direct = g.picture();

@@ -126,7 +126,7 @@ const char *const usage_copy =
     "    --zoom-speed D      its speed in doublings a second (default 1)\n"
     "    --quality Q         x264 quality, 0 (best) to 51 (default 20)\n"
     "    --keyframe-scale K  keyframes at K times the frame's size, 1 (faster) to\n"
-    "                        2 (sharper, the default)\n"
+    "                        2 (sharper); default 1.5\n"
     "    --keyframes A-B     render only keyframes A to B of a --video run, saved as\n"
     "                        STEM_KKKK_00_00.exr (needs --name); a --video run with\n"
     "                        --name loads the keyframes it finds saved\n"
