@@ -207,23 +207,28 @@ static bool keyframe_saved(run_state *s) {
   char *name = piece_name(s, v->key_index, 0, 0);
   record_found found = name ? record_find(name) : RECORD_ABSENT;
   bool taken = found == RECORD_SAVED;
-  if (taken && v->part) log_message(LOG_NOTICE, "already saved, not rendered again: %s\n", name);
-  if (taken && !v->part) {
-    exr_raw raw;
-    taken = exr_read(name, &raw);
-    if (taken && (raw.width != v->plan.key_width || raw.height != v->plan.key_height)) {
-      log_message(LOG_ERROR, "video: %s is %dx%d, not the keyframes' %dx%d: rendered again\n", name,
-                  raw.width, raw.height, v->plan.key_width, v->plan.key_height);
-      taken = false;
-    }
-    if (taken) {
-      log_message(LOG_NOTICE, "video: keyframe loaded from %s\n", name);
-      taken = video_run_key_raw(v, raw.texels, s->params);
-      if (!taken) s->failed_saves += 1;
-    }
-    exr_raw_free(&raw);
-    if (!taken && v->failed) taken = true;  // nothing more is made
+  // A keyframe of another size (another --size, --samples or --keyframe-scale) is no use
+  // to this video: the whole video renders it again; a part, which would save it beside
+  // the old file, fails without touching it.
+  exr_raw raw = exr_raw();
+  taken = taken && exr_read(name, &raw);
+  bool other_size = taken && (raw.width != v->plan.key_width || raw.height != v->plan.key_height);
+  if (other_size) {
+    log_message(LOG_ERROR, "video: %s is %dx%d, not the keyframes' %dx%d: %s\n", name, raw.width,
+                raw.height, v->plan.key_width, v->plan.key_height,
+                v->part ? "delete it or give another --name" : "rendered again");
+    if (v->part) s->failed_saves += 1;
+    taken = v->part;
   }
+  if (taken && v->part && !other_size)
+    log_message(LOG_NOTICE, "already saved, not rendered again: %s\n", name);
+  if (taken && !v->part) {
+    log_message(LOG_NOTICE, "video: keyframe loaded from %s\n", name);
+    taken = video_run_key_raw(v, raw.texels, s->params);
+    if (!taken) s->failed_saves += 1;
+  }
+  exr_raw_free(&raw);
+  if (!v->part && !taken && v->failed) taken = true;  // nothing more is made
   free(name);
   return taken;
 }

@@ -9,6 +9,7 @@
 // next one is made (at once when a signal that can be caught ended it).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -342,4 +343,41 @@ TEST(video_cli, keyframes_found_ahead_are_those_rendered_alone) {
     EXPECT_FALSE(alone.empty());
     EXPECT_EQ(read_file(dir + "/whole" + name), alone);
   }
+}
+
+// A farm part whose keyframes are saved at another scale fails with a clear error and
+// leaves them; the whole video renders such keyframes again and loads those that match.
+TEST(video_cli, keyframes_of_another_scale_are_never_taken) {
+  std::string dir = scratch_dir("video_rescaled");
+  std::vector<std::string> video =
+      with_view({"--video", "v.mp4", "--fps", "10", "--seconds", "0.6", "--name", "k"});
+  const struct {
+    const char *scale;
+    bool part;
+    int status;
+    const char *message;
+  } runs[] = {
+      {"2", true, 0, "saved: k_0001_00_00.exr"},
+      {"1", true, 1,
+       "video: k_0000_00_00.exr is 128x72, not the keyframes' 64x36: delete it or give another "
+       "--name"},
+      {"2", true, 0, "already saved, not rendered again: k_0001_00_00.exr"},
+      {"2", false, 0, "video: keyframe loaded from k_0001_00_00.exr"},
+      {"1", false, 0,
+       "video: k_0001_00_00.exr is 128x72, not the keyframes' 64x36: rendered again"},
+  };
+  for (const auto &r : runs) {
+    SCOPED_TRACE(std::string("scale ") + r.scale + ": " + r.message);
+    std::string before = read_file(dir + "/k_0000_00_00.exr");
+    std::vector<std::string> args = video;
+    args.insert(args.end(), {"--keyframe-scale", r.scale});
+    if (r.part) args.insert(args.end(), {"--keyframes", "0-1"});
+    run_result p = run_in(dir, args);
+    EXPECT_EQ(p.status, r.status) << p.err;
+    EXPECT_NE(p.err.find(r.message), std::string::npos) << p.err;
+    if (r.status != 0) EXPECT_EQ(read_file(dir + "/k_0000_00_00.exr"), before);
+    if (!r.part) EXPECT_EQ(decode(dir + "/v.mp4").frames.size(), 6u);
+    if (!r.part) std::remove((dir + "/v.mp4").c_str());
+  }
+  EXPECT_TRUE(list_files(dir, "k_0000_00_00_").empty());  // nothing saved beside the old one
 }
