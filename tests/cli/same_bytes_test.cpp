@@ -21,7 +21,8 @@ struct sliced_view {
 // The picture of one run of the view (its raw results with raw), or "" when it failed.
 std::string render_bytes(const sliced_view &v, const std::string &pipeline,
                          const std::string &dispatch, bool raw = false) {
-  std::string dir = scratch_dir("same_bytes");
+  // A folder of each test's own: the two tests run at once.
+  std::string dir = scratch_dir(raw ? "same_bytes_raw" : "same_bytes");
   std::vector<std::string> argv = {FL_BINARY, "--one-shot", "--size",     "64x36",
                                    "--name",  "same",       "--pipeline", pipeline};
   argv.insert(argv.end(), v.args.begin(), v.args.end());
