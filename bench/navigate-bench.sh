@@ -2,8 +2,9 @@
 # Navigation in a real window on a private Xvfb server, as a user meets it: for each view
 # the time from a click (zoom in by √2 at the window's centre) to the first visible change
 # (the title, drawn with the kept picture in the same turn, shows the new view), to the
-# coarse preview on screen (its log line, written as it is shown) and to the end of the
-# render, and the one-shot time of the zoomed view for comparison, with the ratio of the
+# coarse preview on screen (its log line, written as it is shown; '-' where the render was
+# forecast short and showed none) and to the end of the render, and the one-shot time of
+# the zoomed view for comparison, with the ratio of the
 # two and the same for the CPU time each render took (over every thread: what it cost the
 # machine, which other work on it stretches far less than the wall time); then J pressed
 # from the whole set until the window shows a minibrot of period 1000 or more below 1e-100,
@@ -83,7 +84,13 @@ click_view() {
   xdotool click 1 &
   while after=$(title "$w"); [[ $after == "$before" ]]; do :; done
   t1=$(now)
-  wait_log "$log" "INFO	coarse preview: " 2
+  # A render forecast short shows no preview (its log says so as it starts).
+  local previewed=1 deadline=$(($(date +%s) + 600))
+  while (($(grep -c -F "INFO	coarse preview: " "$log" || true) < 2)); do
+    if grep -q -F "INFO	no coarse preview: " "$log"; then previewed=0; break; fi
+    (($(date +%s) < deadline)) || break
+    sleep 0.01
+  done
   t2=$(now)
   wait $!
   wait_log "$log" "INFO	done in " 2
@@ -102,8 +109,10 @@ click_view() {
          grep "INFO	done in ")
   one=$(echo "$done" | awk '{print $4}')
   one_cpu=$(echo "$done" | awk '{print $(NF-3)}')
-  printf '%-14s %11.3fs %11.3fs %11.2fs %11.2fs %7.2f %9.2fs %9.2fs %7.2f\n' "$name" \
-    "$(echo "$t1 - $t0" | bc)" "$(echo "$t2 - $t0" | bc)" "$inter" "$one" \
+  local shown=-
+  ((previewed)) && shown=$(printf '%.3fs' "$(echo "$t2 - $t0" | bc)")
+  printf '%-14s %11.3fs %12s %11.2fs %11.2fs %7.2f %9.2fs %9.2fs %7.2f\n' "$name" \
+    "$(echo "$t1 - $t0" | bc)" "$shown" "$inter" "$one" \
     "$(echo "$inter / $one" | bc -l)" "$inter_cpu" "$one_cpu" "$(echo "$inter_cpu / $one_cpu" | bc -l)"
 }
 

@@ -96,6 +96,12 @@ void render_init(render *r) {
   r->lattice = 1;
   complex_mp_init(&r->gpu_ref, 53);
   r->gpu_path = -1;
+  r->last_seconds = -1;
+  // Tests choose whether a window's renders count as short (0: never, a large figure:
+  // whenever the last view was comparable).
+  const char *short_seconds = getenv("FATHOMLENS_SHORT_SECONDS");
+  r->short_seconds =
+      short_seconds && atof(short_seconds) >= 0 ? atof(short_seconds) : RENDER_SHORT_SECONDS;
   // Tests prove that nothing depends on how a step is sliced by fixing the slices.
   const char *fixed = getenv("FATHOMLENS_DISPATCH_POINTS");
   r->sweep_fixed = fixed ? std::max(0, atoi(fixed)) : 0;
@@ -342,8 +348,11 @@ void render_start(render *r, const render_params *request) {
   render_clear_ida(r);
   r->lattice = 1;
   r->previewed = r->preview_handoff = r->preview_early = false;
-  r->draw_now = true;
   render_params_copy(&r->params, request);
+  render_preview_forecast(r);
+  // A short render's click leaves the picture on screen as it is (see draw_due).
+  r->draw_now = !r->short_render;
+  if (r->short_render) render_drew(r);
   timer_reset(r->total_timer);
   timer_start(r->total_timer);
   r->pass = 0;
@@ -702,6 +711,7 @@ void render_finish(render *r, const render_params *request, int status, int pass
   log_message(LOG_INFO, "done in %f seconds, %.0f iterations computed, %.2f s of CPU\n", r->timing,
               r->work, timer_process_cpu_seconds() - r->cpu_began);
   r->done = true;
+  render_preview_record(r);
 }
 
 void render_cut_short(render *r) {
@@ -763,8 +773,9 @@ static bool draw_due(render *r) {
   timer_start(r->draw_timer);
   double spacing = std::max(RENDER_DRAW_SECONDS, RENDER_DRAW_SPACING * r->draw_cost);
   if (render_draw_state(r) == r->draw_shows) spacing *= RENDER_DRAW_UNCHANGED;
+  if (r->first_draw_wait) spacing = RENDER_SHORT_SECONDS;
   if (!r->callback || r->draw_now || !(t < spacing)) {
-    r->draw_now = false;
+    r->draw_now = r->first_draw_wait = false;
     render_drew(r);
     return true;
   }

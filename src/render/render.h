@@ -123,8 +123,20 @@ struct render {
   complex_mp gpu_ref;
   int gpu_path;
   bool preview_early;
-  double preview_began;   // seconds into the render when its preview began
-  int sweep_points_kept;  // the dispatch size before the preview
+  double preview_began;    // seconds into the render when its preview began
+  double preview_seconds;  // what this render's preview took; 0: none
+  int sweep_points_kept;   // the dispatch size before the preview
+  // The forecast of a window's render from the last one of a comparable view
+  // (render_preview_forecast): short, it runs no preview and leaves the kept picture
+  // undrawn; first_draw_wait: no draw has shown this render yet.
+  bool short_render;
+  bool first_draw_wait;
+  double short_seconds;  // under this a render counts as short (FATHOMLENS_SHORT_SECONDS)
+  int last_method;       // of the last finished render: its method, size, radius's binary
+  int last_width;        // exponent and seconds without its preview (-1: none yet)
+  int last_height;
+  long last_exponent;
+  double last_seconds;
 };
 
 void render_init(render *r);

@@ -124,6 +124,19 @@ void render_preview_choose(render *r);
 // After the last step of the preview: its picture is shown and kept, and the render's
 // first pass is next.
 void render_preview_end(render *r);
+// A window's render is forecast short where the last finished render was of the same
+// method and size, its radius within RENDER_SHORT_DOUBLINGS doublings of this one's, and
+// took less than short_seconds (RENDER_SHORT_SECONDS) without its preview: a short render
+// runs no preview, and the kept picture is not drawn at the click (the finished picture
+// comes about as soon); should it still run after RENDER_SHORT_SECONDS, what it has
+// decided is drawn then. A rebasing render whose set-up is still running at its first
+// pass is not short. Called as a render starts (on r->params); forecasts never change a
+// picture.
+#define RENDER_SHORT_SECONDS 0.25
+enum { RENDER_SHORT_DOUBLINGS = 3 };
+void render_preview_forecast(render *r);
+// Keeps the finished render's method, size, depth and time for the next forecast.
+void render_preview_record(render *r);
 // What a draw of the running render shows, as one number that changes whenever a pixel
 // may have: the points that have left the stream in the render (a point leaves as its
 // pixel is decided), also within a step's dispatches so far.

@@ -1,4 +1,6 @@
 // The coarse preview of a window's render (see render/render_driver.h).
+#include <cstdlib>
+
 #include "base/log.h"
 #include "base/process.h"
 #include "render/render_driver.h"
@@ -13,7 +15,7 @@ static fp32_colour *colour_of(const render *r) {
 static bool preview_wanted(const render *r) {
   const render_params *p = &r->params;
   return r->previews && r->on_screen && compute_pipeline && r->pass == 0 && !r->previewed &&
-         (p->method != METHOD_FPXX || render_fpxx_rebasing(p));
+         !r->short_render && (p->method != METHOD_FPXX || render_fpxx_rebasing(p));
 }
 
 // Seconds since the render began.
@@ -39,12 +41,17 @@ static bool within_reach(const render *r) {
 }
 
 bool render_preview_early(render *r) {
+  // A set-up that outlasts the turn of the click is no short render's.
+  r->short_render = false;
   r->preview_early = preview_wanted(r) && render_path_now(r)->deep.rescale &&
                      r->gpu_path == (int)(render_path_now(r) - render_paths) && within_reach(r);
   return r->preview_early;
 }
 
 void render_preview_choose(render *r) {
+  if (r->short_render && r->pass == 0)
+    log_message(LOG_INFO, "no coarse preview: the last render of a comparable view took %.3f s\n",
+                r->last_seconds);
   r->lattice = preview_wanted(r) ? RENDER_PREVIEW_LATTICE : 1;
   if (r->lattice == 1) return;
   r->preview_began = render_seconds(r);
@@ -65,6 +72,7 @@ void render_preview_end(render *r) {
   const view_map same = {1.0, 0.0, 0.0};
   fp32_colour_keep(colour, &same);
   double now = render_seconds(r);
+  r->preview_seconds = now - r->preview_began;
   log_message(LOG_INFO,
               "coarse preview: %d points in %.3f s, shown %.3f s after the render began%s\n",
               stage_lattice_points(p->width, p->height, r->lattice), now - r->preview_began, now,
@@ -82,4 +90,24 @@ void render_preview_end(render *r) {
   r->sweep_points = r->sweep_points_kept;
   r->callback = render_pass_begin;
   render_drew(r);
+}
+
+void render_preview_forecast(render *r) {
+  const render_params *p = &r->params;
+  long doublings = std::labs(mpfr_get_exp(p->view.radius) - r->last_exponent);
+  bool comparable = r->last_seconds >= 0 && r->last_method == p->method &&
+                    r->last_width == p->width && r->last_height == p->height &&
+                    mpfr_number_p(p->view.radius) && doublings <= RENDER_SHORT_DOUBLINGS;
+  r->short_render = r->previews && r->on_screen && comparable && r->last_seconds < r->short_seconds;
+  r->first_draw_wait = r->short_render;
+  r->preview_seconds = 0;
+}
+
+void render_preview_record(render *r) {
+  const render_params *p = &r->params;
+  r->last_method = p->method;
+  r->last_width = p->width;
+  r->last_height = p->height;
+  r->last_exponent = mpfr_number_p(p->view.radius) ? mpfr_get_exp(p->view.radius) : 0;
+  r->last_seconds = mpfr_number_p(p->view.radius) ? r->timing - r->preview_seconds : -1;
 }

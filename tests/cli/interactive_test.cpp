@@ -299,6 +299,7 @@ class interactive_run : public ::testing::Test {
   }
 
   void TearDown() override {
+    unsetenv("FATHOMLENS_SHORT_SECONDS");
     child_kill(&program.process);
     xserver_stop(&server);
   }
@@ -855,8 +856,11 @@ TEST_F(interactive_run, a_second_click_abandons_the_set_up_of_the_first) {
 // click the zoomed view's preview comes before its render ends, and the finished picture
 // is the view's one-shot picture, byte for byte.
 TEST_F(interactive_run, a_click_shows_a_coarse_preview_then_the_one_shot_picture) {
+  // Not forecast short, however fast the first render was.
+  setenv("FATHOMLENS_SHORT_SECONDS", "0", 1);
   launch("preview",
          {"--palette", "classic", fixture_path("kfr/LegalizeAdulthood_benchmarks_1e50.kfr")});
+  unsetenv("FATHOMLENS_SHORT_SECONDS");
   send({"mousemove", "--window", window, "--sync", "20", "10"});
   send({"click", "1"});
   ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2)) << app_err(program);
@@ -876,13 +880,41 @@ TEST_F(interactive_run, a_click_shows_a_coarse_preview_then_the_one_shot_picture
   EXPECT_TRUE(!pixels.empty() && pixels == one_shot_pixels("preview_again", "64x36"));
 }
 
+// A click on a view whose last render counted as short (every render does here) runs
+// no preview: the log says so, and the finished picture is the one-shot's.
+TEST_F(interactive_run, a_short_render_runs_no_preview) {
+  setenv("FATHOMLENS_SHORT_SECONDS", "1e9", 1);
+  launch("short",
+         {"--palette", "classic", "--view", "-0.743643887037151", "0.131825904205330", "1e-10"});
+  unsetenv("FATHOMLENS_SHORT_SECONDS");
+  send({"mousemove", "--window", window, "--sync", "20", "10"});
+  send({"click", "1"});
+  ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2)) << app_err(program);
+  key_until("s", saved, 1);
+  key_until("c", "\n--view ", 1);
+  send({"key", "q"});
+  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+  std::string err = app_err(program);
+  EXPECT_EQ(count_of(err, "INFO\tcoarse preview: "), 1u) << "the first render's alone\n" << err;
+  size_t first_done = err.find("INFO\tdone in ");
+  EXPECT_NE(
+      err.find("INFO\tno coarse preview: the last render of a comparable view took ", first_done),
+      std::string::npos)
+      << err;
+  std::string pixels = saved_pixels();
+  EXPECT_TRUE(!pixels.empty() && pixels == one_shot_pixels("short_again", "64x36"));
+}
+
 // After a click at 1e-1086, whose reference orbit takes seconds, the preview runs on the
 // orbit of the view left while the new one is computed: it is shown before the zoomed
 // view's own orbit is done, and the finished picture is still the zoomed view's one-shot
-// picture, byte for byte.
+// picture, byte for byte. A render whose set-up outlasts the click's turn previews even
+// where the last render counted as short.
 TEST_F(interactive_run, a_preview_at_depth_runs_on_the_last_orbit_meanwhile) {
+  setenv("FATHOMLENS_SHORT_SECONDS", "1e9", 1);
   launch("early", {"--size", "32x18", "--palette", "classic",
                    fixture_path("kfr/LegalizeAdulthood_benchmarks_1e1086.kfr")});
+  unsetenv("FATHOMLENS_SHORT_SECONDS");
   send({"mousemove", "--window", window, "--sync", "16", "9"});
   send({"click", "1"});
   ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2, 120)) << app_err(program);

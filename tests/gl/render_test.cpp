@@ -987,6 +987,58 @@ TEST(render, a_coarse_preview_comes_first_and_leaves_the_picture_unchanged) {
   }
 }
 
+// A window's render forecast short, from the last finished render of a comparable view
+// (same method and size, the radius within a few doublings), runs no preview and leaves
+// the kept picture undrawn at its start; the window then shows the finished picture,
+// the same bytes as without a window. A view far from the last, or a window whose
+// renders never count as short, previews and shows the kept picture at once.
+TEST(render, a_window_skips_the_preview_of_a_render_forecast_short) {
+  const int w = 64, h = 36;
+  const double re = -0.743643887037151, im = 0.131825904205330;
+  struct forecast_case {
+    const char *name;
+    double radius;  // after the first render's 1e-10
+    double short_seconds;
+    bool previews;
+  } cases[] = {{"a zoom by sqrt 2", 1e-10 / std::sqrt(2.0), 1e9, false},
+               {"a zoom out by 2^5", 32e-10, 1e9, true},
+               {"never short", 1e-10 / std::sqrt(2.0), 0, true}};
+  const bool saved_pipeline = compute_pipeline;
+  for (const forecast_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    compute_pipeline = true;
+    std::vector<unsigned char> plain, shown, refined;
+    for (bool window : {false, true}) {
+      driver d;
+      ASSERT_TRUE(d.open(w, h));
+      if (!gl_has_compute()) GTEST_SKIP() << "this context has no compute shaders";
+      d.r.on_screen = d.r.previews = window;
+      d.r.short_seconds = c.short_seconds;
+      request q(w, h, re, im, 1e-10);
+      q.p.method = render_method_for(q.p.view.radius, h);
+      capture_stdout([&] {
+        ASSERT_GT(render_to_completion(&d.r, &q.p), 0);
+        EXPECT_EQ(d.r.previewed, window) << "a window's first render previews";
+        q.set_view(re, im, c.radius);
+        q.p.method = render_method_for(q.p.view.radius, h);
+        d.r.drawn = false;
+        ASSERT_TRUE(render_update(&d.r, &q.p, 0.0));  // the start
+        render_display(&d.r, &q.p);
+        if (window) EXPECT_EQ(d.r.drawn, c.previews) << "the kept picture drawn at the start";
+        ASSERT_GT(render_to_completion(&d.r, &q.p), 0);
+        if (window) EXPECT_EQ(d.r.previewed, c.previews);
+      });
+      if (window) shown = read_window(w, h);
+      render_draw(&d.r, &q.p, true);  // as a save draws it
+      (window ? refined : plain) = read_picture(d.r, w, h);
+    }
+    compute_pipeline = saved_pipeline;
+    ASSERT_EQ(plain.size(), (size_t)3 * w * h);
+    EXPECT_TRUE(refined == plain) << "the forecast changed the finished picture";
+    EXPECT_TRUE(shown == plain) << "the window shows the finished picture";
+  }
+}
+
 // A window skips the draws of a running render that would show the picture it showed
 // last: its draw state stays put only while no pixel changes, also between the
 // dispatches of one step (64 points each here), and moves with the points that leave.
