@@ -492,10 +492,13 @@ static bool take_navigation(run_state *s) {
 // young (its preview and first pictures come within a few slices), longer once it has run
 // a while, whose dispatches (half a slice, render_update) wait less for the slowest core:
 // llvmpipe splits a dispatch between its threads up front. A click then waits at most a
-// slice and a dispatch. Slices never change a picture.
+// slice and a dispatch. A render forecast short (render.short_render: it shows nothing
+// before it is done or a quarter of a second has passed) takes the longer slices from its
+// start. Slices never change a picture.
 static double window_slice(render *r) {
   const double slice = 0.04, slice_long = 0.1, settle_seconds = 0.5;
-  return render_progress(r).seconds < settle_seconds ? slice : slice_long;
+  bool young = render_progress(r).seconds < settle_seconds && !r->short_render;
+  return young ? slice : slice_long;
 }
 
 // The run's exit status: 1 when a file of the product was not saved (also a view too

@@ -765,15 +765,16 @@ void render_drew(render *r) {
 // a fiftieth of the render's time; a picture that no point has changed since the last
 // draw (the kept picture while the set-up runs, the preview while every point still
 // runs) waits RENDER_DRAW_UNCHANGED times as long. A new render shows at once (the kept
-// picture in its place), and a render that is over, or idle, on every turn (what wakes
-// an idle loop).
+// picture in its place), but one forecast short first after RENDER_SHORT_FIRST_DRAW
+// (render_preview_forecast), and a render that is over, or idle, on every turn (what
+// wakes an idle loop).
 static bool draw_due(render *r) {
   timer_stop(r->draw_timer);
   double t = timer_total(r->draw_timer);
   timer_start(r->draw_timer);
   double spacing = std::max(RENDER_DRAW_SECONDS, RENDER_DRAW_SPACING * r->draw_cost);
   if (render_draw_state(r) == r->draw_shows) spacing *= RENDER_DRAW_UNCHANGED;
-  if (r->first_draw_wait) spacing = RENDER_SHORT_SECONDS;
+  if (r->first_draw_wait) spacing = RENDER_SHORT_FIRST_DRAW;
   if (!r->callback || r->draw_now || !(t < spacing)) {
     r->draw_now = r->first_draw_wait = false;
     render_drew(r);

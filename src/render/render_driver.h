@@ -128,11 +128,14 @@ void render_preview_end(render *r);
 // method and size, its radius within RENDER_SHORT_DOUBLINGS doublings of this one's, and
 // took less than short_seconds (RENDER_SHORT_SECONDS) without its preview: a short render
 // runs no preview, and the kept picture is not drawn at the click (the finished picture
-// comes about as soon); should it still run after RENDER_SHORT_SECONDS, what it has
-// decided is drawn then. A rebasing render whose set-up is still running at its first
-// pass is not short. Called as a render starts (on r->params); forecasts never change a
-// picture.
-#define RENDER_SHORT_SECONDS 0.25
+// comes about as soon); should it still run after RENDER_SHORT_FIRST_DRAW seconds, what
+// it has decided is drawn then. A rebasing render whose set-up still runs
+// RENDER_SHORT_SETUP_WAIT seconds after its start is not short after all (the kept
+// picture is drawn then, and its preview may run). Called as a render starts (on
+// r->params); forecasts never change a picture.
+#define RENDER_SHORT_SECONDS 0.5
+#define RENDER_SHORT_FIRST_DRAW 0.25
+#define RENDER_SHORT_SETUP_WAIT 0.1
 enum { RENDER_SHORT_DOUBLINGS = 3 };
 void render_preview_forecast(render *r);
 // Keeps the finished render's method, size, depth and time for the next forecast.

@@ -41,8 +41,11 @@ static bool within_reach(const render *r) {
 }
 
 bool render_preview_early(render *r) {
-  // A set-up that outlasts the turn of the click is no short render's.
-  r->short_render = false;
+  // A set-up that outlasts RENDER_SHORT_SETUP_WAIT is no short render's: the kept
+  // picture shows at once, as for any other render, and the preview may run.
+  if (r->short_render && render_seconds(r) < RENDER_SHORT_SETUP_WAIT) return false;
+  if (r->short_render) r->draw_now = true;
+  r->short_render = r->first_draw_wait = false;
   r->preview_early = preview_wanted(r) && render_path_now(r)->deep.rescale &&
                      r->gpu_path == (int)(render_path_now(r) - render_paths) && within_reach(r);
   return r->preview_early;
