@@ -3,12 +3,12 @@
 # floor of point sampling (bench/reproject_agree.cpp, built here against the program's
 # libraries), for the 1e-50 kfr benchmark at several depths.
 # Usage: bench/reproject-agree.sh [WxH [KEY_SCALE [SAMPLES [DEPTH...]]]]
-#   (default 320x180, key scale 2 as a video renders them, 1 sample, depths 160 120 80 40 4)
+#   (default 320x180, key scale 1.5 as a video renders them, 1 sample, depths 160 120 80 40 4)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kfr="$root/../shared/fixtures/params/kfr/LegalizeAdulthood_benchmarks_1e50.kfr"
 size=${1:-320x180}
-scale=${2:-2}
+scale=${2:-1.5}
 samples=${3:-1}
 shift $(($# < 3 ? $# : 3))
 depths=("$@")
