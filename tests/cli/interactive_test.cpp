@@ -284,6 +284,9 @@ bool read_saved_view(const std::string &path, mpfr_prec_t prec, saved_view *v) {
 
 void clear_saved_view(saved_view *v) { mpfr_clears(v->re, v->im, v->radius, (mpfr_ptr) nullptr); }
 
+// The log line of a saved picture.
+const char *const saved = "NOTICE\tsaved: ";
+
 // The interactive run of one test: a private server and the program in a scratch folder.
 class interactive_run : public ::testing::Test {
  protected:
@@ -342,6 +345,15 @@ class interactive_run : public ::testing::Test {
     send({"key", key});
     ASSERT_TRUE(wait_for_log(program, needle, n)) << "after key " << key << ":\n"
                                                   << app_err(program);
+  }
+
+  // S saves the picture, C prints the view, Q quits (status 0); the program's log.
+  std::string save_copy_and_quit() {
+    key_until("s", saved, 1);
+    key_until("c", "\n--view ", 1);
+    send({"key", "q"});
+    EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
+    return app_err(program);
   }
 
   std::vector<std::string> saved_files() { return list_files(program.dir, "fathomlens_"); }
@@ -418,8 +430,6 @@ bool has_suffix(const std::string &s, const std::string &suffix) {
   return s.size() >= suffix.size() &&
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
-
-const char *const saved = "NOTICE\tsaved: ";
 
 }  // namespace
 
@@ -825,11 +835,7 @@ TEST_F(interactive_run, a_second_click_abandons_the_set_up_of_the_first) {
   send({"mousemove", "--window", window, "--sync", "4", "3"});
   send({"click", "1"});
   ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 1, 120)) << app_err(program);
-  key_until("s", saved, 1);
-  key_until("c", "\n--view ", 1);
-  send({"key", "q"});
-  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
-  std::string err = app_err(program);
+  std::string err = save_copy_and_quit();
   EXPECT_EQ(count_of(err, "INFO\tthe reference search of the view left is abandoned\n"), 2u) << err;
   EXPECT_EQ(count_of(err, "INFO\tbla orbit: "), 1u) << err;
   EXPECT_EQ(count_of(err, "INFO\tdone in "), 1u) << err;
@@ -864,11 +870,7 @@ TEST_F(interactive_run, a_click_shows_a_coarse_preview_then_the_one_shot_picture
   send({"mousemove", "--window", window, "--sync", "20", "10"});
   send({"click", "1"});
   ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2)) << app_err(program);
-  key_until("s", saved, 1);
-  key_until("c", "\n--view ", 1);
-  send({"key", "q"});
-  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
-  std::string err = app_err(program);
+  std::string err = save_copy_and_quit();
   const std::string preview = "INFO\tcoarse preview: 40 points in ";
   EXPECT_EQ(count_of(err, preview), 2u) << err;
   size_t first_done = err.find("INFO\tdone in ");
@@ -890,11 +892,7 @@ TEST_F(interactive_run, a_short_render_runs_no_preview) {
   send({"mousemove", "--window", window, "--sync", "20", "10"});
   send({"click", "1"});
   ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2)) << app_err(program);
-  key_until("s", saved, 1);
-  key_until("c", "\n--view ", 1);
-  send({"key", "q"});
-  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
-  std::string err = app_err(program);
+  std::string err = save_copy_and_quit();
   EXPECT_EQ(count_of(err, "INFO\tcoarse preview: "), 1u) << "the first render's alone\n" << err;
   size_t first_done = err.find("INFO\tdone in ");
   EXPECT_NE(
@@ -918,11 +916,7 @@ TEST_F(interactive_run, a_preview_at_depth_runs_on_the_last_orbit_meanwhile) {
   send({"mousemove", "--window", window, "--sync", "16", "9"});
   send({"click", "1"});
   ASSERT_TRUE(wait_for_log(program, "INFO\tdone in ", 2, 120)) << app_err(program);
-  key_until("s", saved, 1);
-  key_until("c", "\n--view ", 1);
-  send({"key", "q"});
-  EXPECT_EQ(app_wait_exit(&program), 0) << app_err(program);
-  std::string err = app_err(program);
+  std::string err = save_copy_and_quit();
   size_t second = err.find("INFO\tdone in ") + 1;
   size_t early = err.find(", on the last view's reference\n", second);
   ASSERT_NE(early, std::string::npos) << err;
